@@ -1,0 +1,84 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace qb {
+
+// An INI file with the semantics of the private-profile functions that session
+// files and "config.ini" were written with:
+// - section and key names match ignoring case; the first match wins;
+// - blanks around keys and values are trimmed; a value wrapped in matching
+//   quotes (" or ') loses them on reading;
+// - reading cuts a value at the caller's size in characters (code points);
+// - writing replaces the first occurrence of the key in place, appends a missing
+//   key after the last line of its section and a missing section at the end of
+//   the file, and leaves every other byte of the file as it was;
+// - LF and CR LF are read; a written line takes the line ending the file
+//   already uses (CR LF for a new file);
+// - UTF-8 is read with or without byte-order mark; a file that is not valid
+//   UTF-8 is decoded with the ANSI code page, and lines written to it are
+//   encoded in that code page;
+// - every write is crash-safe (temporary file + rename).
+// Names and values are UTF-8 to the caller.
+//
+// An object keeps the file's lines in memory and reloads them when the file
+// changed on disk, so two objects on the same file see each other's writes.
+class TIniFile {
+public:
+  // Characters read by ReadString unless the caller asks for another size
+  // (the classic private-profile buffer of 2048 less its terminator).
+  static constexpr std::size_t kDefaultReadSize = 2047;
+
+  explicit TIniFile(std::string fileName);
+  ~TIniFile();
+  TIniFile(const TIniFile&) = delete;
+  TIniFile& operator=(const TIniFile&) = delete;
+
+  const std::string& FileName() const { return fileName_; }
+
+  // Mode of a file that a write creates (default 0644); 0600 for files that
+  // hold secrets.
+  void SetCreateMode(mode_t mode, bool forceOnExisting = false);
+
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                         std::size_t maxChars = kDefaultReadSize);
+  // Integer: the value as a decimal (or 0x hexadecimal) integer; text that is
+  // not an integer, or a missing key, gives the default.
+  long long ReadInteger(std::string_view section, std::string_view key, long long defaultValue);
+  // Boolean: an integer other than 0 is true; a missing key or a text that is
+  // not an integer gives the default.
+  bool ReadBool(std::string_view section, std::string_view key, bool defaultValue);
+
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, long long value);
+
+  // Section names in file order (each name once, the first spelling).
+  std::vector<std::string> ReadSections();
+  // Key names of the first matching section, in file order.
+  std::vector<std::string> ReadSection(std::string_view section);
+  // "key=value" lines of the first matching section (values as read).
+  std::vector<std::pair<std::string, std::string>> ReadSectionValues(std::string_view section);
+
+  bool SectionExists(std::string_view section);
+  bool ValueExists(std::string_view section, std::string_view key);
+
+  // Removes the first occurrence of the key.
+  void DeleteKey(std::string_view section, std::string_view key);
+  // Removes every section of this name with its lines.
+  void EraseSection(std::string_view section);
+
+  // Whether the file exists on disk.
+  bool Exists() const;
+
+private:
+  struct Impl;
+  std::string fileName_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qb

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qb {
+
+// True when text is well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view text);
+
+// Number of Unicode code points in UTF-8 text: what the program means by
+// "characters" wherever it counts them.
+std::size_t Utf8Length(std::string_view text);
+
+// Byte offset of the code point with index `chars` (or text.size() when the
+// text is shorter).
+std::size_t Utf8Offset(std::string_view text, std::size_t chars);
+
+// The first `chars` code points of text.
+std::string_view Utf8Left(std::string_view text, std::size_t chars);
+// The last `chars` code points of text.
+std::string_view Utf8Right(std::string_view text, std::size_t chars);
+
+// ASCII case folding, used for names (sections, keys, class names).
+std::string AsciiLower(std::string_view text);
+std::string AsciiUpper(std::string_view text);
+bool SameTextAscii(std::string_view a, std::string_view b);
+
+// Case-insensitive comparison that also folds non-ASCII letters (UTF-8 aware;
+// used where user-visible names are matched ignoring case).
+bool SameText(std::string_view a, std::string_view b);
+
+// Blanks and control characters (<= ' ') removed from both ends / one end.
+std::string_view Trim(std::string_view text);
+std::string_view TrimLeft(std::string_view text);
+std::string_view TrimRight(std::string_view text);
+
+}  // namespace qb

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Quillbarrow needs to build, run and test.
+# Idempotent: only missing packages are installed.
+set -euo pipefail
+
+PACKAGES=(
+  g++ cmake ninja-build pkg-config
+  qt6-base-dev libgl-dev
+  libsqlite3-dev sqlite3
+  libsqlcipher0 sqlcipher
+  libpcre2-dev libssl-dev
+  libzip-dev zlib1g-dev libexpat1-dev
+  libssh-dev
+  libgtest-dev libgmock-dev
+  python3 python3-openpyxl python3-xlrd
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -y
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
