@@ -72,7 +72,22 @@ void TSessionFile::WriteText(std::string_view section, std::string_view key, std
   ini_.WriteString(section, key, EncodeLineBreaks(value));
 }
 
-std::string TSessionFile::EncodeLineBreaks(std::string_view text) { return ReplaceAll(text, "\r\n", "{<br>}"); }
+// A line break of any style becomes "{<br>}": a bare LF or CR written into
+// the file would split the value over two lines and lose its second part.
+std::string TSessionFile::EncodeLineBreaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      out += "{<br>}";
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 std::string TSessionFile::DecodeLineBreaks(std::string_view text) { return ReplaceAll(text, "{<br>}", "\r\n"); }
 
 }  // namespace qb
