@@ -103,4 +103,10 @@ std::int64_t TPartRowDataReader::RecNo() const { return Inner()->RecNo() - first
 
 void TPartRowDataReader::GotoIndex(std::int64_t recNo) { Inner()->GotoIndex(recNo + firstRow_ - 1); }
 
+bool TPartRowDataReader::HasNext() {
+  if (!Inner()->HasNext()) return false;
+  const std::int64_t recNo = RecNo();
+  return recNo >= 1 && recNo <= RecordCount();
+}
+
 }  // namespace qb

@@ -78,8 +78,10 @@ private:
 
 // Shows a window of rows: rowsToShow rows from row firstRow (counted from 1;
 // rows to skip + 1). Record numbers and the row count are those of the
-// window; the end of the window is enforced by the record loop, which stops
-// when the record number passes the row count.
+// window. The record loop moves to the window's first row only when the
+// window holds rows, and stops when the record number passes the row count;
+// so that an empty window (rows to skip beyond the source, a failed count)
+// yields no row, HasNext is false while the cursor stands outside the window.
 class TPartRowDataReader : public TFilterDataReader {
 public:
   TPartRowDataReader(TDataReader* inner, std::int64_t rowsToShow, std::int64_t firstRow);
@@ -90,6 +92,7 @@ public:
   std::int64_t RecordCount() override;
   std::int64_t RecNo() const override;
   void GotoIndex(std::int64_t recNo) override;
+  bool HasNext() override;
 
 private:
   std::int64_t rowsToShow_;
