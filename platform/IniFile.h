@@ -12,6 +12,9 @@ namespace qb {
 // An INI file with the semantics of the private-profile functions that session
 // files and "config.ini" were written with:
 // - section and key names match ignoring case; the first match wins;
+// - "[ name ]" is the section "name" (text up to the last "]"); a line with
+//   "=" is a key; a line that starts with ";" is a comment; other lines
+//   (blank lines, text without "=") are kept but mean nothing;
 // - blanks around keys and values are trimmed; a value wrapped in matching
 //   quotes (" or ') loses them on reading;
 // - reading cuts a value at the caller's size in characters (code points);
@@ -23,7 +26,10 @@ namespace qb {
 // - UTF-8 is read with or without byte-order mark; a file that is not valid
 //   UTF-8 is decoded with the ANSI code page, and lines written to it are
 //   encoded in that code page;
-// - every write is crash-safe (temporary file + rename).
+// - every write is crash-safe (temporary file + rename) and keeps the file's
+//   mode; writing an unchanged value leaves the file alone;
+// - a name or value that would break the line structure (a line break, "="
+//   in a key) is refused with an exception.
 // Names and values are UTF-8 to the caller.
 //
 // An object keeps the file's lines in memory and reloads them when the file
@@ -47,7 +53,10 @@ public:
 
   std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue,
                          std::size_t maxChars = kDefaultReadSize);
-  // Integer: the value as a decimal (or 0x hexadecimal) integer; text that is
+  // The whole value (blanks and one pair of quotes removed, no size limit),
+  // or nothing when the key is missing.
+  std::optional<std::string> FindString(std::string_view section, std::string_view key);
+  // Integer: the value as a decimal (or "0x"/"$" hexadecimal) integer; text that is
   // not an integer, or a missing key, gives the default.
   long long ReadInteger(std::string_view section, std::string_view key, long long defaultValue);
   // Boolean: an integer other than 0 is true; a missing key or a text that is
@@ -72,6 +81,16 @@ public:
   // Removes every section of this name with its lines.
   void EraseSection(std::string_view section);
 
+  // Adds an empty section at the end when no section of the name exists.
+  void CreateSection(std::string_view section);
+
+  // Groups writes: between BeginUpdate and the matching EndUpdate the writes
+  // change the lines in memory only (reads see them), and EndUpdate writes
+  // the file once. An object destroyed inside an update drops what is
+  // pending; a failed EndUpdate throws and leaves the file as it was.
+  void BeginUpdate();
+  void EndUpdate();
+
   // Whether the file exists on disk.
   bool Exists() const;
 
@@ -80,5 +99,10 @@ private:
   std::string fileName_;
   std::unique_ptr<Impl> impl_;
 };
+
+// An integer as the INI layer reads one: optional sign, then decimal digits
+// or "0x"/"$" and hexadecimal digits, nothing else. False when the text is
+// not such an integer or does not fit.
+bool ParseIniInteger(std::string_view text, long long& value);
 
 }  // namespace qb
