@@ -18,22 +18,28 @@ namespace qb {
 // - blanks around keys and values are trimmed; a value wrapped in matching
 //   quotes (" or ') loses them on reading;
 // - reading cuts a value at the caller's size in characters (code points);
-// - writing replaces the first occurrence of the key in place, appends a missing
-//   key after the last line of its section and a missing section at the end of
+// - writing replaces the first occurrence of the key in place (as
+//   "Key=value", the key spelled as in the file), appends a missing key after
+//   the last non-blank line of its section and a missing section at the end of
 //   the file, and leaves every other byte of the file as it was;
-// - LF and CR LF are read; a written line takes the line ending the file
-//   already uses (CR LF for a new file);
+// - LF and CR LF are read; a replaced line keeps its own line ending, an
+//   added line takes the file's first one (CR LF for a new file or a file
+//   without any), and an unterminated last line is terminated before a line
+//   is added after it;
 // - UTF-8 is read with or without byte-order mark; a file that is not valid
 //   UTF-8 is decoded with the ANSI code page, and lines written to it are
 //   encoded in that code page;
 // - every write is crash-safe (temporary file + rename) and keeps the file's
 //   mode; writing an unchanged value leaves the file alone;
 // - a name or value that would break the line structure (a line break, "="
-//   in a key) is refused with an exception.
+//   in a key, a key starting with "[" or ";", an empty name) is refused with
+//   an exception; a file that exists but cannot be read is never written.
 // Names and values are UTF-8 to the caller.
 //
 // An object keeps the file's lines in memory and reloads them when the file
-// changed on disk, so two objects on the same file see each other's writes.
+// changed on disk (its size, modification time or inode differ), so two
+// objects on the same file see each other's writes. A file that is missing
+// or cannot be read reads as empty.
 class TIniFile {
 public:
   // Characters read by ReadString unless the caller asks for another size
