@@ -219,28 +219,30 @@ TPreparedPiece PrepareNext(const TSqliteApi& api, sqlite3* db, std::string_view 
   return piece;
 }
 
-bool IsBlankSql(std::string_view text) {
+std::size_t SkipBlankSql(std::string_view text) {
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
     const char c = text[i];
-    if (c == '\0') return true;  // SQLite reads no further either
+    if (c == '\0') return n;  // SQLite reads no further either
     if (IsBlank(c) || c == ';') {
       ++i;
     } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
       const std::size_t eol = text.find('\n', i + 2);
-      if (eol == std::string_view::npos) return true;
+      if (eol == std::string_view::npos) return n;
       i = eol + 1;
     } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
       const std::size_t end = text.find("*/", i + 2);
-      if (end == std::string_view::npos) return true;
+      if (end == std::string_view::npos) return n;
       i = end + 2;
     } else {
-      return false;
+      return i;
     }
   }
-  return true;
+  return n;
 }
+
+bool IsBlankSql(std::string_view text) { return SkipBlankSql(text) == text.size(); }
 
 std::size_t StatementLength(const TSqliteApi& api, std::string_view text) {
   std::string prefix;
@@ -252,7 +254,7 @@ std::size_t StatementLength(const TSqliteApi& api, std::string_view text) {
 }
 
 std::string_view StatementForDisplay(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && (IsBlank(text.front()) || text.front() == ';')) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   if (!text.empty() && text.back() == ';') text.remove_suffix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
@@ -260,6 +262,8 @@ std::string_view StatementForDisplay(std::string_view text) {
 }
 
 std::string CountSql(std::string_view statement) {
+  // Empty statements SQLite skipped in front of this one belong to its text.
+  statement.remove_prefix(SkipBlankSql(statement));
   while (!statement.empty() && (IsBlank(statement.back()) || statement.back() == ';'))
     statement.remove_suffix(1);
   std::string sql;

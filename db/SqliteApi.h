@@ -139,6 +139,8 @@ TPreparedPiece PrepareNext(const TSqliteApi& api, sqlite3* db, std::string_view 
 // True when the text holds nothing to run: only blanks, semicolons and
 // comments ("--" to the end of the line, "/* */", an unterminated "/*").
 bool IsBlankSql(std::string_view text);
+// Length of the blanks, semicolons and comments at the start of the text.
+std::size_t SkipBlankSql(std::string_view text);
 
 // Length of the first statement of `text` according to SQLite's own
 // statement-completeness rules (quotes, comments, trigger bodies): up to and
@@ -146,12 +148,14 @@ bool IsBlankSql(std::string_view text);
 // Used to step over a statement that failed to prepare.
 std::size_t StatementLength(const TSqliteApi& api, std::string_view text);
 
-// Statement text for reports: blanks and one trailing ";" removed.
+// Statement text for reports: leading blanks and semicolons, trailing blanks
+// and one trailing ";" removed.
 std::string_view StatementForDisplay(std::string_view text);
 
-// "select count(1) from (" + statement + "\n) a": trailing semicolons and
-// blanks are removed first and the inner text ends with a line break, so a
-// statement ending in ";" or in a "--" comment still counts.
+// "select count(1) from (" + statement + "\n) a": leading blanks, semicolons
+// and comments and trailing semicolons and blanks are removed first, an
+// unterminated "/*" comment is closed, and the inner text ends with a line
+// break, so a statement ending in ";" or in a "--" comment still counts.
 std::string CountSql(std::string_view statement);
 
 // SQL literal and identifier quoting (quotes doubled), for the few places

@@ -68,7 +68,10 @@ public:
 
   // Tables (and views) of the schema, by name; `name` empty for all.
   std::vector<TObject> Objects(bool tables, bool views, std::string_view name) {
-    std::string sql = "SELECT name, type FROM " + QuoteSqlIdentifier(schema_) + ".sqlite_master WHERE type IN (";
+    // The temp schema's table is "sqlite_temp_master" on every engine.
+    const std::string table =
+        SameNameAscii(schema_, "temp") ? "sqlite_temp_master" : QuoteSqlIdentifier(schema_) + ".sqlite_master";
+    std::string sql = "SELECT name, type FROM " + table + " WHERE type IN (";
     sql += tables && views ? "'table','view'" : tables ? "'table'" : "'view'";
     sql += ")";
     if (!name.empty()) sql += " AND name = ?1 COLLATE NOCASE";

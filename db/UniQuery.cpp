@@ -141,7 +141,7 @@ void TUniQuery::OpenPrepared(TUniConnection* connection, TSqliteStatement statem
   SetConnection(connection);
   RequireConnection();
   api_ = &connection_->Api();
-  sql_.assign(text);
+  sql_.assign(StatementForDisplay(text));
   rowsAffected_ = 0;
   Adopt(std::move(statement), text);
 }
