@@ -83,6 +83,8 @@ TCipherScheme CipherSchemeOf(std::string_view algorithm);
 // given SQLCipher major version (empty for the default settings).
 std::vector<std::string> CipherSchemePragmas(TCipherScheme scheme, int cipherMajor);
 
+// A connection is used by one thread at a time (it is opened without SQLite's
+// per-connection mutex, which costs time on every value read).
 class TUniConnection {
 public:
   TUniConnection();

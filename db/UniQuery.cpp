@@ -10,7 +10,7 @@ namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool ContainsNoCase(std::string_view upperText, std::string_view upperWord) {
+bool Contains(std::string_view upperText, std::string_view upperWord) {
   return upperText.find(upperWord) != std::string_view::npos;
 }
 
@@ -26,11 +26,11 @@ bool SameNameAscii(std::string_view a, std::string_view b) {
 TAffinity AffinityOf(std::string_view declaredType) {
   std::string upper(declaredType);
   for (char& c : upper) c = UpperAscii(c);
-  if (ContainsNoCase(upper, "INT")) return TAffinity::afInteger;
-  if (ContainsNoCase(upper, "CHAR") || ContainsNoCase(upper, "CLOB") || ContainsNoCase(upper, "TEXT"))
+  if (Contains(upper, "INT")) return TAffinity::afInteger;
+  if (Contains(upper, "CHAR") || Contains(upper, "CLOB") || Contains(upper, "TEXT"))
     return TAffinity::afText;
-  if (upper.empty() || ContainsNoCase(upper, "BLOB")) return TAffinity::afBlob;
-  if (ContainsNoCase(upper, "REAL") || ContainsNoCase(upper, "FLOA") || ContainsNoCase(upper, "DOUB"))
+  if (upper.empty() || Contains(upper, "BLOB")) return TAffinity::afBlob;
+  if (Contains(upper, "REAL") || Contains(upper, "FLOA") || Contains(upper, "DOUB"))
     return TAffinity::afReal;
   return TAffinity::afNumeric;
 }

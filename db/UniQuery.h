@@ -12,6 +12,10 @@
 //   query.SetParam(1, int64_t{10});
 //   for (query.Open(); !query.Eof(); query.Next())
 //     switch (query.ValueType(0)) { ... query.AsInt64(0) ... query.AsText(1) ... }
+//
+// A query, like its connection, is used by one thread at a time. A row source
+// left open while later statements change the same table reads what SQLite
+// gives in that case (SQLite leaves it undefined).
 
 #include <cassert>
 #include <cstdint>
@@ -76,6 +80,7 @@ public:
   // unset parameter is NULL.
   void SetParam(int position, std::nullptr_t);
   void SetParam(int position, std::int64_t value);
+  void SetParam(int position, int value) { SetParam(position, std::int64_t{value}); }
   void SetParam(int position, double value);
   void SetParam(int position, std::string_view text);
   void SetParam(int position, const char* text) { SetParam(position, std::string_view(text)); }

@@ -206,7 +206,7 @@ TEST_F(UniQueryTest, RecordCountOfStatementsWithAwkwardEndings) {
     SCOPED_TRACE(c.sql);
     TUniQuery q(&connection_);
     q.SetQueryRecCount(true);
-    q.SetParam(1, std::int64_t{2});
+    q.SetParam(1, 2);
     q.SetSQL(c.sql);
     q.Open();
     EXPECT_EQ(q.RecordCount(), c.count);
