@@ -192,7 +192,7 @@ TEST(DateFormatDetector, UndetectableValuesGiveCannotDetect) {
   }
 }
 
-TEST(DateFormatDetector, TheSpecialEntriesKeepTheirOwnExpressions) {
+TEST(DateFormatDetector, IrregularEntriesKeepTheirOwnExpressions) {
   auto pattern = [](const char* name) { return FindDateFormat(name)->Expression.Pattern(); };
   EXPECT_EQ(pattern("yyyymmdd"), R"(^(19|20)(\d{2})(1[0-2]|0[0-9])([1|2][0-9]|3[0-1]|0[0-9])$)");
   EXPECT_EQ(pattern("yyyy-mm"), R"(^(\d{4})-(1[0-2]|0[0-9])$)");
