@@ -1,0 +1,301 @@
+#include "app/App.h"
+
+#include <cstdio>
+
+#include "Version.h"
+#include "app/ErrorReport.h"
+#include "app/Settings.h"
+#include "db/DBObjectFactory.h"
+#include "platform/Error.h"
+#include "platform/Locale.h"
+#include "platform/Paths.h"
+#include "platform/System.h"
+#include "session/SessionObjectFactory.h"
+
+namespace qb {
+
+namespace {
+
+std::vector<std::string>& Params() {
+  static std::vector<std::string> params;
+  return params;
+}
+
+TGuiRunner& GuiRunner() {
+  static TGuiRunner runner;
+  return runner;
+}
+
+std::unique_ptr<TApp>& TheApp() {
+  static std::unique_ptr<TApp> app;
+  return app;
+}
+
+// What the application publishes for the other layers to read.
+struct TPublished {
+  TConvertSessionObjectFactory* sessionObjectFactory = nullptr;
+  TDBObjectFactory* sourceDBObjectFactory = nullptr;
+  TDBObjectFactory* destDBObjectFactory = nullptr;
+  TDBConvertObjectFactory* sourceConvertObjectFactory = nullptr;
+  TDBConvertObjectFactory* destConvertObjectFactory = nullptr;
+  bool useStandardDateTimeText = false;
+};
+
+TPublished& Published() {
+  static TPublished published;
+  return published;
+}
+
+}  // namespace
+
+void SetCommandLine(int argc, char** argv) {
+  std::vector<std::string> params;
+  for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
+  SetCommandLine(std::move(params));
+}
+
+void SetCommandLine(std::vector<std::string> params) { Params() = std::move(params); }
+const std::vector<std::string>& CommandLineParams() { return Params(); }
+void SetGuiRunner(TGuiRunner runner) { GuiRunner() = std::move(runner); }
+
+// ---------------------------------------------------------------------- TApp
+
+TApp::TApp() : appName_(ExecutableName()) {}
+TApp::~TApp() = default;
+
+bool TApp::IsCmdLineMode() const { return !CommandLineParams().empty(); }
+
+TApp& TApp::Instance() {
+  if (!TheApp()) throw Exception("TApp not create.");
+  return *TheApp();
+}
+
+bool TApp::Exists() { return TheApp() != nullptr; }
+
+void TApp::SetInstance(std::unique_ptr<TApp> app) { TheApp() = std::move(app); }
+void TApp::DestroyInstance() { TheApp().reset(); }
+
+void TApp::Construct() {}
+
+int TApp::Run() {
+  TLog::GetGlobalLogger().Debug("Start " + appName_);
+  if (IsCmdLineMode()) {
+    try {
+      return RunCmdLine() ? 0 : 1;
+    } catch (const std::exception& error) {
+      TLog::GetGlobalLogger().Debug(error.what());
+      std::fprintf(stderr, "%s\n", error.what());
+      return 1;
+    }
+  }
+  // The check for a newer version has no service to ask on this platform.
+  isGuiMode_ = true;
+  SetUpWindowedLog();
+  int status = 0;
+  try {
+    status = RunGui();
+  } catch (...) {
+    TearDownWindowedLog();
+    throw;
+  }
+  TearDownWindowedLog();
+  return status;
+}
+
+void TApp::SetUpWindowedLog() {
+  windowedFileLog_ = std::make_unique<TFileLogAppender>(GetExceptionLogFile(appName_));
+  windowedFileLog_->SetThresholdError();
+  windowedMemoryLog_ = std::make_unique<TMemoryLogAppender>(TExceptionStat::kCapacity);
+  windowedMemoryLog_->SetThresholdError();
+  TLogger& global = TLog::GetGlobalLogger();
+  global.AddAppender(windowedFileLog_.get());
+  global.AddAppender(windowedMemoryLog_.get());
+  TExceptionStat::SetLog(windowedMemoryLog_.get());
+}
+
+void TApp::TearDownWindowedLog() {
+  TLogger& global = TLog::GetGlobalLogger();
+  TExceptionStat::SetLog(nullptr);
+  global.RemoveAppender(windowedMemoryLog_.get());
+  global.RemoveAppender(windowedFileLog_.get());
+  windowedMemoryLog_.reset();
+  windowedFileLog_.reset();
+}
+
+bool TApp::RunCmdLine() { return false; }
+
+std::string TApp::GetSystemInfo() {
+  const TLocaleInfo& locale = UserLocale();
+  std::string info = OperatingSystemVersion();
+  info += "\r\nSystem Language: ";
+  info += locale.LanguageName;
+  info += "\r\nSystem Decimal Separator: ";
+  info += locale.DecimalSeparator;
+  return info;
+}
+
+void TApp::HandleException(const std::exception& error) { HandleException(std::string(error.what())); }
+
+void TApp::HandleException(const std::string& message) {
+  TLog::GetGlobalLogger().Error(message);
+  if (isGuiMode_) ShowErrorReport(message);
+  TExceptionStat::ClearException();
+}
+
+// --------------------------------------------------------------- TConvertApp
+
+TConvertApp::~TConvertApp() {
+  Published().sessionObjectFactory = nullptr;
+  sessionObjectFactory_.reset();
+}
+
+void TConvertApp::Construct() {
+  TApp::Construct();
+  try {
+    sessionObjectFactory_ = CreateSessionObjectFactory();
+    CreateDBObjectFactories();
+    Published().sessionObjectFactory = sessionObjectFactory_.get();
+    Published().useStandardDateTimeText = UseStandardDateTimeText();
+    // The batch-file creator and the session manager join here with session
+    // saving; they take GetSourceLogonOption and GetDestLogonOption.
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& error) {
+    ShowErrorReport(error.what());
+    throw EAbort();
+  }
+}
+
+int TConvertApp::Run() {
+  int status = TApp::Run();
+  // The run ends with the application object destroyed.
+  FreeDBObjectFactories();
+  DestroyInstance();
+  return status;
+}
+
+// ------------------------------------------------------------- TDBConvertApp
+
+TDBConvertApp::~TDBConvertApp() { FreeDBObjectFactories(); }
+
+void TDBConvertApp::GetSourceDBType() { sourceDBType_ = "Sqlite"; }
+void TDBConvertApp::GetDestDBType() { destDBType_.clear(); }
+
+void TDBConvertApp::CreateDBObjectFactories() {
+  GetSourceDBType();
+  GetDestDBType();
+  if (!sourceDBType_.empty()) sourceFactory_ = std::make_unique<TDBObjectFactory>(sourceDBType_);
+  destIsSource_ = IsSameDB();
+  if (!destIsSource_ && !destDBType_.empty()) destFactory_ = std::make_unique<TDBObjectFactory>(destDBType_);
+  sourceConvertFactory_ = std::make_unique<TDBConvertObjectFactory>();
+  destConvertFactory_ = std::make_unique<TDBConvertObjectFactory>();
+  if (sourceFactory_) sourceConvertFactory_->SetConnection(sourceFactory_->Connection());
+  if (TDBObjectFactory* dest = DestDBObjectFactory()) destConvertFactory_->SetConnection(dest->Connection());
+
+  TPublished& published = Published();
+  published.sourceDBObjectFactory = sourceFactory_.get();
+  published.destDBObjectFactory = DestDBObjectFactory();
+  published.sourceConvertObjectFactory = sourceConvertFactory_.get();
+  published.destConvertObjectFactory = destConvertFactory_.get();
+}
+
+void TDBConvertApp::FreeDBObjectFactories() {
+  TPublished& published = Published();
+  published.sourceDBObjectFactory = nullptr;
+  published.destDBObjectFactory = nullptr;
+  published.sourceConvertObjectFactory = nullptr;
+  published.destConvertObjectFactory = nullptr;
+  destConvertFactory_.reset();
+  sourceConvertFactory_.reset();
+  destFactory_.reset();
+  destIsSource_ = false;
+  sourceFactory_.reset();
+}
+
+TDBObjectFactory* TDBConvertApp::DestDBObjectFactory() const {
+  return destIsSource_ ? sourceFactory_.get() : destFactory_.get();
+}
+
+TDBLogonOption* TDBConvertApp::GetSourceLogonOption() const { return nullptr; }
+TDBLogonOption* TDBConvertApp::GetDestLogonOption() const { return nullptr; }
+
+namespace {
+std::string DBInfo(const TDBObjectFactory* factory) {
+  if (!factory || !factory->Connected()) return {};
+  return "DB Type: " + factory->Kind() + "\r\nVersion: " + factory->ServerVersion();
+}
+}  // namespace
+
+std::string TDBConvertApp::GetSourceDBInfo() const { return DBInfo(sourceFactory_.get()); }
+std::string TDBConvertApp::GetDestDBInfo() const { return DBInfo(DestDBObjectFactory()); }
+
+std::string TDBConvertApp::GetSystemInfo() {
+  std::string info = TConvertApp::GetSystemInfo();
+  if (sourceFactory_ && sourceFactory_->Connected()) info += "\r\nSource DB Version: " + sourceFactory_->ServerVersion();
+  const TDBObjectFactory* dest = DestDBObjectFactory();
+  if (dest && dest->Connected()) info += "\r\nDest DB Version: " + dest->ServerVersion();
+  return info;
+}
+
+bool TDBConvertApp::RunCmdLine() {
+  const std::vector<std::string>& params = CommandLineParams();
+  if (params.size() == 1 && params[0] == "--version") {
+    std::printf("%s %s\n", AppName().c_str(), kVersion);
+    return true;
+  }
+  std::fprintf(stderr, "%s: the command-line processor is not built yet.\n", AppName().c_str());
+  return false;
+}
+
+// -------------------------------------------------------------- TDBExportApp
+
+int TDBExportApp::RunGui() {
+  if (!GuiRunner()) throw Exception("The windows are not available in this program.");
+  return GuiRunner()();
+}
+
+std::unique_ptr<TConvertSessionObjectFactory> TDBExportApp::CreateSessionObjectFactory() {
+  return std::make_unique<TDBExportSessionObjectFactory>();
+}
+
+void TDBExportApp::GetDestDBType() { destDBType_.clear(); }
+
+// -------------------------------------------------------------- TQuillbarrow
+
+TApp& TQuillbarrow::Instance() {
+  if (!Exists()) {
+    std::unique_ptr<TQuillbarrow> app(new TQuillbarrow());
+    TQuillbarrow* raw = app.get();
+    SetInstance(std::move(app));
+    try {
+      raw->Construct();
+    } catch (...) {
+      DestroyInstance();
+      throw;
+    }
+  }
+  return TApp::Instance();
+}
+
+// ------------------------------------------------------------------ accessors
+
+TConvertApp& ConvertApp() {
+  auto* app = TApp::Exists() ? dynamic_cast<TConvertApp*>(&TApp::Instance()) : nullptr;
+  if (!app) throw Exception("TConvertApp not create.");
+  return *app;
+}
+
+TDBConvertApp& DBConvertApp() {
+  auto* app = TApp::Exists() ? dynamic_cast<TDBConvertApp*>(&TApp::Instance()) : nullptr;
+  if (!app) throw Exception("TDBConvertApp not create.");
+  return *app;
+}
+
+TConvertSessionObjectFactory* SessionObjectFactory() { return Published().sessionObjectFactory; }
+TDBObjectFactory* SourceDBObjectFactory() { return Published().sourceDBObjectFactory; }
+TDBObjectFactory* DestDBObjectFactory() { return Published().destDBObjectFactory; }
+TDBConvertObjectFactory* SourceConvertObjectFactory() { return Published().sourceConvertObjectFactory; }
+TDBConvertObjectFactory* DestConvertObjectFactory() { return Published().destConvertObjectFactory; }
+bool UseStandardDateTimeText() { return Published().useStandardDateTimeText; }
+
+}  // namespace qb

@@ -1,0 +1,173 @@
+#pragma once
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Log.h"
+
+namespace qb {
+
+class TConvertSessionObjectFactory;
+class TDBObjectFactory;
+class TDBConvertObjectFactory;
+class TDBLogonOption;
+
+// The command line of the process (without the program name), set by the
+// program entry.
+void SetCommandLine(int argc, char** argv);
+void SetCommandLine(std::vector<std::string> params);
+const std::vector<std::string>& CommandLineParams();
+
+// The windows are linked into the program but not into the core: the windowed
+// program installs the runner that shows the main window and runs the message
+// loop until it closes, returning the loop's exit status.
+using TGuiRunner = std::function<int()>;
+void SetGuiRunner(TGuiRunner runner);
+
+// The application object: a chain of layers, TApp -> TConvertApp ->
+// TDBConvertApp -> TDBExportApp -> TQuillbarrow. Exactly one exists.
+class TApp {
+public:
+  virtual ~TApp();
+  TApp(const TApp&) = delete;
+  TApp& operator=(const TApp&) = delete;
+
+  // Slot 0: true when the process has at least one command-line parameter.
+  virtual bool IsCmdLineMode() const;
+  // Slot 1: the single application object ("TApp not create." when none).
+  static TApp& Instance();
+  // Slot 2: the whole run; returns the process exit status: 0 when everything
+  // asked for ran without error.
+  virtual int Run();
+  // Slot 3: the command-line run; true when it succeeded.
+  virtual bool RunCmdLine();
+  // Slot 4: the windowed run; returns the message loop's exit status.
+  virtual int RunGui() = 0;
+  // Slot 5: system information for error reports.
+  virtual std::string GetSystemInfo();
+
+  // Handler for exceptions that reach the window message loop.
+  void HandleException(const std::exception& error);
+  void HandleException(const std::string& message);
+
+  bool IsGuiMode() const { return isGuiMode_; }
+  const std::string& AppName() const { return appName_; }
+
+  // Whether an application object exists.
+  static bool Exists();
+
+protected:
+  TApp();
+  // Second phase of construction, run by the creating Instance once the
+  // object is complete, so that the slots of the derived layers are called.
+  virtual void Construct();
+  // Releases the single application object (deletes it).
+  static void DestroyInstance();
+  static void SetInstance(std::unique_ptr<TApp> app);
+
+private:
+  void SetUpWindowedLog();
+  void TearDownWindowedLog();
+
+  bool isGuiMode_ = false;
+  std::unique_ptr<TFileLogAppender> windowedFileLog_;
+  std::unique_ptr<TMemoryLogAppender> windowedMemoryLog_;
+  std::string appName_;
+};
+
+class TConvertApp : public TApp {
+public:
+  ~TConvertApp() override;
+  int Run() override;
+
+  // Slot 6 to 11.
+  virtual void CreateDBObjectFactories() = 0;
+  virtual void FreeDBObjectFactories() = 0;
+  virtual std::unique_ptr<TConvertSessionObjectFactory> CreateSessionObjectFactory() = 0;
+  virtual bool UseStandardDateTimeText() const { return false; }
+  virtual TDBLogonOption* GetSourceLogonOption() const = 0;
+  virtual TDBLogonOption* GetDestLogonOption() const { return nullptr; }
+
+  TConvertSessionObjectFactory* SessionObjectFactory() const { return sessionObjectFactory_.get(); }
+
+protected:
+  TConvertApp() = default;
+  void Construct() override;
+
+private:
+  std::unique_ptr<TConvertSessionObjectFactory> sessionObjectFactory_;
+};
+
+class TDBConvertApp : public TConvertApp {
+public:
+  ~TDBConvertApp() override;
+
+  bool RunCmdLine() override;
+  std::string GetSystemInfo() override;
+  void CreateDBObjectFactories() override;
+  void FreeDBObjectFactories() override;
+  TDBLogonOption* GetSourceLogonOption() const override;
+  TDBLogonOption* GetDestLogonOption() const override;
+
+  // Slot 12 to 14.
+  virtual void GetSourceDBType();
+  virtual void GetDestDBType();
+  virtual bool IsSameDB() const { return false; }
+
+  // "DB Type: " + kind + "\r\n" + "Version: " + server version; empty when
+  // the factory is absent or its connection is not open.
+  std::string GetSourceDBInfo() const;
+  std::string GetDestDBInfo() const;
+
+  const std::string& SourceDBType() const { return sourceDBType_; }
+  const std::string& DestDBType() const { return destDBType_; }
+  TDBObjectFactory* SourceDBObjectFactory() const { return sourceFactory_.get(); }
+  TDBObjectFactory* DestDBObjectFactory() const;
+
+protected:
+  TDBConvertApp() = default;
+  std::string sourceDBType_;
+  std::string destDBType_;
+
+private:
+  std::unique_ptr<TDBObjectFactory> sourceFactory_;
+  std::unique_ptr<TDBObjectFactory> destFactory_;  // absent when it is the source factory
+  bool destIsSource_ = false;
+  std::unique_ptr<TDBConvertObjectFactory> sourceConvertFactory_;
+  std::unique_ptr<TDBConvertObjectFactory> destConvertFactory_;
+};
+
+class TDBExportApp : public TDBConvertApp {
+public:
+  int RunGui() override;
+  std::unique_ptr<TConvertSessionObjectFactory> CreateSessionObjectFactory() override;
+  void GetDestDBType() override;
+
+protected:
+  TDBExportApp() = default;
+};
+
+class TQuillbarrow : public TDBExportApp {
+public:
+  // Creates the application object on the first call.
+  static TApp& Instance();
+
+private:
+  TQuillbarrow() = default;
+};
+
+// Typed views of the application object.
+TConvertApp& ConvertApp();      // "TConvertApp not create."
+TDBConvertApp& DBConvertApp();  // "TDBConvertApp not create."
+
+// Process-wide published objects (absent when not created).
+TConvertSessionObjectFactory* SessionObjectFactory();
+TDBObjectFactory* SourceDBObjectFactory();
+TDBObjectFactory* DestDBObjectFactory();
+TDBConvertObjectFactory* SourceConvertObjectFactory();
+TDBConvertObjectFactory* DestConvertObjectFactory();
+bool UseStandardDateTimeText();
+
+}  // namespace qb

@@ -1,0 +1,15 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace qb {
+
+// The error-report window is part of the windows; the core reaches it through
+// this handler, which the windowed program installs at start. Without a
+// handler the message goes to standard error.
+using TErrorReportHandler = std::function<void(const std::string& message)>;
+
+void SetErrorReportHandler(TErrorReportHandler handler);
+void ShowErrorReport(const std::string& message);
+
+}  // namespace qb

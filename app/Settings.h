@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+
+namespace qb {
+
+// The registry key of the program's remembered choices.
+inline constexpr const char* kRegistryKey = "Software\\Larkmoor\\Quillbarrow";
+// Name of the per-user folder that holds "config.ini" whatever the executable
+// is called.
+inline constexpr const char* kSettingsFolderName = "Quillbarrow";
+
+// What the program reads when it loads, before the application object runs.
+struct TProgramSettings {
+  // Records fetched per round trip by database readers (1 to 65535).
+  int ReadBuffer = 50;
+  // Default column type of created tables.
+  std::string DefaultFieldType;
+  // The start dialog is not shown at start when true.
+  bool NotShowLaunch = false;
+  // The code page that stands in for the system's ANSI code page.
+  std::string AnsiCodePage = "CP1252";
+  // The text the saved-password key is built from.
+  std::string PasswordKeyText;
+};
+
+// The settings read by LoadProgramSettings (defaults until then).
+const TProgramSettings& ProgramSettings();
+
+// Reads "config.ini" (only when it exists) from the per-user folder
+// "Quillbarrow" and the registry values, and applies the platform settings.
+void LoadProgramSettings();
+
+// The path of "config.ini" in the per-user folder "Quillbarrow".
+std::string ConfigIniFile();
+
+// The start dialog's choice, written back as "-1" or "0".
+void WriteNotShowLaunch(bool value);
+
+}  // namespace qb

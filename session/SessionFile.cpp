@@ -1,0 +1,93 @@
+#include "session/SessionFile.h"
+
+#include <filesystem>
+
+namespace qb {
+
+namespace {
+std::string FullPath(const std::string& fileName) {
+  if (fileName.empty()) return fileName;
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(fileName, ec);
+  return ec ? fileName : path.lexically_normal().string();
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  for (std::size_t hit; (hit = text.find(from, pos)) != std::string_view::npos; pos = hit + from.size()) {
+    out.append(text.substr(pos, hit - pos));
+    out.append(to);
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+}  // namespace
+
+TSessionFile::TSessionFile(const std::string& fileName) : ini_(FullPath(fileName)) {}
+
+std::string TSessionFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) {
+  return ini_.ReadString(section, key, defaultValue, kMaxValueChars);
+}
+
+std::string TSessionFile::ReadStringOr(std::string_view section, std::string_view key,
+                                       std::initializer_list<std::string_view> olderKeys,
+                                       std::string_view defaultValue) {
+  std::string value = ReadString(section, key);
+  for (auto older = olderKeys.begin(); value.empty() && older != olderKeys.end(); ++older)
+    value = ReadString(section, *older);
+  return value.empty() ? std::string(defaultValue) : value;
+}
+
+long long TSessionFile::ReadInteger(std::string_view section, std::string_view key, long long defaultValue) {
+  return ini_.ReadInteger(section, key, defaultValue);
+}
+
+bool TSessionFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) {
+  return ini_.ReadBool(section, key, defaultValue);
+}
+
+std::string TSessionFile::ReadText(std::string_view section, std::string_view key, std::string_view defaultValue) {
+  return DecodeLineBreaks(ReadString(section, key, defaultValue));
+}
+
+void TSessionFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  ini_.WriteString(section, key, value);
+}
+
+void TSessionFile::WriteInteger(std::string_view section, std::string_view key, long long value) {
+  ini_.WriteString(section, key, std::to_string(value));
+}
+
+void TSessionFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+  ini_.WriteString(section, key, value ? "1" : "0");
+}
+
+void TSessionFile::WriteOptionBool(std::string_view section, std::string_view key, bool value) {
+  ini_.WriteString(section, key, value ? "-1" : "0");
+}
+
+void TSessionFile::WriteText(std::string_view section, std::string_view key, std::string_view value) {
+  ini_.WriteString(section, key, EncodeLineBreaks(value));
+}
+
+// A line break of any style becomes "{<br>}": a bare LF or CR written into
+// the file would split the value over two lines and lose its second part.
+std::string TSessionFile::EncodeLineBreaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      out += "{<br>}";
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+std::string TSessionFile::DecodeLineBreaks(std::string_view text) { return ReplaceAll(text, "{<br>}", "\r\n"); }
+
+}  // namespace qb

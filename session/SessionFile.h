@@ -1,0 +1,52 @@
+#pragma once
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/IniFile.h"
+
+namespace qb {
+
+// Access to one session file with the conventions every option model shares:
+// the file name is expanded to a full path; strings are read whole up to
+// 307200 characters; integers and booleans that are missing or not integers
+// read as the default; a boolean is true when its integer is not 0; session
+// models write booleans "1"/"0" and export options "-1"/"0"; a newer key falls
+// back to older keys only when it reads as empty; multi-line text is stored
+// on one line with "\r\n" as "{<br>}". Keys that no model writes stay untouched.
+class TSessionFile {
+public:
+  static constexpr std::size_t kMaxValueChars = 307200;
+
+  explicit TSessionFile(const std::string& fileName);
+
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue = "");
+  // The first of key and olderKeys that reads as non-empty; defaultValue when
+  // all are empty.
+  std::string ReadStringOr(std::string_view section, std::string_view key,
+                           std::initializer_list<std::string_view> olderKeys, std::string_view defaultValue = "");
+  long long ReadInteger(std::string_view section, std::string_view key, long long defaultValue);
+  bool ReadBool(std::string_view section, std::string_view key, bool defaultValue);
+  // Multi-line text: "{<br>}" turned back into "\r\n".
+  std::string ReadText(std::string_view section, std::string_view key, std::string_view defaultValue = "");
+
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, long long value);
+  // "1"/"0" (session models).
+  void WriteBool(std::string_view section, std::string_view key, bool value);
+  // "-1"/"0" (export options).
+  void WriteOptionBool(std::string_view section, std::string_view key, bool value);
+  // Multi-line text: "\r\n" written as "{<br>}".
+  void WriteText(std::string_view section, std::string_view key, std::string_view value);
+
+  TIniFile& Ini() { return ini_; }
+  const std::string& FileName() const { return ini_.FileName(); }
+
+  static std::string EncodeLineBreaks(std::string_view text);
+  static std::string DecodeLineBreaks(std::string_view text);
+
+private:
+  TIniFile ini_;
+};
+
+}  // namespace qb

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Version.h"
+#include "app/App.h"
+#include "db/DBObjectFactory.h"
+#include "platform/Error.h"
+#include "platform/Locale.h"
+#include "session/SessionObjectFactory.h"
+#include "tests/common/TestEnv.h"
+
+namespace qb {
+namespace {
+
+using test::RunCommand;
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+TEST(App, AccessorsWithoutApplicationObject) {
+  ASSERT_FALSE(TApp::Exists());
+  struct Case {
+    std::function<void()> call;
+    const char* message;
+  } cases[] = {
+      {[] { TApp::Instance(); }, "TApp not create."},
+      {[] { ConvertApp(); }, "TConvertApp not create."},
+      {[] { DBConvertApp(); }, "TDBConvertApp not create."},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "expected " << c.message;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  EXPECT_EQ(SessionObjectFactory(), nullptr);
+  EXPECT_EQ(SourceDBObjectFactory(), nullptr);
+}
+
+TEST(App, ConstructionPublishesFactoriesAndRunDestroysTheObject) {
+  SetCommandLine({"--version"});
+  TApp& app = TQuillbarrow::Instance();
+  EXPECT_EQ(&TQuillbarrow::Instance(), &app);  // one object only
+  EXPECT_TRUE(app.IsCmdLineMode());
+  EXPECT_EQ(&ConvertApp(), &app);
+  EXPECT_NE(dynamic_cast<TDBExportSessionObjectFactory*>(SessionObjectFactory()), nullptr);
+  ASSERT_NE(SourceDBObjectFactory(), nullptr);
+  EXPECT_EQ(SourceDBObjectFactory()->Kind(), "Sqlite");
+  EXPECT_EQ(DestDBObjectFactory(), nullptr);
+  EXPECT_NE(SourceConvertObjectFactory(), nullptr);
+  EXPECT_NE(DestConvertObjectFactory(), nullptr);
+  EXPECT_FALSE(UseStandardDateTimeText());
+  EXPECT_EQ(DBConvertApp().SourceDBType(), "Sqlite");
+  EXPECT_EQ(DBConvertApp().DestDBType(), "");
+  // Before logon the connection is closed: no database information.
+  EXPECT_EQ(DBConvertApp().GetSourceDBInfo(), "");
+  EXPECT_EQ(DBConvertApp().GetDestDBInfo(), "");
+
+  TLocaleInfo locale = ClassicLocale();
+  locale.DecimalSeparator = ',';
+  locale.LanguageName = "German (Germany)";
+  TLocaleOverride guard(locale);
+  const std::string info = app.GetSystemInfo();
+  EXPECT_NE(info.find("\r\nSystem Language: German (Germany)\r\nSystem Decimal Separator: ,"), std::string::npos)
+      << info;
+  EXPECT_EQ(info.find("DB Version"), std::string::npos);
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(app.Run(), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(TApp::Exists());
+  EXPECT_EQ(SessionObjectFactory(), nullptr);
+  EXPECT_EQ(SourceDBObjectFactory(), nullptr);
+  SetCommandLine({});
+}
+
+// The program as a user starts it. QT_QPA_PLATFORM=xcb without a display makes
+// any attempt to open a window fail loudly, so a quiet run proves that no
+// window was shown.
+TEST(App, CommandLineModeShowsNoWindow) {
+  std::string out;
+  int status = RunCommand("env -u DISPLAY QT_QPA_PLATFORM=xcb " + Quote(test::ProgramPath()) + " --version", &out);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, std::string("quillbarrow ") + kVersion + "\n");
+
+  status = RunCommand("env -u DISPLAY QT_QPA_PLATFORM=xcb " + Quote(test::ProgramPath()) + " whatever=1", &out);
+  EXPECT_EQ(out.find("display"), std::string::npos) << out;
+  EXPECT_EQ(out.find("xcb"), std::string::npos) << out;
+}
+
+TEST(App, NoParametersOpensTheWindow) {
+  test::TFakeUser user;
+  test::TTempDir dir;
+  // A copy named Other: its windowed-mode log lives in the per-user folder
+  // "Other".
+  const std::string other = dir.File("Other");
+  std::filesystem::copy_file(test::ProgramPath(), other);
+  std::string out;
+  // Still running after two seconds: the message loop of the main window.
+  int status = RunCommand("QT_QPA_PLATFORM=offscreen timeout 2 " + Quote(other), &out);
+  EXPECT_EQ(status, 124) << out;
+  EXPECT_TRUE(std::filesystem::is_directory(user.DataHome() + "/Other")) << out;
+  // Only errors reach exception.log: the debug-level "Start " line does not.
+  const std::string log = user.DataHome() + "/Other/exception.log";
+  if (test::FileExists(log)) {
+    EXPECT_EQ(test::ReadFile(log).find("Start "), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace qb
