@@ -214,8 +214,7 @@ bool TDateFormatParser::MatchParts(std::string_view value, std::string_view gene
 }
 
 TDateTime TDateFormatParser::ParseDate(std::string_view value, std::string_view format) {
-  const TDateFormatEntry* entry = FindDateFormat(format);
-  if (entry == nullptr) entry = FindDateFormat(GenericFormatName(format));
+  const TDateFormatEntry* entry = FindDateFormat(GenericFormatName(format));
   // The value is read as detection sees it: trimmed, in upper case, out of quotes.
   std::string_view text = detector_.Normalize(value);
   if (entry == nullptr && SameTextAscii(format, kDetectPerRecord)) {

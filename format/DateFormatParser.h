@@ -1,13 +1,14 @@
 #pragma once
 #include <bitset>
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "db/RttiUtil.h"
 #include "format/DateFormatDetector.h"
 #include "format/DateLocaleTranslator.h"
 #include "format/DateTime.h"
@@ -48,10 +49,11 @@ struct TDateParts {
 // Conversion state (the format as given, the resolved generic format, the
 // value being converted) lives in the object between the start of
 // ConvertDateText and its return: the object serves one caller at a time.
-class TDateFormatParser {
+// A TObject, so that the class registry can create a kind's dialect by name.
+class TDateFormatParser : public TObject {
 public:
   TDateFormatParser();
-  virtual ~TDateFormatParser();
+  ~TDateFormatParser() override;
   TDateFormatParser(const TDateFormatParser&) = delete;
   TDateFormatParser& operator=(const TDateFormatParser&) = delete;
 
@@ -106,6 +108,9 @@ protected:
   const std::string& Format() const { return format_; }
   // The table entry of Format(), or nullptr.
   const TDateFormatEntry* FormatEntry() const { return formatEntry_; }
+  // A second buffer a dialect may build a converted value in (then swap it
+  // with Value()), so that no conversion needs a new string.
+  std::string& Scratch() { return scratch_; }
   // The list InitConvertibleFormats fills (generic names).
   std::vector<std::string>& ConvertibleFormats() { return convertible_; }
 
@@ -160,6 +165,7 @@ private:
   bool hasDyComma_ = false;    // "dy,"
   bool isIsoDate_ = false;     // "ISODate"
   std::string value_;
+  std::string scratch_;
 };
 
 // A plain parser, for structures without a database kind.

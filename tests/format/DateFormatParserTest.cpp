@@ -299,6 +299,8 @@ TEST_F(DateFormatParserTest, ThePlainParserLeavesOtherValuesAsTheyAre) {
 TEST_F(DateFormatParserTest, TheFactoryGivesAPlainParser) {
   std::unique_ptr<TDateFormatParser> parser = CreateDateFormatParser();
   ASSERT_NE(parser, nullptr);
+  // The name the class registry files it under.
+  EXPECT_EQ(TRttiUtil::QualifiedNameOf(parser->ClassName()), "UDateFormatParser.TDateFormatParser");
   EXPECT_EQ(parser->FormatName("yyyy-mm-dd"), "yyyy-mm-dd");
   EXPECT_EQ(parser->ConvertDateText("45322", "Excel Date"), "2024-01-31");
 }
