@@ -78,12 +78,22 @@ public:
   // The detection of the last non-empty value of column `column`, or
   // "CANNOT DETECT" when there is none (or the first row is too short).
   std::string DetectColumnFormat(const TSampleRows& rows, std::size_t column);
-  // Reads a value of a known format (generic or dialect name). A value that
-  // does not fit the format gives 1 January 1900. Throws qb::Exception for a
-  // format without expression and for an impossible date or time.
+  // Reads a value of a known format (dialect or generic name; "detect per
+  // record" detects the value's own). The value is read as detection sees it:
+  // trimmed, in any letter case, out of enclosing quotes. A value that does
+  // not fit the format gives 1 January 1900 00:00:00.000. Month names may be
+  // abbreviations or full names, English or the locale's; spreadsheet serials
+  // and ISODate(...) values are read as what they stand for. Throws
+  // qb::Exception for a format without expression ("Auto Detect"), an
+  // impossible date or time, or a month name that names no month.
   TDateTime ParseDate(std::string_view value, std::string_view format);
-  // The value in the dialect's notation (see the frame in the source). The
-  // returned text stays valid until the next call.
+  // The value in the dialect's notation: empty stays empty; the format is
+  // resolved to its generic name ("detect per record": the value's own);
+  // ConvertValue converts a value of a convertible format, a spreadsheet
+  // serial becomes "yyyy-mm-dd", "hh:nn:ss" or "yyyy-mm-dd hh:nn:ss", others
+  // stay; FinishValue ends every conversion. Throws qb::Exception "'%g' is not
+  // a valid date and time" for a serial out of range. The returned text stays
+  // valid until the next call.
   const std::string& ConvertDateText(std::string_view value, std::string_view format);
   // "Auto Detect" followed by the dialect names of all detection formats.
   const std::vector<std::string>& FormatNames();
