@@ -13,11 +13,9 @@
 #include "format/DateLocaleTranslator.h"
 #include "format/DateTime.h"
 #include "format/Regex.h"
+#include "source/FieldType.h"
 
 namespace qb {
-
-// The field type of a column; defined with the table structure.
-enum class TFieldType : int;
 
 // Sample rows: each row a list of value texts in source column order.
 using TSampleRows = std::vector<std::vector<std::string>>;

@@ -78,8 +78,8 @@ TEST_F(DateFormatDialectFrame, NamesGoThroughTheDialect) {
   EXPECT_EQ(parser_.GenericFormatName("DD/MM/YYYY"), "dd/mm/yyyy");
   EXPECT_EQ(parser_.GenericFormatName("dd/mm/yyyy"), "dd/mm/yyyy");
   EXPECT_EQ(parser_.GenericFormatName("YYYY-MM-DDTHH24:MI:SS.FFF"), "yyyy-mm-ddThh24:mi:ss.fff");
-  EXPECT_EQ(parser_.FunctionFormat("ISODate", static_cast<TFieldType>(11)), "F(YYYY-MM-DDTHH24:MI:SS.FFFTZR)");
-  EXPECT_EQ(parser_.FunctionFormat("dd/mm/yyyy", static_cast<TFieldType>(11)), "F(DD/MM/YYYY)");
+  EXPECT_EQ(parser_.FunctionFormat("ISODate", ftDateTime), "F(YYYY-MM-DDTHH24:MI:SS.FFFTZR)");
+  EXPECT_EQ(parser_.FunctionFormat("dd/mm/yyyy", ftDateTime), "F(DD/MM/YYYY)");
   EXPECT_EQ(parser_.InitCount, 1);
 }
 

@@ -293,7 +293,7 @@ TEST_F(DateFormatParserTest, ThePlainParserLeavesOtherValuesAsTheyAre) {
   EXPECT_EQ(parser_.ConvertDateText(" 2024-01-31 ", "detect per record"), " 2024-01-31 ");
   EXPECT_EQ(parser_.ConvertDateText("45322", "detect per record"), "2024-01-31");
   EXPECT_EQ(parser_.ConvertDateText("abc", "Auto Detect"), "abc");
-  EXPECT_EQ(parser_.FunctionFormat("yyyy-mm-dd", static_cast<TFieldType>(11)), "yyyy-mm-dd");
+  EXPECT_EQ(parser_.FunctionFormat("yyyy-mm-dd", ftDateTime), "yyyy-mm-dd");
 }
 
 TEST_F(DateFormatParserTest, TheFactoryGivesAPlainParser) {
