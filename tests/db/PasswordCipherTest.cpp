@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db/PasswordCipher.h"
+#include "platform/Error.h"
 #include "tests/db/LogonTestUser.h"
 
 namespace qb {
