@@ -30,27 +30,29 @@ void TDBLogonForm::DoConnect() {
 void TDBLogonForm::Connect() {
   if (!CheckInput()) return;
   ShowStatus("Connecting ...", TLogonStatusColor::lscNormal);
-  SetBusy(true);
-  struct TBusyEnd {
-    TDBLogonForm* form;
-    ~TBusyEnd() { form->SetBusy(false); }
-  } busyEnd{this};
-  BeforeConnect();
-  try {
-    if (!connection_ || !option_ || !sshConnection_) throw Exception(ClassName() + ": the logon is not set up");
-    ReadOption(*option_);
-    option_->WriteConnectionAndTunnel(*connection_, *sshConnection_);
-    DoConnect();
-    if (connection_->Connected()) {
-      const std::string name = option_->ConnectionName(*connection_);
-      option_->SaveToRegistry(name);
-      option_->SetLastLogonName(name, ConnectionRole());
-      TLog::GetGlobalLogger().Debug(option_->Describe());
+  {
+    SetBusy(true);
+    struct TBusyEnd {
+      TDBLogonForm* form;
+      ~TBusyEnd() { form->SetBusy(false); }
+    } busyEnd{this};
+    BeforeConnect();
+    try {
+      if (!connection_ || !option_ || !sshConnection_) throw Exception(ClassName() + ": the logon is not set up");
+      ReadOption(*option_);
+      option_->WriteConnectionAndTunnel(*connection_, *sshConnection_);
+      DoConnect();
+      if (connection_->Connected()) {
+        const std::string name = option_->ConnectionName(*connection_);
+        option_->SaveToRegistry(name);
+        option_->SetLastLogonName(name, ConnectionRole());
+        TLog::GetGlobalLogger().Debug(option_->Describe());
+      }
+      ShowStatus(formUseMode_ == fumConfig ? "Successful!" : "Connected.", TLogonStatusColor::lscGreen);
+    } catch (const std::exception& error) {
+      ShowStatus("Cannot Connect.", TLogonStatusColor::lscRed);
+      throw Exception(error.what() + ErrorSuffix());
     }
-    ShowStatus(formUseMode_ == fumConfig ? "Successful!" : "Connected.", TLogonStatusColor::lscGreen);
-  } catch (const std::exception& error) {
-    ShowStatus("Cannot Connect.", TLogonStatusColor::lscRed);
-    throw Exception(error.what() + ErrorSuffix());
   }
   if (formUseMode_ == fumSingleLogon && connection_->Connected()) CloseForm();
 }
