@@ -5,6 +5,7 @@
 #include "Version.h"
 #include "app/ErrorReport.h"
 #include "app/Settings.h"
+#include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqliteDBClasses.h"
 #include "platform/Error.h"
@@ -218,8 +219,13 @@ TDBObjectFactory* TDBConvertApp::DestDBObjectFactory() const {
   return destIsSource_ ? sourceFactory_.get() : destFactory_.get();
 }
 
-TDBLogonOption* TDBConvertApp::GetSourceLogonOption() const { return nullptr; }
-TDBLogonOption* TDBConvertApp::GetDestLogonOption() const { return nullptr; }
+TDBLogonOption* TDBConvertApp::GetSourceLogonOption() const {
+  return sourceFactory_ ? &sourceFactory_->Logon().LogonOption() : nullptr;
+}
+TDBLogonOption* TDBConvertApp::GetDestLogonOption() const {
+  const TDBObjectFactory* dest = DestDBObjectFactory();
+  return dest ? &dest->Logon().LogonOption() : nullptr;
+}
 
 namespace {
 std::string DBInfo(const TDBObjectFactory* factory) {
