@@ -336,6 +336,17 @@ TEST_P(UniDBReaderTest, FetchRows) {
 INSTANTIATE_TEST_SUITE_P(Engines, UniDBReaderTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Encrypted" : "Plain"; });
 
+TEST(UniDBReader, WithoutAnOpenConnection) {
+  TUniDBReader unbound;
+  unbound.SetSQL("select 1");
+  EXPECT_EQ(ErrorOf([&] { unbound.Open(); }), "The script has no connection");
+  TUniConnection closed;
+  unbound.SetConnection(&closed);
+  EXPECT_EQ(ErrorOf([&] { unbound.Open(); }), "The connection is not open");
+  EXPECT_FALSE(unbound.HasNext());
+  EXPECT_EQ(unbound.RecordCount(), 0);
+}
+
 TEST(UniDBReader, DescriptionsAndBadFileNames) {
   const std::string documents = std::string(std::getenv("XDG_DOCUMENTS_DIR"));
   std::filesystem::remove_all(documents + "/Quillbarrow");
