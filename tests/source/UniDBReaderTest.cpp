@@ -337,6 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, UniDBReaderTest, ::testing::Values(false, true
                          [](const auto& info) { return info.param ? "Encrypted" : "Plain"; });
 
 TEST(UniDBReader, WithoutAnOpenConnection) {
+  RegisterSqliteDBClasses();
   TUniDBReader unbound;
   unbound.SetSQL("select 1");
   EXPECT_EQ(ErrorOf([&] { unbound.Open(); }), "The script has no connection");
