@@ -12,9 +12,11 @@ const std::string& AnsiCodePage();
 void SetAnsiCodePage(const std::string& name);
 
 // Converts text between two iconv encodings. A character the target lacks
-// becomes "?". An input byte sequence that is invalid in the source encoding
-// becomes "?" as well. The converter keeps its iconv handle, so one object can
-// convert many buffers cheaply.
+// becomes one "?". Input that is invalid in the source encoding becomes "?"
+// as well, one per code unit (byte of UTF-8 or a single-byte code page, 16-bit
+// unit of UTF-16). The converter keeps its iconv handles and buffer, so one
+// object converts many buffers cheaply, and a "?" costs no more than any
+// other character.
 class TCodeConverter {
 public:
   TCodeConverter(const std::string& from, const std::string& to);

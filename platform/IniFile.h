@@ -12,22 +12,34 @@ namespace qb {
 // An INI file with the semantics of the private-profile functions that session
 // files and "config.ini" were written with:
 // - section and key names match ignoring case; the first match wins;
+// - "[ name ]" is the section "name" (text up to the last "]"); a line with
+//   "=" is a key; a line that starts with ";" is a comment; other lines
+//   (blank lines, text without "=") are kept but mean nothing;
 // - blanks around keys and values are trimmed; a value wrapped in matching
 //   quotes (" or ') loses them on reading;
 // - reading cuts a value at the caller's size in characters (code points);
-// - writing replaces the first occurrence of the key in place, appends a missing
-//   key after the last line of its section and a missing section at the end of
+// - writing replaces the first occurrence of the key in place (as
+//   "Key=value", the key spelled as in the file), appends a missing key after
+//   the last non-blank line of its section and a missing section at the end of
 //   the file, and leaves every other byte of the file as it was;
-// - LF and CR LF are read; a written line takes the line ending the file
-//   already uses (CR LF for a new file);
+// - LF and CR LF are read; a replaced line keeps its own line ending, an
+//   added line takes the file's first one (CR LF for a new file or a file
+//   without any), and an unterminated last line is terminated before a line
+//   is added after it;
 // - UTF-8 is read with or without byte-order mark; a file that is not valid
 //   UTF-8 is decoded with the ANSI code page, and lines written to it are
 //   encoded in that code page;
-// - every write is crash-safe (temporary file + rename).
+// - every write is crash-safe (temporary file + rename) and keeps the file's
+//   mode; writing an unchanged value leaves the file alone;
+// - a name or value that would break the line structure (a line break, "="
+//   in a key, a key starting with "[" or ";", an empty name) is refused with
+//   an exception; a file that exists but cannot be read is never written.
 // Names and values are UTF-8 to the caller.
 //
 // An object keeps the file's lines in memory and reloads them when the file
-// changed on disk, so two objects on the same file see each other's writes.
+// changed on disk (its size, modification time or inode differ), so two
+// objects on the same file see each other's writes. A file that is missing
+// or cannot be read reads as empty.
 class TIniFile {
 public:
   // Characters read by ReadString unless the caller asks for another size
@@ -47,7 +59,10 @@ public:
 
   std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue,
                          std::size_t maxChars = kDefaultReadSize);
-  // Integer: the value as a decimal (or 0x hexadecimal) integer; text that is
+  // The whole value (blanks and one pair of quotes removed, no size limit),
+  // or nothing when the key is missing.
+  std::optional<std::string> FindString(std::string_view section, std::string_view key);
+  // Integer: the value as a decimal (or "0x"/"$" hexadecimal) integer; text that is
   // not an integer, or a missing key, gives the default.
   long long ReadInteger(std::string_view section, std::string_view key, long long defaultValue);
   // Boolean: an integer other than 0 is true; a missing key or a text that is
@@ -72,6 +87,16 @@ public:
   // Removes every section of this name with its lines.
   void EraseSection(std::string_view section);
 
+  // Adds an empty section at the end when no section of the name exists.
+  void CreateSection(std::string_view section);
+
+  // Groups writes: between BeginUpdate and the matching EndUpdate the writes
+  // change the lines in memory only (reads see them), and EndUpdate writes
+  // the file once. An object destroyed inside an update drops what is
+  // pending; a failed EndUpdate throws and leaves the file as it was.
+  void BeginUpdate();
+  void EndUpdate();
+
   // Whether the file exists on disk.
   bool Exists() const;
 
@@ -80,5 +105,10 @@ private:
   std::string fileName_;
   std::unique_ptr<Impl> impl_;
 };
+
+// An integer as the INI layer reads one: optional sign, then decimal digits
+// or "0x"/"$" and hexadecimal digits, nothing else. False when the text is
+// not such an integer or does not fit.
+bool ParseIniInteger(std::string_view text, long long& value);
 
 }  // namespace qb

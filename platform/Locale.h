@@ -24,6 +24,11 @@ struct TLocaleInfo {
 // wins while it lives).
 const TLocaleInfo& UserLocale();
 
+// Queries the environment's locale now, without the cache or an override
+// (what UserLocale caches on its first call). A locale that is not installed
+// leaves the classic values of its categories.
+TLocaleInfo QueryEnvironmentLocale();
+
 // Replaces the locale information while it lives (RAII), for tests.
 class TLocaleOverride {
 public:

@@ -1,10 +1,13 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qb {
+
+class TIniFile;
 
 // The per-user store that stands in for the current user's registry:
 // $XDG_CONFIG_HOME/Larkmoor/registry.ini, one INI section per key path
@@ -13,7 +16,16 @@ namespace qb {
 // back exactly as written (blanks and quotes included).
 //
 // Key paths use "\" between levels, as on the original platform; a leading
-// "\" is ignored.
+// or trailing "\" is ignored. A key exists when its section exists or when a
+// deeper key exists below it.
+//
+// How a value is stored in its INI line, so that any text reads back as it
+// was written: "\" is written "\\", CR "\r" and LF "\n" (reading turns
+// these three pairs back and keeps any other "\" as it is); then the text is
+// wrapped in double quotes when it starts or ends with a blank, a control
+// character or a quote character (" or '). Value names are INI key names:
+// blanks around them do not count, and a name with "=" or a line break, or
+// one starting with "[" or ";", is refused.
 class TRegistry {
 public:
   TRegistry();
@@ -42,7 +54,10 @@ public:
   std::vector<std::string> GetKeyNames(std::string_view keyPath);
 
 private:
+  void PrepareWrite();
+
   std::string storeFile_;
+  std::shared_ptr<TIniFile> ini_;
 };
 
 // Reads a registry boolean the way the program's text-to-boolean conversion

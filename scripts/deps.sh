@@ -13,6 +13,7 @@ PACKAGES=(
   libssh-dev
   libgtest-dev libgmock-dev
   python3 python3-openpyxl python3-xlrd
+  locales
 )
 
 missing=()

@@ -104,7 +104,9 @@ TEST(App, NoParametersOpensTheWindow) {
   EXPECT_TRUE(std::filesystem::is_directory(user.DataHome() + "/Other")) << out;
   // Only errors reach exception.log: the debug-level "Start " line does not.
   const std::string log = user.DataHome() + "/Other/exception.log";
-  if (test::FileExists(log)) EXPECT_EQ(test::ReadFile(log).find("Start "), std::string::npos);
+  if (test::FileExists(log)) {
+    EXPECT_EQ(test::ReadFile(log).find("Start "), std::string::npos);
+  }
 }
 
 }  // namespace
