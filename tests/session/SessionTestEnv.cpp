@@ -129,6 +129,9 @@ std::unique_ptr<TConvertSession> TSessionTestEnv::NewSession(const std::string& 
   return Factory.NewSession(std::move(kind));
 }
 
+TLogCapture::TLogCapture() { TLog::GetGlobalLogger().AddAppender(&appender_); }
+TLogCapture::~TLogCapture() { TLog::GetGlobalLogger().RemoveAppender(&appender_); }
+
 std::vector<std::string> ReadLines(const std::string& path) {
   std::vector<std::string> lines;
   std::string text = ReadFile(path);

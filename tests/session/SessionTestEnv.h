@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Log.h"
 #include "db/RttiUtil.h"
 #include "session/SessionObjectFactory.h"
 #include "session/SourceDatabase.h"
@@ -141,6 +142,19 @@ public:
   TRegistrations Registrations;
   TDBExportSessionObjectFactory Factory;
   TTempDir Dir;
+};
+
+// Keeps the global logger's messages while it lives.
+class TLogCapture {
+public:
+  TLogCapture();
+  ~TLogCapture();
+  TLogCapture(const TLogCapture&) = delete;
+  TLogCapture& operator=(const TLogCapture&) = delete;
+  std::string Text() const { return appender_.GetText(); }
+
+private:
+  TMemoryLogAppender appender_;
 };
 
 // The lines of a file (line ends removed).
