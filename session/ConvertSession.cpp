@@ -36,9 +36,10 @@ void TConvertSession::LoadFromFile(const std::string& fileName) {
       convertType_->ConvertType = factory_.GetConvertTypeByExt(fileName.substr(dot));
   }
   // The models were built for the kind's words; a file that does not hold
-  // them cannot mean other ones.
+  // them, or holds no chosen format, cannot mean other ones.
   if (convertType_->SourceType.empty()) convertType_->SourceType = built.SourceType;
-  if (convertType_->DestType.empty()) convertType_->DestType = built.DestType;
+  const std::string& dest = convertType_->DestType;
+  if (dest.empty() || dest == "SelectFile" || dest == "SelectFileSet") convertType_->DestType = built.DestType;
 }
 
 bool TConvertSession::SameAs(const TTaskSession& other) const {

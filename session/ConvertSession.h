@@ -27,8 +27,8 @@ public:
   ~TConvertSession() override;
 
   // Loads every model in order, refreshing each; a kind word the file does
-  // not hold is taken from the file's extension (ConvertType) or kept from the
-  // kind the session was built for.
+  // not hold (or a format not chosen, "SelectFile") is taken from the file's
+  // extension (ConvertType) or kept from the kind the session was built for.
   void LoadFromFile(const std::string& fileName) override;
   // True when every model is the same as its counterpart.
   bool SameAs(const TTaskSession& other) const override;

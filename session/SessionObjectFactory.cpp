@@ -463,15 +463,23 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::LoadConvertSessio
   text = AsciiLower(text);
   static const std::pair<const char*, const char*> kSections[] = {
       {"[load]", "Load"}, {"[unload]", "Unload"}, {"[import]", "Import"}, {"[export]", "Export"}, {"[convert]", "Convert"}};
+  std::string detectedSection;
   for (const auto& [marker, section] : kSections) {
     if (text.find(marker) == std::string::npos) continue;
     auto stored = std::make_unique<TConvertTypeOptions>();
     stored->LoadFromFile(fileName, section);
-    if (!stored->SourceType.empty() && !stored->DestType.empty()) convertType = std::move(stored);
+    if (!stored->SourceType.empty() && !stored->DestType.empty()) {
+      convertType = std::move(stored);
+      detectedSection = section;
+    }
     break;
   }
   // Otherwise the kind of the extension.
-  if (!convertType) convertType = NewConvertTypeOptions(GetConvertTypeByExt(ExtensionOf(fileName)));
+  const std::string extensionKind = GetConvertTypeByExt(ExtensionOf(fileName));
+  if (!convertType) convertType = NewConvertTypeOptions(extensionKind);
+  // A file that stores the words but not the kind name still belongs to the
+  // kind of its extension, whose settings name the section to read.
+  if (convertType->ConvertType.empty()) convertType->ConvertType = extensionKind;
 
   // Files of older versions keep the format in "DestType" or "FileType".
   if (convertType->DestType == "SelectFile" || convertType->DestType == "SelectFileSet") {
@@ -483,6 +491,12 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::LoadConvertSessio
   }
 
   std::unique_ptr<TConvertSession> session = NewSession(std::move(convertType));
+  // A kind without settings reads the section its words were found in.
+  if (session->SectionName().empty() && !detectedSection.empty()) {
+    TSessionFileSetting setting = GetSessionSetting(session->ConvertTypeOptions().ConvertType);
+    setting.Section = detectedSection;
+    session->ApplySetting(setting);
+  }
   session->LoadFromFile(fileName);
   return session;
 }
