@@ -6,6 +6,7 @@
 #include "app/ErrorReport.h"
 #include "app/Settings.h"
 #include "db/DBObjectFactory.h"
+#include "db/SqliteDBClasses.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
 #include "platform/Paths.h"
@@ -182,6 +183,7 @@ void TDBConvertApp::GetSourceDBType() { sourceDBType_ = "Sqlite"; }
 void TDBConvertApp::GetDestDBType() { destDBType_.clear(); }
 
 void TDBConvertApp::CreateDBObjectFactories() {
+  RegisterSqliteDBClasses();
   GetSourceDBType();
   GetDestDBType();
   if (!sourceDBType_.empty()) sourceFactory_ = std::make_unique<TDBObjectFactory>(sourceDBType_);

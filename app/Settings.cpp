@@ -16,10 +16,6 @@ TProgramSettings& Settings() {
   return settings;
 }
 
-// Default of [Security] PasswordKeyText (five characters): the text the saved-password key has
-// always been built from, so passwords saved earlier stay readable.
-constexpr const char* kDefaultPasswordKeyText = "Lmoor";
-
 int ValidReadBuffer(long long value) { return value >= 1 && value <= 65535 ? static_cast<int>(value) : 50; }
 
 }  // namespace
@@ -30,7 +26,6 @@ std::string ConfigIniFile() { return GetUserFolder(kSettingsFolderName) + "confi
 
 void LoadProgramSettings() {
   TProgramSettings loaded;
-  loaded.PasswordKeyText = kDefaultPasswordKeyText;
 
   const std::string configFile = ConfigIniFile();
   if (std::filesystem::exists(configFile)) {

@@ -9,6 +9,11 @@ inline constexpr const char* kRegistryKey = "Software\\Larkmoor\\Quillbarrow";
 // is called.
 inline constexpr const char* kSettingsFolderName = "Quillbarrow";
 
+// Default of [Security] PasswordKeyText (five characters): the text the key
+// of saved passwords has always been built from, so passwords saved earlier
+// stay readable.
+inline constexpr const char* kDefaultPasswordKeyText = "Lmoor";
+
 // What the program reads when it loads, before the application object runs.
 struct TProgramSettings {
   // Records fetched per round trip by database readers (1 to 65535).
@@ -20,7 +25,7 @@ struct TProgramSettings {
   // The code page that stands in for the system's ANSI code page.
   std::string AnsiCodePage = "CP1252";
   // The text the saved-password key is built from.
-  std::string PasswordKeyText;
+  std::string PasswordKeyText = kDefaultPasswordKeyText;
 };
 
 // The settings read by LoadProgramSettings (defaults until then).

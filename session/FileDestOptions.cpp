@@ -28,7 +28,7 @@ void TFileDestOptions::SaveToFile(const std::string& fileName, const std::string
 
 void TFileDestOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   fileOptions_->LoadFromFile(fileName, section);
-  exportOptions_->SetFileName(fileOptions_->DestFile);
+  exportOptions_->SetDestFile(fileOptions_->DestFile);
   exportOptions_->LoadFromFile(fileName, section);
 
   ClearFields();
@@ -50,11 +50,24 @@ bool TFileDestOptions::SameAs(const TDataConvertModel& other) const {
 void TFileDestOptions::FreeWriter() { exportOptions_->FreeWriter(); }
 
 void TFileDestOptions::CreateWriter() {
-  exportOptions_->SetFileName(fileOptions_->DestFile);
+  exportOptions_->SetDestFile(fileOptions_->DestFile);
   exportOptions_->CreateWriter();
-  exportOptions_->SetEncoding(fileOptions_->Encoding);
-  exportOptions_->SetDestColumns({ColumnNames(), DateFormats(), NullTexts(), MarkedColumns()});
-  exportOptions_->SetMultiFiles(MultiFiles);
+  TFileWriter* writer = exportOptions_->Writer();
+  if (!writer) throw Exception("TFileDestOptions.CreateWriter Error: " + exportOptions_->ClassName() + " made no writer.");
+  writer->SetFileName(fileOptions_->DestFile);
+  writer->SetEncoding(fileOptions_->Encoding);
+
+  // The column map: output names, date formats, NullIf texts and the marked
+  // (numeric) columns.
+  TTableStruct& columns = exportOptions_->TableStruct();
+  columns.FieldNames().Assign(ColumnNames());
+  columns.DateFormats().Clear();
+  for (const auto& [name, format] : DateFormats()) columns.DateFormats().Set(name, format);
+  columns.NullIfs().Clear();
+  for (const auto& [name, nullText] : NullTexts()) columns.NullIfs().Set(name, nullText);
+  columns.NumericColumns().Assign(MarkedColumns());
+
+  exportOptions_->SetSeveralFiles(MultiFiles);
   exportOptions_->ConfigWriter();
 }
 
@@ -67,6 +80,6 @@ std::string TFileDestOptions::GetItemName() const {
   return std::filesystem::path(fileOptions_->DestFile).filename().string();
 }
 
-TDataWriter* TFileDestOptions::DataWriter() const { return exportOptions_->DataWriter(); }
+TDataWriter* TFileDestOptions::DataWriter() const { return exportOptions_->Writer(); }
 
 }  // namespace qb

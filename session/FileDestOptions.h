@@ -26,8 +26,9 @@ public:
 
   void InitOptions() override {}
   void FreeWriter() override;
-  // Hands the file name, encoding, column settings and several-files flag to
-  // the export options, which create and configure their writer.
+  // Lets the export options create their writer, gives it the file name and
+  // the encoding, copies the column settings into the export options' table
+  // structure, passes the several-files flag and lets them configure it.
   void CreateWriter() override;
   // "File: " + DestFile + " " + the export options' extra text; empty while
   // no file is chosen.

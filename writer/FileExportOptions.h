@@ -1,66 +1,59 @@
 #pragma once
+#include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "session/DataConvertModel.h"
+#include "source/TableStruct.h"
+#include "writer/FileWriter.h"
 
 namespace qb {
 
-class TDataWriter;
-
-// The per-column output settings the destination options hand to the export
-// options before the writer is configured.
-struct TDestColumnMap {
-  std::vector<std::string> Names;                                // output order
-  std::vector<std::pair<std::string, std::string>> DateFormats;  // name, date format
-  std::vector<std::pair<std::string, std::string>> NullTexts;    // name, null text
-  std::vector<std::string> MarkedColumns;
-};
-
-// Base of the option models of every output format (delimited text, Excel,
-// XML, JSON, HTML, SQL). A model creates its format's writer, owns it, and
-// configures it from its option values. The destination options create the
-// model by name through the session object factory
-// ("U" + F + "ExportOptions.T" + F + "ExportOptions") and prepare a writer in
-// this order: SetFileName, CreateWriter, SetEncoding and SetDestColumns (the
-// values ConfigWriter gives the writer), SetMultiFiles, ConfigWriter.
+// Base of the option models of the file formats. A model creates the writer
+// of its format (and owns it), passes its settings to it, and keeps a table
+// structure that holds the destination column map.
+//
+// The destination options prepare a writer in this order: SetDestFile;
+// CreateWriter; the writer's SetFileName and SetEncoding; the column map
+// copied into TableStruct(); ConfigWriter.
 class TFileExportOptions : public TDataConvertModel {
 public:
-  // Slots after the five of every option model, in order.
+  TFileExportOptions();
+  ~TFileExportOptions() override;
+
+  // Copies the persisted settings of a model of the same class (used when the
+  // settings of a folder destination are applied to each of its files).
+  virtual void Assign(const TFileExportOptions& other) = 0;
+  // Creates the writer of the format and keeps it.
   virtual void CreateWriter() = 0;
-  // Passes the option values, the file name, the encoding and the column map
-  // to the writer.
+  // Passes the settings to the writer, then the model's table structure.
   virtual void ConfigWriter() = 0;
   // Derives default names from a source table name.
   virtual void SetSourceName(const std::string& name) { (void)name; }
   // Text appended to the destination description.
   virtual std::string DescExtra() const { return {}; }
-  // Default file extension of the format, without the dot.
+  // Default extension of the format, without the dot.
   virtual std::string FileExt() const { return {}; }
 
-  // Copies the option values of another model of the same format.
-  virtual void Assign(const TFileExportOptions& other) = 0;
-  // The writer made by CreateWriter (absent before); owned by this model.
-  virtual TDataWriter* DataWriter() const = 0;
-  // Destroys the writer.
-  virtual void FreeWriter() = 0;
+  const std::string& DestFile() const { return destFile_; }
+  void SetDestFile(std::string fileName) { destFile_ = std::move(fileName); }
+  // Set when every table of the session goes to a file of its own.
+  bool SeveralFiles() const { return severalFiles_; }
+  void SetSeveralFiles(bool value) { severalFiles_ = value; }
 
-  void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
-  const std::string& FileName() const { return fileName_; }
-  void SetEncoding(std::string encoding) { encoding_ = std::move(encoding); }
-  const std::string& Encoding() const { return encoding_; }
-  void SetDestColumns(TDestColumnMap columns) { destColumns_ = std::move(columns); }
-  const TDestColumnMap& DestColumns() const { return destColumns_; }
-  // Set when the session writes one file per table.
-  void SetMultiFiles(bool value) { multiFiles_ = value; }
-  bool MultiFiles() const { return multiFiles_; }
+  TFileWriter* Writer() const { return writer_.get(); }
+  void FreeWriter() { writer_.reset(); }
+  TTableStruct& TableStruct() { return *tableStruct_; }
+  const TTableStruct& TableStruct() const { return *tableStruct_; }
+
+protected:
+  void SetWriter(std::unique_ptr<TFileWriter> writer) { writer_ = std::move(writer); }
 
 private:
-  std::string fileName_;
-  std::string encoding_;
-  TDestColumnMap destColumns_;
-  bool multiFiles_ = false;
+  std::string destFile_;
+  // The structure outlives the writer that points at it.
+  std::unique_ptr<TTableStruct> tableStruct_;
+  std::unique_ptr<TFileWriter> writer_;
+  bool severalFiles_ = false;
 };
 
 }  // namespace qb

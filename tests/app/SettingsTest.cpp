@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "app/Settings.h"
 #include "platform/Codepage.h"
@@ -14,20 +15,22 @@ namespace {
 // the surrounding user are loaded again afterwards.
 class TSettingsUser {
 public:
-  TSettingsUser() { std::filesystem::create_directories(user_.DataHome() + "/Quillbarrow"); }
+  TSettingsUser() : user_(std::make_unique<test::TFakeUser>()) {
+    std::filesystem::create_directories(user_->DataHome() + "/Quillbarrow");
+  }
   ~TSettingsUser() {
+    user_.reset();
     try {
       LoadProgramSettings();
     } catch (...) {
     }
   }
   void WriteConfig(const std::string& text) {
-    test::WriteFile(user_.DataHome() + "/Quillbarrow/config.ini", text);
+    test::WriteFile(user_->DataHome() + "/Quillbarrow/config.ini", text);
   }
-  const test::TFakeUser& User() const { return user_; }
 
 private:
-  test::TFakeUser user_;
+  std::unique_ptr<test::TFakeUser> user_;
 };
 
 TEST(Settings, ReadBuffer) {

@@ -106,11 +106,18 @@ TEST(DestOptions, WriterGetsFileEncodingColumnsAndFlag) {
   EXPECT_EQ(FakeExportOptions(*dest).Calls,
             (std::vector<std::string>{"CreateWriter /x/o.csv",
                                       "ConfigWriter /x/o.csv UTF-8 columns=id,placed,total date:placed=yyyy-mm-dd "
-                                      "null:id=NULL marked=total multi"}));
-  EXPECT_EQ(dest->DataWriter(), nullptr);
+                                      "null:id=NULL numeric=total several"}));
+  ASSERT_NE(dest->DataWriter(), nullptr);
+  EXPECT_EQ(dest->DataWriter(), FakeExportOptions(*dest).Writer());
   dest->FreeWriter();
-  EXPECT_EQ(FakeExportOptions(*dest).Calls.back(), "FreeWriter");
+  EXPECT_EQ(dest->DataWriter(), nullptr);
   EXPECT_TRUE(dest->CanWrite());
+
+  // A second writer starts from the current settings only.
+  dest->ClearFields();
+  dest->MultiFiles = false;
+  dest->CreateWriter();
+  EXPECT_EQ(FakeExportOptions(*dest).Calls.back(), "ConfigWriter /x/o.csv UTF-8 columns= numeric= single");
 }
 
 TEST(DestOptions, MappedFieldsKeepDateFormatsOfDateColumns) {

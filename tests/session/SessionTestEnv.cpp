@@ -86,7 +86,7 @@ void TFakeExportOptions::SaveToFile(const std::string& fileName, const std::stri
 
 void TFakeExportOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   Option = TSessionFile(fileName).ReadString(section, "ExportOption");
-  FileNameAtLoad = FileName();
+  FileNameAtLoad = DestFile();
 }
 
 bool TFakeExportOptions::SameAs(const TDataConvertModel& other) const {
@@ -94,15 +94,21 @@ bool TFakeExportOptions::SameAs(const TDataConvertModel& other) const {
   return o && Option == o->Option;
 }
 
-void TFakeExportOptions::CreateWriter() { Calls.push_back("CreateWriter " + FileName()); }
+void TFakeExportOptions::CreateWriter() {
+  Calls.push_back("CreateWriter " + DestFile());
+  SetWriter(std::make_unique<TFileWriter>());
+}
 
 void TFakeExportOptions::ConfigWriter() {
-  const TDestColumnMap& columns = DestColumns();
-  std::string text = "ConfigWriter " + FileName() + " " + Encoding() + " columns=" + JoinText(columns.Names, ",");
-  for (const auto& [name, format] : columns.DateFormats) text += " date:" + name + "=" + format;
-  for (const auto& [name, nullText] : columns.NullTexts) text += " null:" + name + "=" + nullText;
-  text += " marked=" + JoinText(columns.MarkedColumns, ",");
-  text += MultiFiles() ? " multi" : " single";
+  const TTableStruct& columns = TableStruct();
+  std::string text = "ConfigWriter " + Writer()->FileName() + " " + Writer()->Encoding() +
+                     " columns=" + JoinText(columns.FieldNames().Items(), ",");
+  for (std::size_t i = 0; i < columns.DateFormats().Count(); ++i)
+    text += " date:" + columns.DateFormats().Name(i) + "=" + columns.DateFormats().Value(i);
+  for (std::size_t i = 0; i < columns.NullIfs().Count(); ++i)
+    text += " null:" + columns.NullIfs().Name(i) + "=" + columns.NullIfs().Value(i);
+  text += " numeric=" + JoinText(columns.NumericColumns().Items(), ",");
+  text += SeveralFiles() ? " several" : " single";
   Calls.push_back(text);
 }
 

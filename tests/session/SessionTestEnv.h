@@ -62,8 +62,8 @@ private:
 };
 
 // Export options standing in for a format's: one key "ExportOption", the
-// format's lower-case name as extension, and a record of what the
-// destination options handed over.
+// format's lower-case name as extension, a plain file writer, and a record of
+// what the destination options handed over.
 class TFakeExportOptions : public TFileExportOptions {
 public:
   explicit TFakeExportOptions(std::string format) : format_(std::move(format)) {}
@@ -82,8 +82,6 @@ public:
   std::string DescExtra() const override { return "(" + format_ + ")"; }
   std::string FileExt() const override;
   void Assign(const TFileExportOptions& other) override;
-  TDataWriter* DataWriter() const override { return nullptr; }
-  void FreeWriter() override { Calls.push_back("FreeWriter"); }
 
   const std::string& Format() const { return format_; }
 

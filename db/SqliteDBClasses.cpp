@@ -1,0 +1,12 @@
+#include "db/SqliteDBClasses.h"
+
+#include "db/SqliteDBLogonOption.h"
+
+namespace qb {
+
+// Each module of the kind adds its registration here, in this order: the
+// connection provider, the logon form, the logon option, the table creator,
+// the dialect helper, the dictionary.
+void RegisterSqliteDBClasses() { RegisterSqliteDBLogonOption(); }
+
+}  // namespace qb

@@ -1,0 +1,65 @@
+#include "writer/DataWriter.h"
+
+namespace qb {
+
+std::string DescribeWriter(TDataWriter& writer) {
+  return "DataWriter class " + writer.ClassName() + "\r\n" + " Desc: " + writer.GetDesc();
+}
+
+bool IsNumericFieldType(TFieldType type) {
+  switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftShortint:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsDateFieldType(TFieldType type) {
+  switch (type) {
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp:
+    case ftTimeStampOffset:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsBinaryLobFieldType(TFieldType type) {
+  switch (type) {
+    case ftVarBytes:
+    case ftBlob:
+    case ftGraphic:
+    case ftOraBlob:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsTextLobFieldType(TFieldType type) {
+  switch (type) {
+    case ftMemo:
+    case ftFmtMemo:
+    case ftOraClob:
+    case ftWideMemo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsLobFieldType(TFieldType type) { return IsBinaryLobFieldType(type) || IsTextLobFieldType(type); }
+
+}  // namespace qb

@@ -1,0 +1,51 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/RttiUtil.h"
+#include "source/FieldType.h"
+#include "source/TableStruct.h"
+
+namespace qb {
+
+// The row sink of a conversion item. The record loop calls, in this order:
+// InitBySourceTableStruct (when asked for) and ReadSourceSample (when asked
+// for), BeforeWork once, then per record NewRecord, SetValue (or SetNullValue)
+// for every column from 0 up and Write, and AfterWork once.
+class TDataWriter : public TObject {
+public:
+  // The destination column names in output order.
+  virtual const std::vector<std::string>& FieldNames() const = 0;
+  virtual void BeforeWork() {}
+  virtual void AfterWork() {}
+  virtual void NewRecord() {}
+  // The value of column index (0-based) as text. The view is used before the
+  // call returns; writers copy what they keep.
+  virtual void SetValue(int index, std::string_view value) {
+    (void)index;
+    (void)value;
+  }
+  virtual void Write() {}
+  virtual std::string GetDesc() { return {}; }
+  virtual bool NeedInitBySourceTableStruct() { return true; }
+  virtual void InitBySourceTableStruct(const TTableStruct& source) { (void)source; }
+  virtual bool NeedReadSourceSample() { return false; }
+  virtual void ReadSourceSample(const TSampleRows& rows) { (void)rows; }
+  // Column index holds NULL. The record loop calls this in place of SetValue
+  // when the reader reports a NULL; a writer whose format has no NULL of its
+  // own receives the empty text, as for any NULL.
+  virtual void SetNullValue(int index) { SetValue(index, std::string_view()); }
+};
+
+// "DataWriter class " + class name + CR LF + " Desc: " + GetDesc, for the log.
+std::string DescribeWriter(TDataWriter& writer);
+
+// How the writers classify the field type of a source column.
+bool IsNumericFieldType(TFieldType type);
+bool IsDateFieldType(TFieldType type);
+bool IsBinaryLobFieldType(TFieldType type);
+bool IsTextLobFieldType(TFieldType type);
+bool IsLobFieldType(TFieldType type);
+
+}  // namespace qb

@@ -1,0 +1,98 @@
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "source/NameList.h"
+#include "writer/DataWriter.h"
+#include "writer/TextFileOutput.h"
+
+namespace qb {
+
+// What every file destination shares: the file name with its date macros,
+// the encoding name, the destination and source column lists and the source
+// field types.
+class TFileWriter : public TDataWriter {
+public:
+  const std::vector<std::string>& FieldNames() const override { return fieldNames_; }
+  // "To File: " + the resolved file name.
+  std::string GetDesc() override;
+  // Takes the source table name, field types and column names; the source
+  // names become the destination names only when there are none yet.
+  void InitBySourceTableStruct(const TTableStruct& source) override;
+  // Keeps the destination structure (not owned) and takes its column names.
+  virtual void SetDestTableStruct(TTableStruct* dest);
+
+  // Stores the name and resolves its date macros once, now.
+  void SetFileName(const std::string& name);
+  void SetEncoding(const std::string& name) { encoding_ = name; }
+  void SetFieldNames(const std::vector<std::string>& names) { fieldNames_ = names; }
+  // Creates the folder of the resolved file name with every missing level.
+  void ForceFileFolder();
+
+  const std::string& SourceTableName() const { return sourceTableName_; }
+  const THashedNameMap<TFieldType>& SourceFieldTypes() const { return sourceFieldTypes_; }
+  const std::string& Encoding() const { return encoding_; }
+  const std::string& FileName() const { return fileName_; }
+  const std::string& ResolvedFileName() const { return resolvedFileName_; }
+  const std::vector<std::string>& SourceFieldNames() const { return sourceFieldNames_; }
+  TTableStruct* DestTableStruct() const { return destTableStruct_; }
+
+protected:
+  void ReplaceSourceFieldNames(const std::vector<std::string>& names) {
+    sourceFieldNames_ = names;
+    ++sourceRevision_;
+  }
+  // Grows whenever the source names or types change, so a writer can keep
+  // per-column facts derived from them until the next change.
+  std::uint64_t SourceRevision() const { return sourceRevision_; }
+
+private:
+  std::string sourceTableName_;
+  THashedNameMap<TFieldType> sourceFieldTypes_;
+  std::string encoding_;
+  std::string fileName_;
+  std::string resolvedFileName_;
+  std::vector<std::string> fieldNames_;
+  std::vector<std::string> sourceFieldNames_;
+  TTableStruct* destTableStruct_ = nullptr;
+  std::uint64_t sourceRevision_ = 0;
+};
+
+// A file destination written as text: backup of an existing file, creation,
+// byte-order mark, conversion to the encoding, closing. The file is open
+// between BeforeWork and AfterWork; a format writer assembles each record in
+// line_ and writes it with one WriteText.
+class TFlatFileWriter : public TFileWriter {
+public:
+  // Closes the file (see CloseFile).
+  void AfterWork() override { CloseFile(); }
+
+  // Creates the folder, moves an existing file to the same name + ".bak"
+  // (replacing an older one; failures of that move are ignored), creates the
+  // file anew and writes the byte-order mark.
+  void OpenFile();
+  void WriteBOM();
+  // Appends text (UTF-8) in the file's encoding; no line end is added.
+  void WriteText(std::string_view text) { output_.WriteText(text); }
+  // Writes what is buffered and closes the file; raises when any write or the
+  // close failed, so the file is complete only when this returns.
+  void CloseFile() { output_.Close(); }
+  bool FileOpen() const { return output_.IsOpen(); }
+
+protected:
+  std::string line_;
+
+private:
+  TTextFileOutput output_;
+};
+
+// The file name with its date macros replaced (ignoring letter case, in this
+// order): "#yyyy#", "#mm#", "#dd#", "#hh#" (00-23), "#mi#", "#ss#". A name
+// without "#" is returned unchanged. The first form reads the local time once.
+std::string ResolveFileNameMacros(const std::string& name);
+std::string ResolveFileNameMacros(const std::string& name, const std::tm& now);
+
+}  // namespace qb

@@ -1,0 +1,164 @@
+#include "writer/TextFileOutput.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/Codepage.h"
+#include "platform/Error.h"
+
+namespace qb {
+
+namespace {
+
+constexpr std::string_view kBomUtf8 = "\xEF\xBB\xBF";
+constexpr std::string_view kBomUtf16LE = "\xFF\xFE";
+constexpr std::string_view kBomUtf16BE = "\xFE\xFF";
+
+// Length of the complete part of UTF-8 text: all of it unless it ends inside
+// a multi-byte sequence whose remaining bytes may still come.
+std::size_t CompleteUtf8Length(std::string_view text) {
+  const std::size_t size = text.size();
+  for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
+    const auto c = static_cast<unsigned char>(text[size - back]);
+    if ((c & 0xC0) == 0x80) continue;  // continuation byte: look further back
+    std::size_t need = 1;
+    if (c >= 0xC2 && c <= 0xDF)
+      need = 2;
+    else if (c >= 0xE0 && c <= 0xEF)
+      need = 3;
+    else if (c >= 0xF0 && c <= 0xF4)
+      need = 4;
+    return need > back ? size - back : size;
+  }
+  return size;
+}
+
+}  // namespace
+
+TEncodingChoice ChooseEncoding(std::string_view name) {
+  if (name == "ANSI") return {TTextEncoding::Ansi, {}};
+  if (name.find("UTF-8") != std::string_view::npos)
+    return {TTextEncoding::Utf8, name == "UTF-8 + BOM" ? kBomUtf8 : std::string_view()};
+  if (name == "Unicode Big Endian") return {TTextEncoding::Utf16BE, kBomUtf16BE};
+  return {TTextEncoding::Utf16LE, name == "Unicode" ? kBomUtf16LE : std::string_view()};
+}
+
+TTextFileOutput::TTextFileOutput() = default;
+
+TTextFileOutput::~TTextFileOutput() {
+  if (fd_ < 0) return;
+  try {
+    if (error_.empty()) Flush(true);
+  } catch (const Exception&) {
+  }
+  ::close(fd_);
+}
+
+void TTextFileOutput::Open(const std::string& path, std::string_view encodingName) {
+  if (fd_ >= 0) Close();
+  path_ = path;
+  error_.clear();
+  pending_.clear();
+  converter_.reset();
+  encoding_ = ChooseEncoding(encodingName).Encoding;
+  switch (encoding_) {
+    case TTextEncoding::Ansi:
+      converter_ = std::make_unique<TCodeConverter>("UTF-8", AnsiCodePage());
+      break;
+    case TTextEncoding::Utf16LE:
+      converter_ = std::make_unique<TCodeConverter>("UTF-8", "UTF-16LE");
+      break;
+    case TTextEncoding::Utf16BE:
+      converter_ = std::make_unique<TCodeConverter>("UTF-8", "UTF-16BE");
+      break;
+    case TTextEncoding::Utf8:
+      break;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    throw Exception("Cannot create file \"" + path + "\": " + std::strerror(error));
+  }
+  fd_ = fd;
+  pending_.reserve(kBufferSize + kBufferSize / 4);
+}
+
+void TTextFileOutput::WriteBytes(std::string_view bytes) {
+  if (fd_ < 0 || !error_.empty()) RaiseStoredError();
+  Flush(true);
+  WriteAll(bytes);
+}
+
+void TTextFileOutput::Flush(bool final) {
+  if (fd_ < 0 || !error_.empty()) RaiseStoredError();
+  if (pending_.empty()) return;
+  if (!converter_) {
+    WriteAll(pending_);
+    pending_.clear();
+    return;
+  }
+  const std::size_t complete = final ? pending_.size() : CompleteUtf8Length(pending_);
+  converted_.clear();
+  try {
+    converter_->Convert(std::string_view(pending_).substr(0, complete), converted_);
+  } catch (const Exception& e) {
+    error_ = e.what();
+    throw;
+  }
+  pending_.erase(0, complete);
+  WriteAll(converted_);
+}
+
+void TTextFileOutput::WriteAll(std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd_, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      Fail("Cannot write file", errno);
+    }
+    if (written == 0) Fail("Cannot write file", EIO);
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+void TTextFileOutput::Close() {
+  if (fd_ < 0) return;
+  std::string failure;
+  if (error_.empty()) {
+    try {
+      Flush(true);
+    } catch (const Exception& e) {
+      failure = e.what();
+    }
+  } else {
+    failure = error_;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  pending_.clear();
+  if (::close(fd) != 0 && failure.empty()) {
+    const int error = errno;
+    failure = "Cannot close file \"" + path_ + "\": " + std::strerror(error);
+  }
+  if (!failure.empty()) {
+    error_ = failure;
+    throw Exception(failure);
+  }
+}
+
+void TTextFileOutput::Fail(const std::string& what, int error) {
+  error_ = what + " \"" + path_ + "\": " + std::strerror(error);
+  throw Exception(error_);
+}
+
+void TTextFileOutput::RaiseStoredError() const {
+  if (!error_.empty()) throw Exception(error_);
+  throw Exception("Cannot write file \"" + path_ + "\": the file is not open");
+}
+
+}  // namespace qb
