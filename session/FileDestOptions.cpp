@@ -61,6 +61,7 @@ void TFileDestOptions::CreateWriter() {
   // (numeric) columns.
   TTableStruct& columns = exportOptions_->TableStruct();
   columns.FieldNames().Assign(ColumnNames());
+  columns.SetSelectedNames(ColumnNames());
   columns.DateFormats().Clear();
   for (const auto& [name, format] : DateFormats()) columns.DateFormats().Set(name, format);
   columns.NullIfs().Clear();

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/Log.h"
 #include "platform/Registry.h"
 #include "session/FileDestOptions.h"
 #include "session/QuerySourceOptions.h"
 #include "session/TableSourceOptions.h"
 #include "tests/session/SessionTestEnv.h"
+#include "writer/TxtExportOptions.h"
+#include "writer/TxtWriter.h"
 
 namespace qb {
 namespace {
@@ -365,6 +369,52 @@ TEST(ConvertSession, PrepareItemFillsTheConvertItem) {
 
   auto query = env.NewSession("QueryToSelectFile", "Txt");
   EXPECT_EQ(query->GetSourceItemName(), "Data");
+}
+
+}  // namespace
+}  // namespace qb
+
+namespace qb {
+namespace {
+
+TEST(ConvertSession, CsvSessionWithTheDelimitedTextOptions) {
+  TSessionTestEnv env;
+  test::TRegistrations delimited;
+  delimited.Add("UTxtExportOptions.TTxtExportOptions", [] { return std::unique_ptr<TObject>(new TTxtExportOptions()); });
+  auto session = env.NewSession("TableToSelectFile", "Csv");
+  TableSource(*session).SetItemName("orders");
+  TFileDestOptions& dest = FileDest(*session);
+  auto& txt = dynamic_cast<TTxtExportOptions&>(dest.ExportOptions());
+  txt.Delimiter = ",";
+  txt.Header = true;
+  dest.FileOptions().DestFile = env.File("out/orders.csv");
+  dest.FileOptions().Encoding = "UTF-8 + BOM";
+  dest.AddField({"id", "", "", true});
+  dest.AddField({"placed", "yyyy-mm-dd", "NULL", false});
+
+  const std::string file = env.File("orders.uld");
+  session->SaveToFile(file);
+  const std::vector<std::string> lines = ReadLines(file);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "DestDelimiter=,"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "DestHeader=-1"), lines.end());
+  auto loaded = env.Factory.LoadConvertSession(file);
+  EXPECT_TRUE(loaded->SameAs(*session));
+
+  // The destination options prepare the delimited-text writer.
+  TFileDestOptions& loadedDest = FileDest(*loaded);
+  loadedDest.PrepareConvert();
+  auto* writer = dynamic_cast<TTxtWriter*>(loadedDest.DataWriter());
+  ASSERT_NE(writer, nullptr);
+  EXPECT_EQ(writer->FileName(), env.File("out/orders.csv"));
+  EXPECT_EQ(writer->Encoding(), "UTF-8 + BOM");
+  EXPECT_EQ(writer->FieldNames(), (std::vector<std::string>{"id", "placed"}));
+  const TTableStruct& columns = dynamic_cast<TTxtExportOptions&>(loadedDest.ExportOptions()).TableStruct();
+  EXPECT_EQ(columns.DateFormats().Get("placed"), "yyyy-mm-dd");
+  EXPECT_EQ(columns.NullIfs().Get("PLACED"), "NULL");
+  // Marks are not kept in the session file.
+  EXPECT_TRUE(columns.NumericColumns().Empty());
+  EXPECT_EQ(loadedDest.GetDestDescription(), "File: " + env.File("out/orders.csv") + " ");
+  EXPECT_EQ(writer->GetDesc(), "To File: " + env.File("out/orders.csv"));
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ TEST(DestOptions, WriterGetsFileEncodingColumnsAndFlag) {
                                       "ConfigWriter /x/o.csv UTF-8 columns=id,placed,total date:placed=yyyy-mm-dd "
                                       "null:id=NULL numeric=total several"}));
   ASSERT_NE(dest->DataWriter(), nullptr);
+  EXPECT_EQ(dest->DataWriter()->FieldNames(), (std::vector<std::string>{"id", "placed", "total"}));
   EXPECT_EQ(dest->DataWriter(), FakeExportOptions(*dest).Writer());
   dest->FreeWriter();
   EXPECT_EQ(dest->DataWriter(), nullptr);

@@ -110,6 +110,7 @@ void TFakeExportOptions::ConfigWriter() {
   text += " numeric=" + JoinText(columns.NumericColumns().Items(), ",");
   text += SeveralFiles() ? " several" : " single";
   Calls.push_back(text);
+  Writer()->SetDestTableStruct(&TableStruct());
 }
 
 std::string TFakeExportOptions::FileExt() const { return AsciiLower(format_); }
