@@ -39,6 +39,11 @@ std::string TRttiUtil::QualifiedNameOf(std::string_view className) {
 
 bool TRttiUtil::IsRegistered(const std::string& qualifiedName) { return Classes().count(qualifiedName) != 0; }
 
+TRttiUtil::TCreator TRttiUtil::UnregisterType(const std::string& qualifiedName) {
+  auto node = Classes().extract(qualifiedName);
+  return node ? std::move(node.mapped()) : TCreator();
+}
+
 std::unique_ptr<TObject> TRttiUtil::CreateObject(const std::string& qualifiedName) {
   auto it = Classes().find(qualifiedName);
   if (it == Classes().end()) {

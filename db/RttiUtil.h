@@ -42,6 +42,9 @@ public:
   }
 
   static bool IsRegistered(const std::string& qualifiedName);
+  // Removes a name and returns its creation function (empty when the name was
+  // not registered); tests use it to restore the registry.
+  static TCreator UnregisterType(const std::string& qualifiedName);
 
   // A new instance; an unknown name logs "Can not find class type: " + name
   // at error level and raises the same text.

@@ -1,6 +1,10 @@
 #include "session/SessionFile.h"
 
+#include <charconv>
 #include <filesystem>
+
+#include "platform/Error.h"
+#include "platform/Utf8.h"
 
 namespace qb {
 
@@ -89,5 +93,35 @@ std::string TSessionFile::EncodeLineBreaks(std::string_view text) {
   return out;
 }
 std::string TSessionFile::DecodeLineBreaks(std::string_view text) { return ReplaceAll(text, "{<br>}", "\r\n"); }
+
+bool StrToBool(std::string_view text) {
+  double number = 0;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') ++first;
+  auto [end, error] = std::from_chars(first, last, number);
+  if (error == std::errc() && end == last && first != last) return number != 0;
+  if (SameTextAscii(text, "True")) return true;
+  if (SameTextAscii(text, "False")) return false;
+  throw Exception("'" + std::string(text) + "' is not a valid boolean value");
+}
+
+std::vector<std::string> SplitText(std::string_view text, char separator) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (std::size_t hit; (hit = text.find(separator, start)) != std::string_view::npos; start = hit + 1)
+    pieces.emplace_back(text.substr(start, hit - start));
+  pieces.emplace_back(text.substr(start));
+  return pieces;
+}
+
+std::string JoinText(const std::vector<std::string>& pieces, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i) out += separator;
+    out += pieces[i];
+  }
+  return out;
+}
 
 }  // namespace qb

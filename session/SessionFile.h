@@ -2,6 +2,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/IniFile.h"
 
@@ -48,5 +49,16 @@ public:
 private:
   TIniFile ini_;
 };
+
+// The standard text-to-boolean conversion of session values: a number (0 is
+// false, any other number true) or "True"/"False" in any letter case; any
+// other text raises "'" + text + "' is not a valid boolean value".
+bool StrToBool(std::string_view text);
+
+// Splits text at every separator; empty pieces count as pieces, and an empty
+// text gives one empty piece.
+std::vector<std::string> SplitText(std::string_view text, char separator);
+// Joins the pieces with the separator between them.
+std::string JoinText(const std::vector<std::string>& pieces, std::string_view separator);
 
 }  // namespace qb

@@ -1,0 +1,60 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qb {
+
+// What a reader is told to read: the kind ("Table" or "Query"), the schema
+// and table of a table source, and the statement.
+struct TSourceStatement {
+  std::string Kind;
+  std::string Schema;
+  std::string Table;
+  std::string Sql;
+
+  bool operator==(const TSourceStatement&) const = default;
+};
+
+// The first rows of a source: its field names, in order, and up to the asked
+// number of rows, each a list of the field values as text.
+struct TSourceSample {
+  std::vector<std::string> FieldNames;
+  std::vector<std::vector<std::string>> Rows;
+};
+
+// What the source options ask of the logged-on source database: the
+// dictionary's schemas and tables, the dialect's name quoting, and a sample of
+// a statement's rows. The database layer installs one implementation for the
+// logged-on connection (SetSourceDatabase); the source options use it when
+// they are created, loaded and refreshed.
+class TSourceDatabase {
+public:
+  virtual ~TSourceDatabase() = default;
+
+  // The connection's database (for SQLite the file path).
+  virtual std::string DatabaseName() = 0;
+  // The dictionary's current schema (set by the object view), may be empty.
+  virtual std::string CurrentSchema() = 0;
+  // The dictionary's default schema (empty for SQLite).
+  virtual std::string DefaultSchema() = 0;
+  virtual std::vector<std::string> GetTables(const std::string& schema) = 0;
+  virtual std::vector<std::string> GetViews(const std::string& schema) = 0;
+  // A name quoted by the dialect of the source kind.
+  virtual std::string QuoteName(std::string_view name) = 0;
+  // Opens the statement for a sample of maxRows rows (a table statement is
+  // limited to its first rows by the dialect, a query runs whole), reads the
+  // field names and at most maxRows rows, and closes it. Reader errors (an
+  // unknown table, a bad query, a lost connection) are raised.
+  virtual TSourceSample ReadSample(const TSourceStatement& statement, int maxRows) = 0;
+};
+
+// The installed source database (not owned), or nullptr when none is logged on.
+TSourceDatabase* SourceDatabase();
+// Installs the source database; nullptr removes it. Returns the one it replaces.
+TSourceDatabase* SetSourceDatabase(TSourceDatabase* database);
+// The installed source database; raises "No source database is logged on."
+// when there is none.
+TSourceDatabase& RequireSourceDatabase();
+
+}  // namespace qb

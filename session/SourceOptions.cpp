@@ -1,0 +1,209 @@
+#include "session/SourceOptions.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/Error.h"
+#include "platform/Utf8.h"
+#include "session/SessionFile.h"
+
+namespace qb {
+
+namespace {
+// "1|3|6" from positions 0, 2, 5.
+std::string PositionsText(const std::vector<int>& positions) {
+  std::string text;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (i) text += '|';
+    text += std::to_string(positions[i] + 1);
+  }
+  return text;
+}
+
+std::vector<int> ParsePositions(std::string_view text) {
+  std::vector<int> positions;
+  for (const std::string& piece : SplitText(Trim(text), '|')) {
+    const std::string_view number = Trim(piece);
+    int value = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number.empty() || error != std::errc() || end != number.data() + number.size())
+      throw Exception("TSourceOptions.LoadFromFile, Parse Columns Error: '" + piece +
+                      "' is not a valid integer value.");
+    positions.push_back(value - 1);
+  }
+  return positions;
+}
+
+// The list as one text, one name per line, blanks at both ends removed.
+std::string ListText(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += name + "\r\n";
+  return std::string(Trim(text));
+}
+}  // namespace
+
+// ------------------------------------------------------------ TSourceOptions
+
+void TSourceOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TSessionFile file(fileName);
+  file.WriteString(section, "Columns", PositionsText(selectedPositions_));
+  file.WriteString(section, "SelectedColumnNames", JoinText(selectedNames_, "|"));
+  file.WriteBool(section, "MapColumns", MapColumns);
+}
+
+void TSourceOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TSessionFile file(fileName);
+  MapColumns = file.ReadBool(section, "MapColumns", false);
+  const std::string columns = file.ReadString(section, "Columns");
+  selectedPositions_ = columns.empty() ? std::vector<int>() : ParsePositions(columns);
+  const std::string names = file.ReadString(section, "SelectedColumnNames");
+  selectedNames_ = names.empty() ? std::vector<std::string>() : SplitText(names, '|');
+}
+
+bool TSourceOptions::SameAs(const TDataConvertModel& other) const {
+  const auto* o = dynamic_cast<const TSourceOptions*>(&other);
+  return o && selectedPositions_ == o->selectedPositions_ && ListText(selectedNames_) == ListText(o->selectedNames_) &&
+         MapColumns == o->MapColumns;
+}
+
+void TSourceOptions::Refresh() {
+  allColumns_.clear();
+  sampleRows_.clear();
+  SetAllColumnsSql();
+  TSourceSample sample = RequireSourceDatabase().ReadSample(statement_, kSampleRows);
+  allColumns_ = std::move(sample.FieldNames);
+  if (sample.Rows.size() > static_cast<std::size_t>(kSampleRows)) sample.Rows.resize(kSampleRows);
+  sampleRows_ = std::move(sample.Rows);
+}
+
+std::string TSourceOptions::GetDescription() const {
+  return TDataConvertModel::GetDescription() + "\r\nSource:" + GetSourceDescription();
+}
+
+std::vector<std::string> TSourceOptions::GetSelectedSourceNames() const {
+  std::vector<std::string> names;
+  names.reserve(selectedPositions_.size());
+  for (int position : selectedPositions_)
+    if (position >= 0 && position < GetColumnCount()) names.push_back(allColumns_[position]);
+  return names;
+}
+
+void TSourceOptions::ValidateSelection() {
+  const bool outside = std::any_of(selectedPositions_.begin(), selectedPositions_.end(),
+                                   [this](int position) { return position < 0 || position >= GetColumnCount(); });
+  if (outside) selectedPositions_.clear();
+}
+
+int TSourceOptions::IndexOfColumn(std::string_view name) const {
+  for (std::size_t i = 0; i < allColumns_.size(); ++i)
+    if (SameText(allColumns_[i], name)) return static_cast<int>(i);
+  return -1;
+}
+
+void TSourceOptions::PrepareConvert() {
+  BeforePrepare();
+  Refresh();
+  ValidateSelection();
+  if (selectedPositions_.empty()) SelectAllColumns();
+  SetSelectedSql();
+}
+
+void TSourceOptions::SelectAllColumns() {
+  selectedPositions_.clear();
+  for (int i = 0; i < GetColumnCount(); ++i) selectedPositions_.push_back(i);
+  selectedNames_ = allColumns_;
+}
+
+void TSourceOptions::ClearSelection() {
+  selectedPositions_.clear();
+  selectedNames_.clear();
+}
+
+void TSourceOptions::AddSelectedColumn(int position, const std::string& name) {
+  selectedPositions_.push_back(position);
+  selectedNames_.push_back(name);
+}
+
+bool TSourceOptions::IsColumnSelected(int position) const { return SelectedIndexOf(position) >= 0; }
+
+int TSourceOptions::SelectedIndexOf(int position) const {
+  auto it = std::find(selectedPositions_.begin(), selectedPositions_.end(), position);
+  return it == selectedPositions_.end() ? -1 : static_cast<int>(it - selectedPositions_.begin());
+}
+
+bool TSourceOptions::SelectionIsWholeSource() const {
+  if (MatchByNames() && !selectedNames_.empty()) return ListText(selectedNames_) == ListText(allColumns_);
+  return selectedPositions_.size() == allColumns_.size();
+}
+
+// ------------------------------------------------------ TSourceSchemaOptions
+
+TSourceSchemaOptions::TSourceSchemaOptions() {
+  if (TSourceDatabase* database = SourceDatabase()) {
+    Schema = database->CurrentSchema();
+    if (Schema.empty()) Schema = database->DefaultSchema();
+  }
+  initialSchema_ = Schema;
+  RefreshNames();
+}
+
+void TSourceSchemaOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TSessionFile file(fileName);
+  file.WriteString(section, "SourceSchema", Schema);
+  file.WriteBool(section, "ShowViews", ShowViews);
+}
+
+void TSourceSchemaOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TSessionFile file(fileName);
+  Schema = file.ReadStringOr(section, "SourceSchema", {"Schema"}, initialSchema_);
+  ShowViews = file.ReadBool(section, "ShowViews", false);
+  RefreshNames();
+}
+
+bool TSourceSchemaOptions::SameAs(const TDataConvertModel& other) const {
+  const auto* o = dynamic_cast<const TSourceSchemaOptions*>(&other);
+  return o && Schema == o->Schema && ShowViews == o->ShowViews;
+}
+
+void TSourceSchemaOptions::RefreshNames() {
+  names_.clear();
+  TSourceDatabase* database = SourceDatabase();
+  if (!database) return;
+  names_ = database->GetTables(Schema);
+  if (ShowViews) {
+    std::vector<std::string> views = database->GetViews(Schema);
+    names_.insert(names_.end(), views.begin(), views.end());
+  }
+}
+
+// ------------------------------------------------------- TSourceTableOptions
+
+void TSourceTableOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TSessionFile(fileName).WriteString(section, "SourceTable", TableName);
+}
+
+void TSourceTableOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TableName = TSessionFile(fileName).ReadStringOr(section, "SourceTable", {"Table"});
+}
+
+bool TSourceTableOptions::SameAs(const TDataConvertModel& other) const {
+  const auto* o = dynamic_cast<const TSourceTableOptions*>(&other);
+  return o && TableName == o->TableName;
+}
+
+// ------------------------------------------------------- TSourceQueryOptions
+
+void TSourceQueryOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TSessionFile(fileName).WriteText(section, "Sql", Sql);
+}
+
+void TSourceQueryOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  Sql = TSessionFile(fileName).ReadText(section, "Sql");
+}
+
+bool TSourceQueryOptions::SameAs(const TDataConvertModel& other) const {
+  const auto* o = dynamic_cast<const TSourceQueryOptions*>(&other);
+  return o && Sql == o->Sql;
+}
+
+}  // namespace qb

@@ -1,0 +1,136 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "session/DataConvertModel.h"
+#include "session/SourceDatabase.h"
+
+namespace qb {
+
+// What one item of a session reads: a table (optionally some of its columns)
+// or a query. Keeps the column selection, the statement the reader is given
+// and a sample of the first rows for the pages.
+//
+// The reader and the table structure of a conversion are built from
+// Statement() and GetSelectedSourceNames() by the engine; the options only
+// settle what is read.
+class TSourceOptions : public TDataConvertModel {
+public:
+  static constexpr int kSampleRows = 10;
+
+  bool MapColumns = false;  // keep the column selection for every table
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool SameAs(const TDataConvertModel& other) const override;
+  // Loads the sample: sets the all-columns statement and reads the field
+  // names and up to ten rows through the source database.
+  void Refresh() override;
+  std::string GetDescription() const override;
+
+  // Slots after the five of every model, in order (those this build has).
+  // Sets the statement that selects the chosen columns.
+  virtual void SetSelectedSql() = 0;
+  // Sets the statement that selects every column.
+  virtual void SetAllColumnsSql() { SetSelectedSql(); }
+  // Names of the columns at the selected positions (a new list).
+  virtual std::vector<std::string> GetSelectedSourceNames() const;
+  // Drops a stored selection that no longer fits the columns.
+  virtual void ValidateSelection();
+  virtual bool MatchByNames() const { return true; }
+  virtual void BeforePrepare() {}
+  // Position of the name in all column names (letter case ignored), -1 if absent.
+  virtual int IndexOfColumn(std::string_view name) const;
+  virtual std::string GetSourceDescription() const = 0;
+  virtual std::string GetItemName() const = 0;
+  virtual void SetItemName(const std::string& name) = 0;
+
+  // Settles the item before a conversion: sample, selection (all columns when
+  // none is chosen) and the statement of the chosen columns.
+  void PrepareConvert();
+  void SelectAllColumns();
+  void ClearSelection();
+  void AddSelectedColumn(int position, const std::string& name);
+  bool IsColumnSelected(int position) const;
+  int SelectedIndexOf(int position) const;
+  int GetSelectedCount() const { return static_cast<int>(selectedPositions_.size()); }
+  int GetColumnCount() const { return static_cast<int>(allColumns_.size()); }
+  // True when the selection is the whole source in source order, so the
+  // reader's columns need no adapter.
+  bool SelectionIsWholeSource() const;
+
+  const std::string& GetSetTypeWord() const { return setType_; }
+  void SetSetTypeWord(std::string setType) { setType_ = std::move(setType); }
+  const std::string& ItemName() const { return itemName_; }
+  const std::string& ItemLabel() const { return itemLabel_; }
+  const std::vector<int>& SelectedPositions() const { return selectedPositions_; }
+  const std::vector<std::string>& SelectedNames() const { return selectedNames_; }
+  const std::vector<std::string>& AllColumns() const { return allColumns_; }
+  const std::vector<std::vector<std::string>>& SampleRows() const { return sampleRows_; }
+  // The statement last set by SetSelectedSql or SetAllColumnsSql.
+  const TSourceStatement& Statement() const { return statement_; }
+
+protected:
+  void SetItemNameAndLabel(const std::string& name) { itemName_ = itemLabel_ = name; }
+  void SetStatement(TSourceStatement statement) { statement_ = std::move(statement); }
+  void SetSelectedNames(std::vector<std::string> names) { selectedNames_ = std::move(names); }
+
+private:
+  std::string setType_ = "SetType1To1";
+  std::string itemName_;
+  std::string itemLabel_;
+  std::vector<int> selectedPositions_;  // 0-based, in output order
+  std::vector<std::string> selectedNames_;
+  std::vector<std::string> allColumns_;
+  std::vector<std::vector<std::string>> sampleRows_;
+  TSourceStatement statement_;
+};
+
+// The schema of the source table(s) and whether views are listed.
+class TSourceSchemaOptions : public TDataConvertModel {
+public:
+  // The schema starts as the dictionary's current schema, else its default
+  // schema; the name list is filled (when a source database is installed).
+  TSourceSchemaOptions();
+
+  std::string Schema;
+  bool ShowViews = false;
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool SameAs(const TDataConvertModel& other) const override;
+
+  // Re-reads the schema's tables, and views when ShowViews is set.
+  void RefreshNames();
+  const std::vector<std::string>& Names() const { return names_; }
+
+private:
+  std::string initialSchema_;
+  std::vector<std::string> names_;
+};
+
+// The source table.
+class TSourceTableOptions : public TDataConvertModel {
+public:
+  std::string TableName;
+  std::string Schema;      // copy of the schema options' schema
+  bool ShowViews = false;  // copy
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool SameAs(const TDataConvertModel& other) const override;
+};
+
+// The source query.
+class TSourceQueryOptions : public TDataConvertModel {
+public:
+  std::string Sql;
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool SameAs(const TDataConvertModel& other) const override;
+};
+
+}  // namespace qb

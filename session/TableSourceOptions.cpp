@@ -1,0 +1,115 @@
+#include "session/TableSourceOptions.h"
+
+#include "platform/Utf8.h"
+#include "session/SessionFile.h"
+
+namespace qb {
+
+namespace {
+// Names of an older comma-separated list, each without surrounding quotes.
+std::vector<std::string> ParseLegacyNames(const std::string& text) {
+  std::vector<std::string> names = SplitText(text, ',');
+  for (std::string& name : names)
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  return names;
+}
+}  // namespace
+
+TTableSourceOptions::TTableSourceOptions()
+    : schemaOptions_(std::make_unique<TSourceSchemaOptions>()), tableOptions_(std::make_unique<TSourceTableOptions>()) {
+  tableOptions_->Schema = schemaOptions_->Schema;
+  tableOptions_->ShowViews = schemaOptions_->ShowViews;
+}
+
+void TTableSourceOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TSourceOptions::SaveToFile(fileName, section);
+  schemaOptions_->SaveToFile(fileName, section);
+  tableOptions_->SaveToFile(fileName, section);
+}
+
+void TTableSourceOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TSourceOptions::LoadFromFile(fileName, section);
+  schemaOptions_->LoadFromFile(fileName, section);
+  tableOptions_->LoadFromFile(fileName, section);
+  tableOptions_->Schema = schemaOptions_->Schema;
+  tableOptions_->ShowViews = schemaOptions_->ShowViews;
+  SetItemNameAndLabel(tableOptions_->TableName);
+
+  legacy_ = false;
+  legacyNames_.clear();
+  if (AsciiLower(section) == "unload" && SelectedNames().empty()) {
+    TSessionFile file(fileName);
+    std::string names = file.ReadString(section, "SelectedFields");
+    if (names.empty()) {
+      names = file.ReadString(section, "UnloadFields");
+      if (!names.empty()) {
+        legacy_ = true;
+        legacyNames_ = ParseLegacyNames(names);
+      }
+    }
+    if (!names.empty()) SetSelectedNames(ParseLegacyNames(names));
+  }
+}
+
+bool TTableSourceOptions::SameAs(const TDataConvertModel& other) const {
+  const auto* o = dynamic_cast<const TTableSourceOptions*>(&other);
+  return o && schemaOptions_->SameAs(*o->schemaOptions_) && tableOptions_->SameAs(*o->tableOptions_) &&
+         TSourceOptions::SameAs(other);
+}
+
+TSourceStatement TTableSourceOptions::TableStatement(std::string sql) const {
+  return {"Table", tableOptions_->Schema, tableOptions_->TableName, std::move(sql)};
+}
+
+void TTableSourceOptions::SetSelectedSql() {
+  SetItemNameAndLabel(tableOptions_->TableName);
+  SetStatement(TableStatement(BuildSelectSql()));
+}
+
+void TTableSourceOptions::SetAllColumnsSql() {
+  SetItemNameAndLabel(tableOptions_->TableName);
+  SetStatement(TableStatement("select * from " + QualifiedTableName()));
+}
+
+std::vector<std::string> TTableSourceOptions::GetSelectedSourceNames() const {
+  return legacy_ ? legacyNames_ : TSourceOptions::GetSelectedSourceNames();
+}
+
+std::string TTableSourceOptions::BuildSelectSql() const {
+  TSourceDatabase& database = RequireSourceDatabase();
+  std::string sql = "select ";
+  const std::vector<std::string> names = GetSelectedSourceNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i) sql += ',';
+    sql += database.QuoteName(names[i]);
+  }
+  return sql + " from " + QualifiedTableName();
+}
+
+std::string TTableSourceOptions::QualifiedTableName() const {
+  TSourceDatabase& database = RequireSourceDatabase();
+  std::string name = database.QuoteName(Trim(tableOptions_->TableName));
+  const std::string_view schema = Trim(tableOptions_->Schema);
+  return schema.empty() ? name : database.QuoteName(schema) + "." + name;
+}
+
+std::string TTableSourceOptions::GetSourceDescription() const {
+  TSourceDatabase* database = SourceDatabase();
+  std::string text = "DB: " + (database ? database->DatabaseName() : std::string()) + ", Table: ";
+  if (!tableOptions_->Schema.empty()) text += tableOptions_->Schema + ".";
+  return text + tableOptions_->TableName;
+}
+
+std::string TTableSourceOptions::GetItemName() const { return std::string(Trim(tableOptions_->TableName)); }
+
+void TTableSourceOptions::SetItemName(const std::string& name) {
+  tableOptions_->TableName = name;
+  SetItemNameAndLabel(name);
+}
+
+void TTableSourceOptions::SetSchema(const std::string& schema) {
+  schemaOptions_->Schema = schema;
+  tableOptions_->Schema = schema;
+}
+
+}  // namespace qb

@@ -1,0 +1,55 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "session/SourceOptions.h"
+
+namespace qb {
+
+// A table of the source database, all or some of its columns.
+class TTableSourceOptions : public TSourceOptions {
+public:
+  TTableSourceOptions();
+
+  // The source part, then "SourceSchema" and "ShowViews", then "SourceTable".
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  // Also reads the column names of older files ("SelectedFields", then
+  // "UnloadFields") in a section named "Unload".
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool SameAs(const TDataConvertModel& other) const override;
+
+  void SetSelectedSql() override;
+  void SetAllColumnsSql() override;
+  // The names of "UnloadFields" when the selection came from it.
+  std::vector<std::string> GetSelectedSourceNames() const override;
+  // "DB: " + database + ", Table: " + [schema "."] table.
+  std::string GetSourceDescription() const override;
+  std::string GetItemName() const override;
+  void SetItemName(const std::string& name) override;
+  // Slot 22: "select " + quoted names joined by "," + " from " + table.
+  virtual std::string BuildSelectSql() const;
+
+  // The trimmed table name quoted by the dialect, after the quoted schema and
+  // "." when the schema is not empty.
+  std::string QualifiedTableName() const;
+  // Points the schema options and the table options at a schema.
+  void SetSchema(const std::string& schema);
+
+  TSourceSchemaOptions& SchemaOptions() { return *schemaOptions_; }
+  const TSourceSchemaOptions& SchemaOptions() const { return *schemaOptions_; }
+  TSourceTableOptions& TableOptions() { return *tableOptions_; }
+  const TSourceTableOptions& TableOptions() const { return *tableOptions_; }
+  // Set when the selection came from "UnloadFields".
+  bool LegacyColumns() const { return legacy_; }
+
+private:
+  TSourceStatement TableStatement(std::string sql) const;
+
+  std::unique_ptr<TSourceSchemaOptions> schemaOptions_;
+  std::unique_ptr<TSourceTableOptions> tableOptions_;
+  std::vector<std::string> legacyNames_;
+  bool legacy_ = false;
+};
+
+}  // namespace qb
