@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
+#include "db/DBSourceDatabase.h"
 #include "db/SqliteDBClasses.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
@@ -199,10 +200,16 @@ void TDBConvertApp::CreateDBObjectFactories() {
   published.sourceDBObjectFactory = sourceFactory_.get();
   published.destDBObjectFactory = DestDBObjectFactory();
   published.sourceConvertObjectFactory = sourceConvertFactory_.get();
+  if (sourceFactory_) {
+    sourceDatabase_ = std::make_unique<TDBSourceDatabase>(*sourceFactory_, *sourceConvertFactory_);
+    SetSourceDatabase(sourceDatabase_.get());
+  }
   published.destConvertObjectFactory = destConvertFactory_.get();
 }
 
 void TDBConvertApp::FreeDBObjectFactories() {
+  if (sourceDatabase_ && SourceDatabase() == sourceDatabase_.get()) SetSourceDatabase(nullptr);
+  sourceDatabase_.reset();
   TPublished& published = Published();
   published.sourceDBObjectFactory = nullptr;
   published.destDBObjectFactory = nullptr;

@@ -6,6 +6,7 @@
 #include "db/DBLogonForm.h"
 #include "db/DBLogonOption.h"
 #include "db/RttiUtil.h"
+#include "db/UniSqlExecutor.h"
 #include "platform/Error.h"
 #include "platform/Utf8.h"
 #include "source/UniDBReader.h"
@@ -69,10 +70,13 @@ int TDBReadSettings::ReadBuffer() { return ValidReadBuffer(ProgramSettings().Rea
 TDBObjectFactory::TDBObjectFactory(std::string kind) : kind_(std::move(kind)) {
   logon_ = NewDBLogon(kind_);
   dictionary_ = NewDBDictionary(&logon_->Connection());
+  sqlExecutor_ = NewSqlExecutor(&logon_->Connection());
 }
 
-// The dictionary goes first, then the logon with the connection.
+// The SQL executor and the dictionary go first, then the logon with the
+// connection.
 TDBObjectFactory::~TDBObjectFactory() {
+  sqlExecutor_.reset();
   dictionary_.reset();
   logon_.reset();
 }
@@ -110,6 +114,12 @@ std::unique_ptr<TDBDictionary> TDBObjectFactory::NewDBDictionary(TUniConnection*
   auto dictionary = TRttiUtil::Create<TDBDictionary>(QualifiedClassName(connection->ProviderName(), kRoleDBDictionary));
   dictionary->SetConnection(connection);
   return dictionary;
+}
+
+std::unique_ptr<TUniSqlExecutor> TDBObjectFactory::NewSqlExecutor(TUniConnection* connection) {
+  auto executor = std::make_unique<TUniSqlExecutor>();
+  executor->SetConnection(connection);
+  return executor;
 }
 
 std::string TDBConvertObjectFactory::DBType() const {

@@ -12,6 +12,7 @@ class TDBLogonForm;
 class TDBDictionary;
 class TDBHelper;
 class TDBReader;
+class TUniSqlExecutor;
 
 // Roles of the kind-specific classes: the class playing a role for a kind is
 // registered under QualifiedClassName(kind, role).
@@ -59,8 +60,8 @@ public:
 // connection and the dictionary of that connection.
 class TDBObjectFactory {
 public:
-  // Creates the logon of the kind (with its closed connection) and the
-  // dictionary of the connection's provider. Unregistered classes raise
+  // Creates the logon of the kind (with its closed connection), the
+  // dictionary of the connection's provider and the SQL executor. Unregistered classes raise
   // "Can not find class type: " + name.
   explicit TDBObjectFactory(std::string kind);
   virtual ~TDBObjectFactory();
@@ -79,6 +80,7 @@ public:
 
   TDBLogon& Logon() const { return *logon_; }
   TDBDictionary& Dictionary() const { return *dictionary_; }
+  TUniSqlExecutor& SqlExecutor() const { return *sqlExecutor_; }
 
   // Class-level creators; each object belongs to the caller. A kind may be
   // given as kind ("Sqlite") or provider name ("SQLite").
@@ -96,11 +98,14 @@ public:
   // The dictionary of the connection's provider ("DBDictionary"), given the
   // connection.
   static std::unique_ptr<TDBDictionary> NewDBDictionary(TUniConnection* connection);
+  // The script runner of the connection.
+  static std::unique_ptr<TUniSqlExecutor> NewSqlExecutor(TUniConnection* connection);
 
 private:
   std::string kind_;
   std::unique_ptr<TDBLogon> logon_;
   std::unique_ptr<TDBDictionary> dictionary_;
+  std::unique_ptr<TUniSqlExecutor> sqlExecutor_;
 };
 
 // Creates the readers of a connection.

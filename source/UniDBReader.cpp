@@ -141,6 +141,7 @@ void TUniDBReader::Open() {
 }
 
 void TUniDBReader::OpenFirst(int rowCount) {
+  openFirstError_.clear();
   if (SourceKind() == "Query") {
     Open();
     return;
@@ -154,7 +155,10 @@ void TUniDBReader::OpenFirst(int rowCount) {
   try {
     query_->Open();
   } catch (const Exception& error) {
-    if (Trim(error.what()) == "Invalid expression") query_->Open();
+    if (Trim(error.what()) == "Invalid expression")
+      query_->Open();
+    else
+      openFirstError_ = error.what();
   }
   TakeFieldNames();
   CountRecords();

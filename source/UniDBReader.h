@@ -41,8 +41,12 @@ public:
   void Open() override;
   void Close() override;
   // A table reads its first rowCount rows (the SQL takes the dialect's limit
-  // for good); a query is opened whole.
+  // for good); a query is opened whole. An error while opening the table's
+  // rows leaves the reader without rows and is kept in OpenFirstError
+  // (a message "Invalid expression" gets a second attempt first).
   void OpenFirst(int rowCount) override;
+  // The error OpenFirst passed over, empty when it opened.
+  const std::string& OpenFirstError() const { return openFirstError_; }
   void GotoIndex(std::int64_t recNo) override;
   bool HasNext() override { return query_->Active() && !query_->Eof(); }
   void Next() override {
@@ -88,6 +92,7 @@ private:
   std::string hex_;
   char number_[32];
   std::vector<std::string> scriptErrors_;
+  std::string openFirstError_;
 };
 
 // The field type the connection layer reports for result column `column`:

@@ -9,6 +9,8 @@
 #include "db/DBLogon.h"
 #include "db/DBLogonForm.h"
 #include "db/DBObjectFactory.h"
+#include "db/DBSourceDatabase.h"
+#include "db/UniSqlExecutor.h"
 #include "db/SqliteDBClasses.h"
 #include "db/SqliteDBLogonOption.h"
 #include "db/UniQuery.h"
@@ -407,6 +409,40 @@ TEST_F(DBLogonTest, ConvertFactoryMakesReadersWithTheReadBuffer) {
   db2.SetProviderName("DB2");
   convert.SetConnection(&db2);
   EXPECT_EQ(ErrorOf([&] { convert.NewDBReader(); }), "Can not find class type: UDB2Reader.TDB2Reader");
+}
+
+TEST_F(DBLogonTest, SourceDatabaseOverTheFactories) {
+  const std::string path = dir_.File("src.db");
+  MakePlainDb(path,
+              "create table \"a]b\" (n INTEGER, t TEXT); create view w as select n from \"a]b\";"
+              "insert into \"a]b\" values (1, 'x'), (2, null), (3, 'z');");
+  TDBObjectFactory factory("Sqlite");
+  TDBConvertObjectFactory convert;
+  convert.SetConnection(factory.Connection());
+  TDBSourceDatabase database(factory, convert);
+  EXPECT_THROW(database.GetTables(""), Exception);  // not logged on
+  ASSERT_TRUE(factory.Logon().LogonFromParams({"sqlite_database=" + path}));
+  factory.Dictionary().CurrentSchema = "main";
+  EXPECT_EQ(database.DatabaseName(), path);
+  EXPECT_EQ(database.CurrentSchema(), "main");
+  EXPECT_EQ(database.DefaultSchema(), "");
+  EXPECT_EQ(database.GetTables(""), (V{"a]b"}));
+  EXPECT_EQ(database.GetViews(""), (V{"w"}));
+  EXPECT_EQ(database.QuoteName("a]b"), "\"a]b\"");
+
+  const TSourceSample table = database.ReadSample({"Table", "", "a]b", "select * from \"a]b\""}, 2);
+  EXPECT_EQ(table.FieldNames, (V{"n", "t"}));
+  EXPECT_EQ(table.Rows, (std::vector<V>{{"1", "x"}, {"2", ""}}));
+  const TSourceSample query = database.ReadSample({"Query", "", "", "select t from \"a]b\" order by n desc;"}, 10);
+  EXPECT_EQ(query.Rows, (std::vector<V>{{"z"}, {""}, {"x"}}));
+  EXPECT_EQ(ErrorOf([&] { database.ReadSample({"Query", "", "", "select * from nosuch"}, 10); }),
+            "no such table: nosuch");
+  EXPECT_EQ(ErrorOf([&] { database.ReadSample({"Table", "", "gone", "select * from [gone]"}, 10); }),
+            "no such table: gone");
+
+  // The factory's SQL executor works on the same connection.
+  EXPECT_TRUE(factory.SqlExecutor().Execute("delete from \"a]b\" where n = 2;"));
+  EXPECT_EQ(CountRows(factory.Logon().Connection(), "\"a]b\""), 2);
 }
 
 }  // namespace

@@ -287,7 +287,15 @@ TEST_P(UniDBReaderTest, OpenFirstLimitsATableAndReadsAQueryWhole) {
   EXPECT_EQ(table->SQL(), "select * from [vals] limit 10");
   EXPECT_EQ(table->RecordCount(), 10);
   EXPECT_EQ(table->FieldCount(), 8);
+  EXPECT_EQ(table->OpenFirstError(), "");
   table->Close();
+
+  // A table that cannot be opened leaves an empty sample and its error.
+  auto gone = Reader("Table", "select * from [gone]", "gone");
+  gone->OpenFirst(10);
+  EXPECT_EQ(gone->FieldCount(), 0);
+  EXPECT_FALSE(gone->HasNext());
+  EXPECT_EQ(gone->OpenFirstError(), "no such table: gone");
 
   auto query = Reader("Query", "select i from vals");
   query->OpenFirst(10);
