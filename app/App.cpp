@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Version.h"
+#include "app/CmdLineProcessor.h"
 #include "app/ErrorReport.h"
 #include "app/Settings.h"
 #include "db/DBLogon.h"
@@ -254,12 +255,23 @@ std::string TDBConvertApp::GetSystemInfo() {
 
 bool TDBConvertApp::RunCmdLine() {
   const std::vector<std::string>& params = CommandLineParams();
-  if (params.size() == 1 && params[0] == "--version") {
-    std::printf("%s %s\n", AppName().c_str(), kVersion);
-    return true;
+  for (const std::string& param : params) {
+    if (param == "--help" || param == "-h") {
+      std::fputs(CmdLineHelpText(AppName()).c_str(), stdout);
+      return true;
+    }
+    if (param == "--version") {
+      std::printf("%s %s\n", AppName().c_str(), kVersion);
+      return true;
+    }
   }
-  std::fprintf(stderr, "%s: the command-line processor is not built yet.\n", AppName().c_str());
-  return false;
+  TDBConvertCmdLineProcessor processor;
+  processor.SetSourceDBObjectFactory(sourceFactory_.get());
+  processor.SetDestDBObjectFactory(DestDBObjectFactory());
+  processor.SetSourceConvertObjectFactory(sourceConvertFactory_.get());
+  processor.SetDestConvertObjectFactory(destConvertFactory_.get());
+  processor.SetSessionObjectFactory(SessionObjectFactory());
+  return processor.Execute(params);
 }
 
 // -------------------------------------------------------------- TDBExportApp
