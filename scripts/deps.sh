@@ -9,7 +9,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libsqlcipher0 sqlcipher
   libpcre2-dev libssl-dev
-  libzip-dev zlib1g-dev libexpat1-dev
+  libzip-dev libminizip-dev zlib1g-dev libexpat1-dev
   libssh-dev
   libgtest-dev libgmock-dev
   python3 python3-openpyxl python3-xlrd

@@ -1,6 +1,12 @@
 #include "writer/WriterClasses.h"
 
 #include "db/RttiUtil.h"
+#include "writer/ExcelExportOptions.h"
+#include "writer/ExcelFolderContainOptions.h"
+#include "writer/ExcelWriter.h"
+#include "writer/HtmlExportOptions.h"
+#include "writer/HtmlWriter.h"
+#include "writer/NativeExcelObject.h"
 #include "writer/TxtExportOptions.h"
 #include "writer/TxtWriter.h"
 
@@ -9,6 +15,12 @@ namespace qb {
 void RegisterWriterClasses() {
   TRttiUtil::RegisterType<TTxtWriter>("UTxtWriter.TTxtWriter");
   TRttiUtil::RegisterType<TTxtExportOptions>("UTxtExportOptions.TTxtExportOptions");
+  TRttiUtil::RegisterType<THtmlWriter>("UHtmlWriter.THtmlWriter");
+  TRttiUtil::RegisterType<THtmlExportOptions>("UHtmlExportOptions.THtmlExportOptions");
+  TRttiUtil::RegisterType<TDirectExcelWriter>("UDirectExcelWriter.TDirectExcelWriter");
+  TRttiUtil::RegisterType<TExcelExportOptions>("UExcelExportOptions.TExcelExportOptions");
+  TRttiUtil::RegisterType<TExcelFolderContainOptions>("UExcelFolderContainOptions.TExcelFolderContainOptions");
+  TRttiUtil::RegisterType<TNativeExcelObject>("UNativeExcelObject.TNativeExcelObject");
 }
 
 }  // namespace qb

@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/common/TestEnv.h"
+#include "platform/Error.h"
+#include "platform/Locale.h"
+#include "session/SessionFile.h"
+#include "tests/writer/ExcelTestUtil.h"
+#include "tests/writer/WriterTestUtil.h"
+#include "writer/ExcelExportOptions.h"
+#include "writer/ExcelFolderContainOptions.h"
+#include "writer/ExcelWriter.h"
+#include "writer/NativeExcelObject.h"
+#include "writer/XlsxWorkbook.h"
+
+namespace qb {
+namespace {
+
+using test::CompareWorkbook;
+using test::ReadFile;
+using test::TExpectedCell;
+using test::TTempDir;
+using test::TValueRow;
+using test::WriteRows;
+
+namespace fs = std::filesystem;
+
+// A source of three columns: an integer, a real and a text.
+struct TSource {
+  TTableStruct Struct;
+  TSource() {
+    Struct.SetSelectedNames({"id", "amount", "note"});
+    Struct.FieldTypes().Set("id", ftInteger);
+    Struct.FieldTypes().Set("amount", ftFloat);
+    Struct.FieldTypes().Set("note", ftString);
+  }
+};
+
+void SetUpWriter(TDirectExcelWriter& writer, TTableStruct& source, const std::string& path,
+                 const std::string& sheet, int limit = 65536) {
+  writer.SetFileName(path);
+  writer.SetSheetName(sheet);
+  writer.SetRecordLimit(limit);
+  writer.SetSaveType("Replace");
+  writer.InitBySourceTableStruct(source);
+}
+
+std::vector<TExpectedCell> HeaderCells(const std::string& sheet, const std::vector<std::string>& names) {
+  std::vector<TExpectedCell> cells;
+  for (std::size_t i = 0; i < names.size(); ++i) cells.push_back({sheet, 0, static_cast<int>(i), false, names[i]});
+  return cells;
+}
+
+const char* const kExtensions[] = {".xlsx"};
+
+class ExcelFileTest : public ::testing::TestWithParam<const char*> {};
+
+// Every value lands in its cell, numbers as numbers, texts exactly.
+TEST_P(ExcelFileTest, HoldsEveryValueInItsCellWithItsType) {
+  TTempDir dir;
+  TSource source;
+  const std::string path = dir.File(std::string("values") + GetParam());
+  TDirectExcelWriter writer;
+  SetUpWriter(writer, source.Struct, path, "orders");
+  struct TCase {
+    TValueRow Row;
+    std::vector<std::optional<std::pair<bool, std::string>>> Cells;  // expected per column
+  };
+  using P = std::pair<bool, std::string>;
+  const std::vector<TCase> cases = {
+      {{"42", "-3.5", "plain"}, {P{true, "42"}, P{true, "-3.5"}, P{false, "plain"}}},
+      {{"1e3", "0.1", "&<>\"' markup"}, {P{true, "1000"}, P{true, "0.1"}, P{false, "&<>\"' markup"}}},
+      {{std::nullopt, "", ""}, {std::nullopt, std::nullopt, std::nullopt}},
+      {{"abc", "12345678901234567890", "tab\there\nline"},
+       {P{false, "abc"}, P{false, "12345678901234567890"}, P{false, "tab\there\nline"}}},
+      {{"-0", "9007199254740992", "cr\r\nlf \x01\x02\x1f ctl"},
+       {P{true, "0"}, P{true, "9007199254740992"}, P{false, "cr\r\nlf \x01\x02\x1f ctl"}}},
+      {{" 7 ", "2.5e-300", "_x0041_ stays literal, _x00zz_ too"},
+       {P{true, "7"}, P{true, "2.5e-300"}, P{false, "_x0041_ stays literal, _x00zz_ too"}}},
+      {{"8", "1.25", "  leading and trailing  "}, {P{true, "8"}, P{true, "1.25"}, P{false, "  leading and trailing  "}}},
+      {{"9", "3", "non-ASCII \xc3\xbc \xe4\xb8\xad \xf0\x9f\x98\x80"},
+       {P{true, "9"}, P{true, "3"}, P{false, "non-ASCII \xc3\xbc \xe4\xb8\xad \xf0\x9f\x98\x80"}}},
+  };
+  std::vector<TValueRow> rows;
+  std::vector<TExpectedCell> expected = HeaderCells("orders", {"id", "amount", "note"});
+  for (std::size_t r = 0; r < cases.size(); ++r) {
+    rows.push_back(cases[r].Row);
+    for (std::size_t c = 0; c < cases[r].Cells.size(); ++c)
+      if (cases[r].Cells[c])
+        expected.push_back({"orders", static_cast<int>(r + 1), static_cast<int>(c), cases[r].Cells[c]->first,
+                            cases[r].Cells[c]->second});
+  }
+  WriteRows(writer, rows);
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"orders"}, expected), "");
+}
+
+// Sheets split at the record limit, each with its header, named base_2...
+TEST_P(ExcelFileTest, SplitsSheetsAtTheRecordLimit) {
+  TTempDir dir;
+  TSource source;
+  const std::string path = dir.File(std::string("split") + GetParam());
+  TDirectExcelWriter writer;
+  const std::string longName = "a_sheet_name_longer_than_twenty_eight";
+  SetUpWriter(writer, source.Struct, path, longName, 3);
+  const std::string base = longName.substr(0, 28);
+  std::vector<TValueRow> rows;
+  std::vector<TExpectedCell> expected;
+  const std::vector<std::string> sheets = {base, base + "_2", base + "_3", base + "_4"};
+  for (const std::string& sheet : sheets) {
+    auto header = HeaderCells(sheet, {"id", "amount", "note"});
+    expected.insert(expected.end(), header.begin(), header.end());
+  }
+  for (int i = 0; i < 7; ++i) {
+    rows.push_back({std::to_string(i), std::nullopt, "row " + std::to_string(i)});
+    const std::string& sheet = sheets[static_cast<std::size_t>(i / 2)];
+    expected.push_back({sheet, i % 2 + 1, 0, true, std::to_string(i)});
+    expected.push_back({sheet, i % 2 + 1, 2, false, "row " + std::to_string(i)});
+  }
+  WriteRows(writer, rows);
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, sheets, expected), "");
+}
+
+TEST_P(ExcelFileTest, EmptyTableGivesTheHeaderRow) {
+  TTempDir dir;
+  TSource source;
+  const std::string path = dir.File(std::string("empty") + GetParam());
+  TDirectExcelWriter writer;
+  SetUpWriter(writer, source.Struct, path, "none");
+  WriteRows(writer, {});
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"none"}, HeaderCells("none", {"id", "amount", "note"})), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ExcelFileTest, ::testing::ValuesIn(kExtensions));
+
+TEST(ExcelWriter, MoreThan255ColumnsFailForXlsOnly) {
+  TTempDir dir;
+  std::vector<std::string> names;
+  for (int i = 0; i < 256; ++i) names.push_back("c" + std::to_string(i));
+  TTableStruct source;
+  source.SetSelectedNames(names);
+  for (const std::string& name : names) source.FieldTypes().Set(name, ftInteger);
+  {
+    TDirectExcelWriter writer;
+    SetUpWriter(writer, source, dir.File("wide.xls"), "wide");
+    try {
+      writer.BeforeWork();
+      FAIL() << "256 columns were accepted for .xls";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(),
+                   "Field count is more then Xls file max column count 255, please try Xlsx (Excel 2007) format.");
+    }
+    EXPECT_FALSE(fs::exists(dir.File("wide.xls")));
+  }
+  TDirectExcelWriter writer;
+  SetUpWriter(writer, source, dir.File("wide.xlsx"), "wide");
+  TValueRow row;
+  for (int i = 0; i < 256; ++i) row.push_back(std::to_string(i));
+  WriteRows(writer, {row});
+  std::vector<TExpectedCell> expected = HeaderCells("wide", names);
+  for (int i = 0; i < 256; ++i) expected.push_back({"wide", 1, i, true, std::to_string(i)});
+  EXPECT_EQ(CompareWorkbook(dir.Path(), dir.File("wide.xlsx"), {"wide"}, expected), "");
+}
+
+TEST(ExcelWriter, NumbersReadTheUsersDecimalSeparator) {
+  TLocaleInfo info;
+  info.DecimalSeparator = ',';
+  TLocaleOverride guard(info);
+  struct TCase {
+    const char* Text;
+    bool Converts;
+    double Value;
+  };
+  const TCase cases[] = {{"1,5", true, 1.5},      {"1.5", true, 1.5},    {"-2", true, -2},       {"", false, 0},
+                         {"1,5.2", false, 0},      {"x1", false, 0},      {"inf", false, 0},      {"nan", false, 0},
+                         {"1e400", false, 0},      {" 3 ", true, 3},      {"+4", true, 4},        {"0x10", false, 0},
+                         {"9007199254740993", false, 0}, {"9007199254740992", true, 9007199254740992.0},
+                         {"-9007199254740994", true, -9007199254740994.0}, {"99999999999999999999", false, 0},
+                         {"1.5e20", true, 1.5e20}};
+  for (const TCase& c : cases) {
+    double value = 0;
+    EXPECT_EQ(TExcelWriter::ParseCellNumber(c.Text, value), c.Converts) << c.Text;
+    if (c.Converts) {
+      EXPECT_EQ(value, c.Value) << c.Text;
+    }
+  }
+}
+
+TEST(ExcelWriter, OoxmlTextEscapesWhatXmlCannotCarry) {
+  struct TCase {
+    std::string Text, Xml;
+  };
+  const TCase cases[] = {
+      {"plain", "plain"},
+      {"&<>\"'", "&amp;&lt;&gt;\"'"},
+      {std::string("\x00\x01\x1f", 3), "_x0000__x0001__x001F_"},
+      {"a\r\nb\tc", "a_x000D_\nb\tc"},
+      {"_x0041_", "_x005F_x0041_"},
+      {"_x00g1_ _x", "_x00g1_ _x"},
+      {"\xc3\xbc\xef\xbf\xbe", "\xc3\xbc_xFFFE_"},
+      {"bad \xff\xc3", "bad \xef\xbf\xbd\xef\xbf\xbd"},
+      {"", ""},
+  };
+  for (const TCase& c : cases) {
+    std::string out;
+    AppendOoxmlText(out, c.Text);
+    EXPECT_EQ(out, c.Xml) << test::Hex(c.Text);
+    // What the escapes of this format carry reads back unchanged.
+    if (c.Text.find_first_of("&<>\xff") == std::string::npos) {
+      EXPECT_EQ(UnescapeOoxmlText(out), c.Text) << test::Hex(c.Text);
+    }
+  }
+}
+
+// --------------------------------------------------- existing workbooks
+
+// A workbook made by openpyxl: three sheets, styles, a formula, shared strings.
+void MakeExistingWorkbook(const std::string& dir, const std::string& path) {
+  std::string output;
+  ASSERT_EQ(test::RunPython(dir, R"PY(
+import openpyxl
+from openpyxl.styles import Font, PatternFill
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "first"
+ws["A1"] = "kept"
+ws["A1"].font = Font(bold=True)
+ws["B1"] = 10
+ws["B2"] = 32
+ws["B3"] = "=SUM(B1:B2)"
+ws2 = wb.create_sheet("orders")
+ws2["A1"] = "old header"
+ws2["A2"] = "old value"
+ws3 = wb.create_sheet("last")
+ws3["C5"] = "last kept"
+ws3["C5"].fill = PatternFill("solid", fgColor="FFFF0000")
+wb.save(")PY" + path + R"PY(")
+)PY",
+                            &output),
+            0)
+      << output;
+}
+
+std::string CheckKeptSheets(const std::string& dir, const std::string& path) {
+  std::string output;
+  const int status = test::RunPython(dir, R"PY(
+import openpyxl, sys
+wb = openpyxl.load_workbook(")PY" + path + R"PY(")
+ws = wb["first"]
+problems = []
+if ws["A1"].value != "kept" or not ws["A1"].font.b: problems.append("first!A1 %r bold %r" % (ws["A1"].value, ws["A1"].font.b))
+if ws["B3"].value != "=SUM(B1:B2)": problems.append("formula %r" % ws["B3"].value)
+if ws["B1"].value != 10 or ws["B2"].value != 32: problems.append("numbers")
+ws3 = wb["last"]
+if ws3["C5"].value != "last kept" or ws3["C5"].fill.fgColor.rgb != "FFFF0000": problems.append("last!C5 %r %r" % (ws3["C5"].value, ws3["C5"].fill.fgColor.rgb))
+print("\n".join(problems))
+sys.exit(1 if problems else 0)
+)PY",
+                                     &output);
+  return status == 0 ? std::string() : output + " (status " + std::to_string(status) + ")";
+}
+
+TEST(ExcelWriter, ReplacesOneSheetOfAnExistingWorkbookAndKeepsTheOthers) {
+  TTempDir dir;
+  const std::string path = dir.File("book.xlsx");
+  MakeExistingWorkbook(dir.Path(), path);
+  const std::string before = ReadFile(path);
+  TSource source;
+  TExcelExportOptions options;
+  options.SheetName = "orders";
+  options.SaveType = "Replace";
+  options.ReplaceExistFile = false;
+  options.TableStruct().SetSelectedNames({"id", "amount", "note"});
+  options.CreateWriter();
+  options.Writer()->SetFileName(path);
+  options.ConfigWriter();
+  ASSERT_EQ(ReadFile(path + ".bak"), before);  // the copy is there before any row
+  options.Writer()->InitBySourceTableStruct(source.Struct);
+  WriteRows(*options.Writer(), {{"1", "2.5", "new"}});
+  std::vector<TExpectedCell> expected = HeaderCells("orders", {"id", "amount", "note"});
+  expected.push_back({"orders", 1, 0, true, "1"});
+  expected.push_back({"orders", 1, 1, true, "2.5"});
+  expected.push_back({"orders", 1, 2, false, "new"});
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"first", "orders", "last"}, expected), "");
+  EXPECT_EQ(CheckKeptSheets(dir.Path(), path), "");
+  EXPECT_EQ(ReadFile(path + ".bak"), before);
+}
+
+TEST(ExcelWriter, AppendsBelowTheUsedRows) {
+  TTempDir dir;
+  const std::string path = dir.File("book.xlsx");
+  MakeExistingWorkbook(dir.Path(), path);
+  TSource source;
+  TDirectExcelWriter writer;
+  SetUpWriter(writer, source.Struct, path, "ORDERS");  // names match ignoring case
+  writer.SetSaveType("Append");
+  WriteRows(writer, {{"7", "1", "appended"}, {"8", std::nullopt, "more"}});
+  const std::vector<TExpectedCell> expected = {
+      {"orders", 0, 0, false, "old header"}, {"orders", 1, 0, false, "old value"},
+      {"orders", 2, 0, true, "7"},           {"orders", 2, 1, true, "1"},
+      {"orders", 2, 2, false, "appended"},   {"orders", 3, 0, true, "8"},
+      {"orders", 3, 2, false, "more"}};
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"first", "orders", "last"}, expected), "");
+  EXPECT_EQ(CheckKeptSheets(dir.Path(), path), "");
+}
+
+TEST(ExcelWriter, ReplaceExistFileKeepsTheOldWorkbookAsBackup) {
+  TTempDir dir;
+  const std::string path = dir.File("book.xlsx");
+  MakeExistingWorkbook(dir.Path(), path);
+  const std::string before = ReadFile(path);
+  TSource source;
+  TExcelExportOptions options;
+  options.SheetName = "fresh";
+  options.SaveType = "Replace";
+  options.ReplaceExistFile = true;
+  options.TableStruct().SetSelectedNames({"id", "amount", "note"});
+  options.CreateWriter();
+  options.Writer()->SetFileName(path);
+  options.ConfigWriter();
+  options.Writer()->InitBySourceTableStruct(source.Struct);
+  // Until the export completes, the workbook itself is untouched.
+  EXPECT_EQ(ReadFile(path), before);
+  WriteRows(*options.Writer(), {{"1", "2", "x"}});
+  std::vector<TExpectedCell> expected = HeaderCells("fresh", {"id", "amount", "note"});
+  expected.push_back({"fresh", 1, 0, true, "1"});
+  expected.push_back({"fresh", 1, 1, true, "2"});
+  expected.push_back({"fresh", 1, 2, false, "x"});
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"fresh"}, expected), "");
+  EXPECT_EQ(ReadFile(path + ".bak"), before);
+}
+
+TEST(ExcelWriter, AnExportThatFailsLeavesTheWorkbookAsItWas) {
+  TTempDir dir;
+  const std::string path = dir.File("book.xlsx");
+  MakeExistingWorkbook(dir.Path(), path);
+  const std::string before = ReadFile(path);
+  TSource source;
+  {
+    auto writer = std::make_unique<TDirectExcelWriter>();
+    SetUpWriter(*writer, source.Struct, path, "orders", 2);
+    writer->BeforeWork();
+    for (int i = 0; i < 5; ++i) {  // several sheets under way
+      writer->NewRecord();
+      writer->SetValue(0, std::to_string(i));
+      writer->Write();
+    }
+    // The export stops here: no AfterWork.
+  }
+  EXPECT_EQ(ReadFile(path), before);
+  for (const auto& entry : fs::directory_iterator(dir.Path()))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST(ExcelWriter, ANonWorkbookIsNotOverwritten) {
+  TTempDir dir;
+  const std::string path = dir.File("text.xlsx");
+  test::WriteFile(path, "not a workbook");
+  TSource source;
+  TDirectExcelWriter writer;
+  SetUpWriter(writer, source.Struct, path, "s");
+  EXPECT_THROW(writer.BeforeWork(), Exception);
+  EXPECT_EQ(ReadFile(path), "not a workbook");
+}
+
+TEST(NativeExcelObject, ListsSheetsWithRowsTheirFirstRowAndCells) {
+  TTempDir dir;
+  const std::string path = dir.File("book.xlsx");
+  std::string output;
+  ASSERT_EQ(test::RunPython(dir.Path(), R"PY(
+import openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "data"
+ws.append(["name", "count", None, "x_x0041_"])
+ws.append(["a", 1])
+ws.append(["b", 2.5])
+wb.create_sheet("empty")
+s = wb.create_sheet("more")
+s["B4"] = "deep"
+wb.save(")PY" + path + R"PY(")
+)PY",
+                            &output),
+            0)
+      << output;
+  TNativeExcelObject excel;
+  excel.Open(path);
+  EXPECT_EQ(excel.SheetNames(), (std::vector<std::string>{"data", "more"}));
+  EXPECT_EQ(excel.RowCount("data"), 3);
+  EXPECT_EQ(excel.RowCount("MORE"), 4);
+  EXPECT_EQ(excel.TotalRowCount(), 7);
+  EXPECT_EQ(excel.FirstRow("data"), (std::vector<std::string>{"name", "count", "", "xA"}));
+  EXPECT_EQ(excel.GetCellText("data", 3, 1), "b");
+  EXPECT_EQ(excel.GetCellText("data", 3, 2), "2.5");
+  EXPECT_EQ(excel.GetCellText("more", 4, 2), "deep");
+  EXPECT_EQ(excel.GetCellText("more", 1, 1), "");
+
+  test::WriteFile(dir.File("bad.xlsx"), "garbage");
+  try {
+    excel.Open(dir.File("bad.xlsx"));
+    FAIL() << "garbage was read";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Can not read file \"" + dir.File("bad.xlsx") + "\" as Excel file: ", 0), 0u)
+        << e.what();
+  }
+}
+
+// ------------------------------------------------------------- options
+
+TEST(ExcelExportOptions, SavesLoadsComparesAndDescribes) {
+  TTempDir dir;
+  const std::string file = dir.File("s.uld");
+  TExcelExportOptions options;
+  options.SheetName = "orders";
+  options.SaveType = "Replace";
+  options.RecordLimit = 1000;
+  options.ReplaceExistFile = true;
+  options.SaveToFile(file, "Unload");
+  EXPECT_NE(ReadFile(file).find("ReplaceExistFile=-1"), std::string::npos);
+  TExcelExportOptions loaded;
+  loaded.LoadFromFile(file, "Unload");
+  EXPECT_TRUE(loaded.SameAs(options));
+  EXPECT_EQ(loaded.DescExtra(), "Sheet: orders");
+  EXPECT_EQ(loaded.FileExt(), "");
+
+  TExcelExportOptions defaults;
+  defaults.LoadFromFile(dir.File("none.uld"), "Unload");
+  EXPECT_EQ(defaults.RecordLimit, 65536);
+  EXPECT_FALSE(defaults.ReplaceExistFile);
+
+  struct TCase {
+    const char* Text;
+    bool Loads;
+    bool Value;
+  };
+  const TCase cases[] = {{"-1", true, true}, {"0", true, false}, {"True", true, true}, {"false", true, false},
+                         {"2", true, true},  {"yes", false, false}};
+  for (const TCase& c : cases) {
+    TSessionFile(file).WriteString("Unload", "ReplaceExistFile", c.Text);
+    TExcelExportOptions o;
+    if (c.Loads) {
+      o.LoadFromFile(file, "Unload");
+      EXPECT_EQ(o.ReplaceExistFile, c.Value) << c.Text;
+    } else {
+      EXPECT_THROW(o.LoadFromFile(file, "Unload"), Exception) << c.Text;
+    }
+  }
+}
+
+TEST(ExcelFolderContainOptions, KeysAndFileTypes) {
+  TTempDir dir;
+  const std::string file = dir.File("s.ula");
+  TSessionFile(file).WriteString("Unload", "DataFolder", "/old/folder");
+  TExcelFolderContainOptions options;
+  options.LoadFromFile(file, "Unload");
+  EXPECT_EQ(options.DestFolder, "/old/folder");
+  EXPECT_EQ(options.RecordLimit, 65536);
+  options.DestFolder = "/new";
+  options.FileType = "Xlsx (Excel 2007)";
+  options.RecordLimit = 10;
+  options.SaveToFile(file, "Unload");
+  TExcelFolderContainOptions loaded;
+  loaded.LoadFromFile(file, "Unload");
+  EXPECT_TRUE(loaded.SameAs(options));
+  EXPECT_EQ(loaded.GetFolder(), "/new");
+  EXPECT_EQ(TExcelFolderContainOptions::ExtensionOfFileType("Xls (Excel)"), "xls");
+  EXPECT_EQ(TExcelFolderContainOptions::ExtensionOfFileType("Xlsx (Excel 2007)"), "xlsx");
+  EXPECT_EQ(TExcelFolderContainOptions::ExtensionOfFileType("Csv"), "");
+}
+
+}  // namespace
+}  // namespace qb

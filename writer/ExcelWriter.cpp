@@ -1,0 +1,230 @@
+#include "writer/ExcelWriter.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Error.h"
+#include "platform/Locale.h"
+#include "platform/Utf8.h"
+
+namespace qb {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LowerExtension(const std::string& path) { return AsciiLower(fs::path(path).extension().string()); }
+
+bool IsOpenXmlExtension(const std::string& path) {
+  // Compared as written, like the file types the program offers.
+  const std::string ext = fs::path(path).extension().string();
+  return ext == ".xlsx" || ext == ".xlsb" || ext == ".xlsm";
+}
+
+bool ParseDouble(std::string_view text, double& number) {
+  if (text.empty()) return false;
+  if (text.front() == '+') text.remove_prefix(1);
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(number);
+}
+
+}  // namespace
+
+bool TExcelWriter::ParseCellNumber(std::string_view value, double& number) {
+  value = Trim(value);
+  if (value.empty() || value.size() > 64) return false;
+  const char separator = UserLocale().DecimalSeparator;
+  bool parsed = ParseDouble(value, number);
+  if (!parsed && separator != '.' && value.find(separator) != std::string_view::npos &&
+      value.find('.') == std::string_view::npos) {
+    char buffer[64];
+    std::size_t n = 0;
+    for (char c : value) buffer[n++] = c == separator ? '.' : c;
+    parsed = ParseDouble(std::string_view(buffer, n), number);
+  }
+  if (!parsed) return false;
+  // A whole number the cell's number cannot hold with every digit stays text.
+  if (std::fabs(number) >= 9007199254740992.0 && value.find_first_of(".eE,") == std::string_view::npos) {
+    std::string_view digits = value.front() == '+' ? value.substr(1) : value;
+    long long whole = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), whole);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return false;
+    if (number >= 9223372036854775807.0 || static_cast<long long>(number) != whole) return false;
+  }
+  return true;
+}
+
+void TExcelWriter::SetSheetName(const std::string& name) {
+  std::string sheet(Utf8Left(name, 28));
+  for (char& c : sheet)
+    if (c == '[' || c == ']' || c == ':' || c == '*' || c == '?' || c == '/' || c == '\\' ||
+        static_cast<unsigned char>(c) < 0x20)
+      c = '_';
+  if (Trim(sheet).empty()) sheet = "Sheet";
+  currentSheetName_ = sheet;
+  baseSheetName_ = sheet;
+  sheetCounter_ = 1;
+}
+
+void TExcelWriter::BackupFile(bool replace) {
+  const std::string& path = ResolvedFileName();
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return;
+  const std::string backup = path + ".bak";
+  fs::remove(backup, ec);
+  fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
+  replaceWholeFile_ = replace;
+}
+
+bool TExcelWriter::IsExcel97() const { return !IsOpenXmlExtension(ResolvedFileName()); }
+
+void TExcelWriter::BeforeWork() {
+  ForceFileFolder();
+  needNewSheet_ = true;
+  if (LowerExtension(ResolvedFileName()) == ".xls" && FieldNames().size() > 255)
+    throw Exception(
+        "Field count is more then Xls file max column count 255, please try Xlsx (Excel 2007) format.");
+  const int fileMax = IsExcel97() ? 65536 : 1048576;
+  if (recordLimit_ <= 0 || recordLimit_ > fileMax) recordLimit_ = fileMax;
+  hasSourceTypes_ = !SourceFieldTypes().Empty();
+  std::error_code ec;
+  isNewFile_ = replaceWholeFile_ || !fs::exists(ResolvedFileName(), ec);
+  OpenWorkbook();
+  if (isNewFile_) {
+    ClearWorkbook();
+    AddSheet();
+  } else if (AsciiLower(saveType_) == "replace") {
+    DeleteSheet();
+    AddSheet();
+  } else {
+    ContinueSheet();
+  }
+  needNewSheet_ = false;
+  SelectSheet();
+}
+
+void TExcelWriter::StartNewSheetIfNeeded() {
+  if (!needNewSheet_) return;
+  ++sheetCounter_;
+  currentSheetName_ = baseSheetName_ + "_" + std::to_string(sheetCounter_);
+  DeleteSheet();
+  AddSheet();
+  SelectSheet();
+  needNewSheet_ = false;
+}
+
+void TExcelWriter::SetValue(int index, std::string_view value) {
+  StartNewSheetIfNeeded();
+  SetCell(index, value);
+}
+
+void TExcelWriter::SetNullValue(int index) {
+  (void)index;
+  StartNewSheetIfNeeded();
+}
+
+void TExcelWriter::Write() {
+  EndRow();
+  ++rowIndex_;
+  if (rowIndex_ >= recordLimit_) needNewSheet_ = true;
+}
+
+void TExcelWriter::AfterWork() { SaveWorkbook(); }
+
+void TExcelWriter::SettleColumns() {
+  const std::vector<std::string>& names = SourceFieldNames();
+  cellKinds_.assign(names.size(), ckText);
+  if (hasSourceTypes_)
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (const TFieldType* type = SourceFieldTypes().Find(names[i]))
+        if (IsNumericFieldType(*type)) cellKinds_[i] = ckNumber;
+  columnsRevision_ = SourceRevision();
+}
+
+TExcelWriter::TCellKind TExcelWriter::CellKind(int index) {
+  if (columnsRevision_ != SourceRevision()) SettleColumns();
+  if (index < 0 || static_cast<std::size_t>(index) >= cellKinds_.size()) return ckText;
+  return cellKinds_[static_cast<std::size_t>(index)];
+}
+
+// ------------------------------------------------------------ direct writer
+
+TDirectExcelWriter::TDirectExcelWriter() = default;
+TDirectExcelWriter::~TDirectExcelWriter() = default;
+
+void TDirectExcelWriter::RefreshSheetNames() { sheetNames_ = workbook_->SheetNames(); }
+
+void TDirectExcelWriter::OpenWorkbook() {
+  workbook_ = OpenWorkbookFile(ResolvedFileName(), !IsExcel97(), !IsNewFile());
+  currentSheet_ = -1;
+  replacedPosition_ = -1;
+  RefreshSheetNames();
+}
+
+void TDirectExcelWriter::ClearWorkbook() {
+  for (int i = static_cast<int>(workbook_->SheetNames().size()) - 1; i >= 0; --i) workbook_->DeleteSheet(i);
+  sheetNames_.clear();
+}
+
+void TDirectExcelWriter::DeleteSheet() {
+  RefreshSheetNames();
+  const int index = workbook_->FindSheet(currentSheetName_);
+  if (index < 0) return;
+  workbook_->DeleteSheet(index);
+  replacedPosition_ = index;
+  RefreshSheetNames();
+}
+
+void TDirectExcelWriter::AddSheet() {
+  // A replaced sheet keeps its place; any other new sheet goes last.
+  const int count = static_cast<int>(workbook_->SheetNames().size());
+  const int position = replacedPosition_ >= 0 && replacedPosition_ <= count ? replacedPosition_ : count;
+  workbook_->InsertSheet(position, currentSheetName_);
+  replacedPosition_ = -1;
+  RefreshSheetNames();
+  rowIndex_ = 0;
+}
+
+void TDirectExcelWriter::ContinueSheet() {
+  const int index = workbook_->FindSheet(currentSheetName_);
+  if (index < 0) {
+    // Nothing to continue: the sheet is made.
+    AddSheet();
+    return;
+  }
+  rowIndex_ = workbook_->LastUsedRow(index) + 1;
+}
+
+void TDirectExcelWriter::SelectSheet() {
+  currentSheet_ = workbook_->FindSheet(currentSheetName_);
+  if (currentSheet_ < 0) throw Exception("The workbook has no sheet \"" + currentSheetName_ + "\"");
+  workbook_->SelectSheet(currentSheet_);
+  if (rowIndex_ == 0) {
+    const std::vector<std::string>& names = FieldNames();
+    for (std::size_t i = 0; i < names.size(); ++i) workbook_->SetText(0, static_cast<int>(i), names[i]);
+    rowIndex_ = 1;
+  }
+}
+
+void TDirectExcelWriter::SetCell(int index, std::string_view value) {
+  if (CellKind(index) == ckNumber) {
+    if (value.empty()) return;
+    double number = 0;
+    if (ParseCellNumber(value, number)) {
+      workbook_->SetNumber(rowIndex_, index, number);
+      return;
+    }
+    // Not a number after all: the text is kept rather than lost.
+  }
+  workbook_->SetText(rowIndex_, index, value);
+}
+
+void TDirectExcelWriter::SaveWorkbook() {
+  if (!workbook_) return;
+  workbook_->Save();
+  workbook_.reset();
+}
+
+}  // namespace qb

@@ -1,0 +1,132 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "writer/FileWriter.h"
+#include "writer/Workbook.h"
+
+namespace qb {
+
+// The records of one conversion item into one sheet of a workbook, a header
+// row of the column names first, continued on new sheets named base_2,
+// base_3, ... when a sheet reaches its row limit. A new workbook, one sheet
+// of an existing workbook replaced, or new rows below the used rows of an
+// existing sheet. Values of numeric source columns become number cells, every
+// other value a text cell; NULL leaves the cell empty.
+class TExcelWriter : public TFileWriter {
+public:
+  // Saves the workbook.
+  void AfterWork() override;
+  void BeforeWork() override;
+  void SetValue(int index, std::string_view value) override;
+  void SetNullValue(int index) override;
+  void Write() override;
+
+  // Makes RowIndex the row below the last used row of CurrentSheetName.
+  virtual void ContinueSheet() = 0;
+  // Deletes the sheet named CurrentSheetName, when there is one.
+  virtual void DeleteSheet() = 0;
+  // Inserts a sheet named CurrentSheetName; RowIndex becomes 0.
+  virtual void AddSheet() = 0;
+  // Deletes every sheet.
+  virtual void ClearWorkbook() {}
+  // Makes CurrentSheetName the sheet written; writes the header row when
+  // RowIndex is 0.
+  virtual void SelectSheet() = 0;
+  // Writes one cell of the current record.
+  virtual void SetCell(int index, std::string_view value) = 0;
+  virtual void EndRow() {}
+  // Creates the workbook object of ResolvedFileName, reading an existing file.
+  virtual void OpenWorkbook() = 0;
+  // Writes the workbook to its file and releases it.
+  virtual void SaveWorkbook() = 0;
+
+  // The first 28 characters become the sheet name; the characters a sheet
+  // name cannot hold ([ ] : * ? / \ and control characters) become "_", and
+  // an empty name "Sheet".
+  void SetSheetName(const std::string& name);
+  void SetRecordLimit(int limit) { recordLimit_ = limit; }
+  void SetSaveType(const std::string& saveType) { saveType_ = saveType; }
+  // Keeps a copy of an existing workbook as ResolvedFileName + ".bak" (an
+  // older backup is replaced). With replace, the export then writes a new
+  // workbook in place of the old one; otherwise it changes the workbook.
+  // Failures of the copy are not reported: the workbook itself is only ever
+  // replaced as a whole, once complete.
+  void BackupFile(bool replace);
+  // Replaces the source column names (when there is no source structure).
+  void SetSourceFieldNames(const std::vector<std::string>& names) { ReplaceSourceFieldNames(names); }
+
+  const std::string& BaseSheetName() const { return baseSheetName_; }
+  int SheetCounter() const { return sheetCounter_; }
+  const std::string& CurrentSheetName() const { return currentSheetName_; }
+  int RecordLimit() const { return recordLimit_; }
+  bool IsNewFile() const { return isNewFile_; }
+  const std::string& SaveType() const { return saveType_; }
+  bool NeedNewSheet() const { return needNewSheet_; }
+  bool HasSourceTypes() const { return hasSourceTypes_; }
+  int RowIndex() const { return rowIndex_; }
+  bool ReplaceWholeFile() const { return replaceWholeFile_; }
+
+  // A value text as the number of a numeric cell: the program's own number
+  // texts and the user's decimal separator are read; false for anything else
+  // (and for integers too large to keep every digit in a cell's number).
+  static bool ParseCellNumber(std::string_view value, double& number);
+
+protected:
+  enum TCellKind : std::uint8_t { ckText, ckNumber };
+  TCellKind CellKind(int index);
+  // True for an ".xls" file (Excel 97), false for the Office Open XML family.
+  bool IsExcel97() const;
+
+  std::string currentSheetName_;
+  int rowIndex_ = 0;
+
+private:
+  void StartNewSheetIfNeeded();
+  void SettleColumns();
+
+  std::string baseSheetName_;
+  int sheetCounter_ = 1;
+  int recordLimit_ = 65536;
+  bool isNewFile_ = true;
+  std::string saveType_;
+  bool needNewSheet_ = false;
+  bool hasSourceTypes_ = false;
+  bool replaceWholeFile_ = false;
+  std::vector<TCellKind> cellKinds_;
+  std::uint64_t columnsRevision_ = UINT64_MAX;
+};
+
+// Carries out the workbook operations on the program's own workbook files.
+class TDirectExcelWriter : public TExcelWriter {
+public:
+  TDirectExcelWriter();
+  ~TDirectExcelWriter() override;
+
+  void ContinueSheet() override;
+  void DeleteSheet() override;
+  void AddSheet() override;
+  void ClearWorkbook() override;
+  void SelectSheet() override;
+  void SetCell(int index, std::string_view value) override;
+  void OpenWorkbook() override;
+  void SaveWorkbook() override;
+
+  TWorkbook* Workbook() const { return workbook_.get(); }
+  const std::vector<std::string>& SheetNames() const { return sheetNames_; }
+  int CurrentSheetIndex() const { return currentSheet_; }
+
+private:
+  void RefreshSheetNames();
+
+  std::unique_ptr<TWorkbook> workbook_;
+  std::vector<std::string> sheetNames_;
+  int currentSheet_ = -1;
+  // Where the sheet deleted last stood: its replacement takes its place.
+  int replacedPosition_ = -1;
+};
+
+}  // namespace qb

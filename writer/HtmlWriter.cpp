@@ -1,0 +1,118 @@
+#include "writer/HtmlWriter.h"
+
+#include <array>
+
+#include "platform/Codepage.h"
+#include "platform/Utf8.h"
+#include "writer/TextFileOutput.h"
+
+namespace qb {
+
+namespace {
+
+constexpr std::array<bool, 256> MakeHtmlSpecial() {
+  std::array<bool, 256> table{};
+  table['&'] = table['<'] = table['>'] = table['"'] = table['\''] = true;
+  return table;
+}
+
+constexpr std::array<bool, 256> kHtmlSpecial = MakeHtmlSpecial();
+
+}  // namespace
+
+void AppendHtmlEscaped(std::string& out, std::string_view text) {
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (!kHtmlSpecial[data[i]]) continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (data[i]) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += "&#39;";
+        break;
+    }
+  }
+  out.append(text.data() + run, size - run);
+}
+
+std::string HtmlCharsetOf(std::string_view encodingName) {
+  const TEncodingChoice choice = ChooseEncoding(encodingName);
+  switch (choice.Encoding) {
+    case TTextEncoding::Utf8:
+      return "UTF-8";
+    case TTextEncoding::Utf16LE:
+      return "UTF-16LE";
+    case TTextEncoding::Utf16BE:
+      return "UTF-16BE";
+    case TTextEncoding::Ansi: {
+      const std::string name = AsciiUpper(AnsiCodePage());
+      // Windows code pages are known to browsers as "windows-125x".
+      if (name.size() == 6 && name.compare(0, 4, "CP12") == 0) return "windows-" + name.substr(2);
+      return AnsiCodePage();
+    }
+  }
+  return "UTF-8";
+}
+
+void THtmlWriter::BeforeWork() {
+  OpenFile();
+  line_.clear();
+  line_ += "<html>\r\n";
+  line_ += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
+  line_ += HtmlCharsetOf(Encoding());
+  line_ += "\">\r\n";
+  line_ +=
+      "<style type=\"text/css\">\r\n"
+      "body { padding:0px; margin: 0px auto; text-align: center; background-color: #DEE3E7;}\r\n"
+      "body,td { font-size: 12px; line-height:22px; color: #000000;}\r\n"
+      "table { width: 90%; border-collapse: collapse; }\r\n"
+      "td { border: 1px outset #D1D7DC;}\r\n"
+      "</style>\r\n"
+      "<body>\r\n"
+      "<br />\r\n"
+      "<table>\r\n"
+      "<tr>\r\n";
+  for (const std::string& name : FieldNames()) {
+    line_ += "<td>";
+    AppendHtmlEscaped(line_, name);
+    line_ += "</td>\r\n";
+  }
+  line_ += "</tr>\r\n";
+  WriteText(line_);
+  line_.clear();
+}
+
+void THtmlWriter::NewRecord() { line_.assign("<tr>\r\n"); }
+
+void THtmlWriter::SetValue(int index, std::string_view value) {
+  (void)index;
+  line_ += "<td>";
+  AppendHtmlEscaped(line_, value);
+  line_ += "</td>\r\n";
+}
+
+void THtmlWriter::Write() {
+  line_ += "</tr>\r\n";
+  WriteText(line_);
+}
+
+void THtmlWriter::AfterWork() {
+  if (FileOpen()) WriteText("</table>\r\n</body>\r\n</html>");
+  CloseFile();
+}
+
+}  // namespace qb

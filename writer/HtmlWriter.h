@@ -1,0 +1,34 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "writer/FileWriter.h"
+
+namespace qb {
+
+// One HTML table in a complete page with a fixed style sheet: a header row of
+// the column names, then one row per record. Every value and name is written
+// with "&", "<", ">", '"' and "'" escaped as character references, and the
+// head declares the character set of the file's encoding. NULL and the empty
+// text both give an empty cell.
+class THtmlWriter : public TFlatFileWriter {
+public:
+  // Opens the file, writes the page head and the header row.
+  void BeforeWork() override;
+  void NewRecord() override;
+  void SetValue(int index, std::string_view value) override;
+  void Write() override;
+  // Writes the closing tags and closes the file.
+  void AfterWork() override;
+
+  const std::string& Line() const { return line_; }
+};
+
+// Appends text to out with the five HTML special characters escaped.
+void AppendHtmlEscaped(std::string& out, std::string_view text);
+
+// The charset name of the head for an encoding name ("UTF-8", "UTF-16LE",
+// "UTF-16BE" or the ANSI code page's name).
+std::string HtmlCharsetOf(std::string_view encodingName);
+
+}  // namespace qb
