@@ -7,11 +7,13 @@
 #include "app/Settings.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqliteDBClasses.h"
+#include "engine/EngineClasses.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "session/SessionObjectFactory.h"
+#include "writer/WriterClasses.h"
 
 namespace qb {
 
@@ -153,6 +155,11 @@ TConvertApp::~TConvertApp() {
 void TConvertApp::Construct() {
   TApp::Construct();
   try {
+    // The classes sessions are built from, and the date format detection of
+    // the table structures, before the first session exists.
+    RegisterWriterClasses();
+    RegisterEngineClasses();
+    InstallDateFormatDetectorFactory();
     sessionObjectFactory_ = CreateSessionObjectFactory();
     CreateDBObjectFactories();
     Published().sessionObjectFactory = sessionObjectFactory_.get();

@@ -1,6 +1,8 @@
 #include "session/SourceDatabase.h"
 
 #include "platform/Error.h"
+#include "source/DataReader.h"
+#include "source/TableStruct.h"
 
 namespace qb {
 
@@ -10,6 +12,14 @@ TSourceDatabase*& Installed() {
   return database;
 }
 }  // namespace
+
+std::unique_ptr<TDataReader> TSourceDatabase::NewReader(const TSourceStatement&) {
+  throw Exception("The source database makes no readers.");
+}
+
+void TSourceDatabase::FillTableStruct(const TSourceStatement&, TTableStruct&) {
+  throw Exception("The source database describes no columns.");
+}
 
 TSourceDatabase* SourceDatabase() { return Installed(); }
 
