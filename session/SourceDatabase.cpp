@@ -17,8 +17,11 @@ std::unique_ptr<TDataReader> TSourceDatabase::NewReader(const TSourceStatement&)
   throw Exception("The source database makes no readers.");
 }
 
-void TSourceDatabase::FillTableStruct(const TSourceStatement&, TTableStruct&) {
-  throw Exception("The source database describes no columns.");
+void TSourceDatabase::FillTableStruct(const TSourceStatement& statement, TTableStruct& structure) {
+  // A database that cannot tell the types names the columns only.
+  const TSourceSample sample = ReadSample(statement, 1);
+  structure.FieldNames().Assign(sample.FieldNames);
+  for (const std::string& name : sample.FieldNames) structure.FieldTypes().Set(name, ftUnknown);
 }
 
 TSourceDatabase* SourceDatabase() { return Installed(); }

@@ -55,7 +55,8 @@ public:
   // Raises when the database makes no readers.
   virtual std::unique_ptr<TDataReader> NewReader(const TSourceStatement& statement);
   // Fills the structure's field names, field types and declared types with
-  // the result columns of the statement. Raises when the database cannot.
+  // the result columns of the statement. By default the names of a one-row
+  // sample, each of type ftUnknown.
   virtual void FillTableStruct(const TSourceStatement& statement, TTableStruct& structure);
 };
 

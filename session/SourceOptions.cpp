@@ -110,20 +110,25 @@ void TSourceOptions::PrepareConvert() {
   if (selectedPositions_.empty()) SelectAllColumns();
   FillTableStruct();
   SetSelectedSql();
-  CreateReader();
+}
+
+TDataReader* TSourceOptions::Reader() {
+  if (!reader_ || readerStatement_ != statement_) CreateReader();
+  return reader_.get();
 }
 
 TDataReader* TSourceOptions::DataReader() {
-  if (!reader_) return nullptr;
-  if (SelectionIsWholeSource()) return reader_.get();
+  TDataReader* reader = Reader();
+  if (SelectionIsWholeSource()) return reader;
   columnIndexes_.clear();
   for (int position : selectedPositions_) columnIndexes_.push_back(std::to_string(position));
-  return columnAdapter_.Wrap(reader_.get(), &columnIndexes_);
+  return columnAdapter_.Wrap(reader, &columnIndexes_);
 }
 
 void TSourceOptions::CreateReader() {
   reader_.reset();
   reader_ = RequireSourceDatabase().NewReader(statement_);
+  readerStatement_ = statement_;
 }
 
 void TSourceOptions::FillTableStruct() {

@@ -54,8 +54,9 @@ public:
 
   // The reader of the conversion: the reader itself when the selection is
   // the whole source in source order, otherwise a column reader over it that
-  // passes on the selected positions in selection order. Absent before
-  // PrepareConvert.
+  // passes on the selected positions in selection order. The reader is made
+  // by the source database for the current statement when it has none for
+  // it yet.
   virtual TDataReader* DataReader();
   // Replaces the reader with a new one of the current statement.
   void CreateReader();
@@ -67,8 +68,8 @@ public:
   const TTableStruct& TableStruct() const { return *tableStruct_; }
 
   // Settles the item before a conversion: sample, selection (all columns when
-  // none is chosen), the table structure, the statement of the chosen columns
-  // and the reader.
+  // none is chosen), the table structure and the statement of the chosen
+  // columns.
   void PrepareConvert();
   void SelectAllColumns();
   void ClearSelection();
@@ -93,7 +94,8 @@ public:
   const TSourceStatement& Statement() const { return statement_; }
 
 protected:
-  TDataReader* Reader() const { return reader_.get(); }
+  // The reader of the current statement (made when needed).
+  TDataReader* Reader();
   void SetItemNameAndLabel(const std::string& name) { itemName_ = itemLabel_ = name; }
   void SetStatement(TSourceStatement statement) { statement_ = std::move(statement); }
   void SetSelectedNames(std::vector<std::string> names) { selectedNames_ = std::move(names); }
@@ -109,6 +111,7 @@ private:
   TSourceStatement statement_;
   std::unique_ptr<TTableStruct> tableStruct_;
   std::unique_ptr<TDataReader> reader_;
+  TSourceStatement readerStatement_;
   std::vector<std::string> columnIndexes_;  // selected positions as text
   TPartColumnDataReaderAdapter columnAdapter_;
 };
