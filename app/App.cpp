@@ -3,9 +3,12 @@
 #include <cstdio>
 
 #include "Version.h"
+#include "app/CmdLineProcessor.h"
 #include "app/ErrorReport.h"
 #include "app/Settings.h"
+#include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
+#include "db/DBSourceDatabase.h"
 #include "db/SqliteDBClasses.h"
 #include "engine/EngineClasses.h"
 #include "platform/Error.h"
@@ -205,10 +208,16 @@ void TDBConvertApp::CreateDBObjectFactories() {
   published.sourceDBObjectFactory = sourceFactory_.get();
   published.destDBObjectFactory = DestDBObjectFactory();
   published.sourceConvertObjectFactory = sourceConvertFactory_.get();
+  if (sourceFactory_) {
+    sourceDatabase_ = std::make_unique<TDBSourceDatabase>(*sourceFactory_, *sourceConvertFactory_);
+    SetSourceDatabase(sourceDatabase_.get());
+  }
   published.destConvertObjectFactory = destConvertFactory_.get();
 }
 
 void TDBConvertApp::FreeDBObjectFactories() {
+  if (sourceDatabase_ && SourceDatabase() == sourceDatabase_.get()) SetSourceDatabase(nullptr);
+  sourceDatabase_.reset();
   TPublished& published = Published();
   published.sourceDBObjectFactory = nullptr;
   published.destDBObjectFactory = nullptr;
@@ -225,8 +234,13 @@ TDBObjectFactory* TDBConvertApp::DestDBObjectFactory() const {
   return destIsSource_ ? sourceFactory_.get() : destFactory_.get();
 }
 
-TDBLogonOption* TDBConvertApp::GetSourceLogonOption() const { return nullptr; }
-TDBLogonOption* TDBConvertApp::GetDestLogonOption() const { return nullptr; }
+TDBLogonOption* TDBConvertApp::GetSourceLogonOption() const {
+  return sourceFactory_ ? &sourceFactory_->Logon().LogonOption() : nullptr;
+}
+TDBLogonOption* TDBConvertApp::GetDestLogonOption() const {
+  const TDBObjectFactory* dest = DestDBObjectFactory();
+  return dest ? &dest->Logon().LogonOption() : nullptr;
+}
 
 namespace {
 std::string DBInfo(const TDBObjectFactory* factory) {
@@ -248,12 +262,23 @@ std::string TDBConvertApp::GetSystemInfo() {
 
 bool TDBConvertApp::RunCmdLine() {
   const std::vector<std::string>& params = CommandLineParams();
-  if (params.size() == 1 && params[0] == "--version") {
-    std::printf("%s %s\n", AppName().c_str(), kVersion);
-    return true;
+  for (const std::string& param : params) {
+    if (param == "--help" || param == "-h") {
+      std::fputs(CmdLineHelpText(AppName()).c_str(), stdout);
+      return true;
+    }
+    if (param == "--version") {
+      std::printf("%s %s\n", AppName().c_str(), kVersion);
+      return true;
+    }
   }
-  std::fprintf(stderr, "%s: the command-line processor is not built yet.\n", AppName().c_str());
-  return false;
+  TDBConvertCmdLineProcessor processor;
+  processor.SetSourceDBObjectFactory(sourceFactory_.get());
+  processor.SetDestDBObjectFactory(DestDBObjectFactory());
+  processor.SetSourceConvertObjectFactory(sourceConvertFactory_.get());
+  processor.SetDestConvertObjectFactory(destConvertFactory_.get());
+  processor.SetSessionObjectFactory(SessionObjectFactory());
+  return processor.Execute(params);
 }
 
 // -------------------------------------------------------------- TDBExportApp

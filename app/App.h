@@ -13,6 +13,7 @@ class TConvertSessionObjectFactory;
 class TDBObjectFactory;
 class TDBConvertObjectFactory;
 class TDBLogonOption;
+class TSourceDatabase;
 
 // The command line of the process (without the program name), set by the
 // program entry.
@@ -137,6 +138,9 @@ private:
   bool destIsSource_ = false;
   std::unique_ptr<TDBConvertObjectFactory> sourceConvertFactory_;
   std::unique_ptr<TDBConvertObjectFactory> destConvertFactory_;
+  // What the source options read of the source database (installed while
+  // the source factory exists).
+  std::unique_ptr<TSourceDatabase> sourceDatabase_;
 };
 
 class TDBExportApp : public TDBConvertApp {

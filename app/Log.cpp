@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -183,7 +184,14 @@ void AppendLogLine(const std::string& fileName, std::string_view text) {
 }
 
 std::string GetUserFolder(std::string_view name) {
-  std::string folder = AppDataFolder() + "/" + std::string(name);
+  // A new account may not have its data folder yet: it is created as the
+  // freedesktop base-directory rules ask (mode 0700), the named folder below it
+  // as the last level.
+  const std::string base = AppDataFolder();
+  std::error_code ec;
+  if (!std::filesystem::exists(base, ec) && std::filesystem::create_directories(base, ec))
+    std::filesystem::permissions(base, std::filesystem::perms::owner_all, ec);
+  std::string folder = base + "/" + std::string(name);
   if (!CreateLastFolder(folder)) throw Exception("Cannot create \"" + folder + "\"");
   return folder + "/";
 }

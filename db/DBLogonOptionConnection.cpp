@@ -1,29 +1,49 @@
 // Transfer of logon values to and from the database connection and the SSH
-// tunnel. These operations need the connection layer and the tunnel; until
-// they are part of the program they raise instead of pretending to work.
+// tunnel.
+#include "db/DBLogon.h"
 #include "db/DBLogonOption.h"
+#include "db/SSHConnection.h"
 #include "db/SqliteDBLogonOption.h"
+#include "db/UniConnection.h"
 
 namespace qb {
 
-namespace {
-[[noreturn]] void NotAvailable(const TObject& option, const char* operation) {
-  throw Exception(option.ClassName() + "." + operation + ": the database connection layer is not available.");
-}
-}  // namespace
-
-void TDBLogonOption::ReadConnectionAndTunnel(TUniConnection&, TSSHConnection&) {
-  NotAvailable(*this, "ReadConnectionAndTunnel");
-}
-
-void TDBLogonOption::WriteConnectionAndTunnel(TUniConnection&, TSSHConnection&) {
-  NotAvailable(*this, "WriteConnectionAndTunnel");
+void TDBLogonOption::ReadConnectionAndTunnel(TUniConnection& connection, TSSHConnection& tunnel) {
+  UseSSH = tunnel.IsOpen();
+  SSHOptions.SSHHost = tunnel.Host();
+  SSHOptions.SSHPort = tunnel.Port();
+  SSHOptions.SSHUserName = tunnel.UserName();
+  SSHOptions.SSHPassword = tunnel.Password();
+  ReadConnection(connection);
 }
 
-std::string TDBLogonOption::ConnectionName(TUniConnection&) const { NotAvailable(*this, "ConnectionName"); }
+void TDBLogonOption::WriteConnectionAndTunnel(TUniConnection& connection, TSSHConnection& tunnel) {
+  tunnel.SetHost(SSHOptions.SSHHost);
+  tunnel.SetPort(SSHOptions.SSHPort);
+  tunnel.SetUserName(SSHOptions.SSHUserName);
+  tunnel.SetPassword(SSHOptions.SSHPassword);
+  WriteConnection(connection);
+}
 
-void TSqliteDBLogonOption::ReadConnection(TUniConnection&) { NotAvailable(*this, "ReadConnection"); }
+std::string TDBLogonOption::ConnectionName(TUniConnection& connection) const {
+  return ConnectionDisplayName(connection);
+}
 
-void TSqliteDBLogonOption::WriteConnection(TUniConnection&) { NotAvailable(*this, "WriteConnection"); }
+void TSqliteDBLogonOption::ReadConnection(TUniConnection& connection) {
+  Database = connection.Database();
+  Password = connection.Password();
+  UseUnicode = connection.SpecificOptions().Value("UseUnicode");
+}
+
+void TSqliteDBLogonOption::WriteConnection(TUniConnection& connection) {
+  connection.SetDatabase(Database);
+  connection.SetPassword(Password);
+  connection.SpecificOptions().SetValue("UseUnicode", UseUnicode);
+}
+
+void TSqliteDBLogonOption::InitConnection(TUniConnection& connection) {
+  connection.SpecificOptions().SetValue("Direct", "True");
+  connection.SpecificOptions().SetValue("NativeDate", "False");
+}
 
 }  // namespace qb

@@ -26,6 +26,8 @@ public:
   std::string ToParams() const override;
   void ReadConnection(TUniConnection& connection) override;
   void WriteConnection(TUniConnection& connection) override;
+  // "Direct" = "True", "NativeDate" = "False".
+  void InitConnection(TUniConnection& connection) override;
   std::string DBType() const override { return "Sqlite"; }
 };
 

@@ -94,6 +94,7 @@ TPartRowDataReader::TPartRowDataReader(TDataReader* inner, std::int64_t rowsToSh
     : TFilterDataReader(inner), rowsToShow_(rowsToShow), firstRow_(firstRow) {}
 
 std::int64_t TPartRowDataReader::RecordCount() {
+  if (Inner()->IsCountUnknown()) return std::max<std::int64_t>(rowsToShow_, 0);
   std::int64_t count = Inner()->RecordCount() + 1 - firstRow_;
   count = std::min(count, rowsToShow_);
   return std::max<std::int64_t>(count, 0);

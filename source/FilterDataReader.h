@@ -30,6 +30,7 @@ public:
   std::string_view FilteredValue(int index) override { return inner_->FilteredValue(index); }
   std::int64_t RecordCount() override { return inner_->RecordCount(); }
   int FieldCount() override { return inner_->FieldCount(); }
+  bool IsCountUnknown() const override { return inner_->IsCountUnknown(); }
   std::string GetDesc() override { return inner_->GetDesc(); }
   std::string BadFileName() override { return inner_->BadFileName(); }
   bool IsNull(int index) override { return inner_->IsNull(index); }
@@ -80,8 +81,10 @@ private:
 // rows to skip + 1). Record numbers and the row count are those of the
 // window. The record loop moves to the window's first row only when the
 // window holds rows, and stops when the record number passes the row count;
-// so that an empty window (rows to skip beyond the source, a failed count)
+// so that an empty window (rows to skip beyond the source, a count of -1)
 // yields no row, HasNext is false while the cursor stands outside the window.
+// Over a source whose count is unknown the window's count is the number of
+// rows to show: the window is read until it is full or the source ends.
 class TPartRowDataReader : public TFilterDataReader {
 public:
   TPartRowDataReader(TDataReader* inner, std::int64_t rowsToShow, std::int64_t firstRow);
@@ -90,6 +93,7 @@ public:
   std::int64_t FirstRow() const { return firstRow_; }
 
   std::int64_t RecordCount() override;
+  bool IsCountUnknown() const override { return false; }
   std::int64_t RecNo() const override;
   void GotoIndex(std::int64_t recNo) override;
   bool HasNext() override;

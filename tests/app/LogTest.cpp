@@ -145,13 +145,19 @@ TEST(Log, UserFolderCreatesLastLevelOnly) {
   EXPECT_TRUE(test::FileExists(user.DataHome() + "/Other"));
   EXPECT_EQ(GetExceptionLogFile("Other"), user.DataHome() + "/Other/exception.log");
 
+  // A missing data folder (a new account) is created with the named folder.
   test::TScopedEnv env;
-  env.Set("XDG_DATA_HOME", user.Home() + "/no/such/parent");
+  env.Set("XDG_DATA_HOME", user.Home() + "/new/share");
+  EXPECT_EQ(GetUserFolder("Quillbarrow"), user.Home() + "/new/share/Quillbarrow/");
+
+  // A data folder that cannot exist: a file stands in its way.
+  test::WriteFile(user.Home() + "/plainfile", "x");
+  env.Set("XDG_DATA_HOME", user.Home() + "/plainfile/share");
   try {
     GetUserFolder("Quillbarrow");
     FAIL() << "expected an error";
   } catch (const Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot create \"" + user.Home() + "/no/such/parent/Quillbarrow\"");
+    EXPECT_EQ(std::string(e.what()), "Cannot create \"" + user.Home() + "/plainfile/share/Quillbarrow\"");
   }
 }
 

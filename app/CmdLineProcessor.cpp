@@ -1,0 +1,261 @@
+#include "app/CmdLineProcessor.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "Version.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "db/UniSqlExecutor.h"
+#include "engine/Outputer.h"
+#include "engine/SessionExecutor.h"
+#include "platform/AtomicFile.h"
+#include "platform/Error.h"
+#include "platform/IniFile.h"
+#include "platform/Utf8.h"
+#include "session/SessionObjectFactory.h"
+#include "session/TaskSession.h"
+
+namespace qb {
+
+// ------------------------------------------------------------- parameters
+
+std::string TCmdLineParams::Value(std::string_view name) const {
+  for (const std::string& entry : entries_) {
+    const std::size_t eq = entry.find('=');
+    if (eq == std::string::npos) continue;
+    if (SameTextAscii(std::string_view(entry).substr(0, eq), name))
+      return std::string(Trim(std::string_view(entry).substr(eq + 1)));
+  }
+  return {};
+}
+
+bool TCmdLineParams::AnyNameContains(std::string_view word) const {
+  for (const std::string& entry : entries_) {
+    const std::size_t eq = entry.find('=');
+    if (eq == std::string::npos) continue;
+    if (AsciiLower(std::string_view(entry).substr(0, eq)).find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void TStdErrLogAppender::Append(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+// -------------------------------------------------------------- processor
+
+TCmdLineProcessor::TCmdLineProcessor() = default;
+
+TCmdLineProcessor::~TCmdLineProcessor() { Done(); }
+
+bool TCmdLineProcessor::Init(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return false;
+  params_ = TCmdLineParams(arguments);
+  logFileName_ = params_.Value("logfile");
+  logger_ = &TLog::GetLogger("cmdline");
+  fileAppender_ = std::make_unique<TFileLogAppender>(logFileName_);
+  fileAppender_->SetThresholdInfo();
+  logger_->AddAppender(fileAppender_.get());
+  stdErrAppender_ = std::make_unique<TStdErrLogAppender>();
+  stdErrAppender_->SetThresholdError();
+  logger_->AddAppender(stdErrAppender_.get());
+  return true;
+}
+
+void TCmdLineProcessor::Done() {
+  if (!logger_) return;
+  logger_->RemoveAppender(fileAppender_.get());
+  logger_->RemoveAppender(stdErrAppender_.get());
+  logger_ = nullptr;
+}
+
+bool TCmdLineProcessor::Execute(const std::vector<std::string>& arguments) {
+  if (!Init(arguments)) return false;
+  bool result = false;
+  try {
+    result = Process();
+  } catch (const std::exception& error) {
+    LogError(error.what());
+    result = false;
+  }
+  return result && !failed_;
+}
+
+void TCmdLineProcessor::LogError(const std::string& message) {
+  failed_ = true;
+  if (logger_) logger_->Error(message);
+}
+
+void TCmdLineProcessor::LogInfo(const std::string& message) {
+  if (logger_) logger_->Info(message);
+}
+
+// ---------------------------------------------------- database converter
+
+bool TDBConvertCmdLineProcessor::Process() {
+  sessionFileName_ = Params().Value("session");
+  if (!Logon()) return false;
+  workspaceFileName_ = Params().Value("workspace");
+  if (!workspaceFileName_.empty()) {
+    RunWorkspace();
+  } else if (!sessionFileName_.empty()) {
+    RunSessionFile(sessionFileName_);
+  } else {
+    static const std::pair<const char*, const char*> kSqlParams[] = {
+        {"source_sql", "source"}, {"dest_sql", "dest"}, {"sql", "check"}};
+    for (const auto& [name, target] : kSqlParams) {
+      sqlFileName_ = Params().Value(name);
+      if (sqlFileName_.empty()) continue;
+      sqlTarget_ = target;
+      RunSqlFile(sqlFileName_, sqlTarget_);
+      break;
+    }
+  }
+  return true;
+}
+
+bool TDBConvertCmdLineProcessor::LogonFactory(TDBObjectFactory& factory, const char* section, const char* failure,
+                                              bool useParams) {
+  if (useParams) return factory.Logon().LogonFromParams(Params().Entries());
+  if (!sessionFileName_.empty() && std::filesystem::exists(sessionFileName_) &&
+      TIniFile(sessionFileName_).SectionExists(section))
+    return factory.Logon().LogonFromIni(sessionFileName_, section);
+  if (&factory == destFactory_ && destFactory_ == sourceFactory_ && !sessionFileName_.empty() &&
+      std::filesystem::exists(sessionFileName_) && TIniFile(sessionFileName_).SectionExists("TargetDB"))
+    return factory.Logon().LogonFromIni(sessionFileName_, "TargetDB");
+  LogError(failure);
+  return false;
+}
+
+bool TDBConvertCmdLineProcessor::Logon() {
+  if (!sourceFactory_ && !destFactory_) return true;
+  const bool useParams = Params().AnyNameContains("database") || Params().AnyNameContains("server");
+  try {
+    if (sourceFactory_) {
+      if (!LogonFactory(*sourceFactory_, "SourceDB", "Can not logon Source DB, no cmd params, no ini values.",
+                        useParams))
+        return false;
+    }
+    if (!destFactory_ || destFactory_ == sourceFactory_) return true;
+    return LogonFactory(*destFactory_, "TargetDB", "Can not logon Target DB, no cmd params, no ini values.",
+                        useParams);
+  } catch (const std::exception& error) {
+    LogError(error.what());
+    return false;
+  }
+}
+
+void TDBConvertCmdLineProcessor::RunWorkspace() {
+  if (!std::filesystem::exists(workspaceFileName_)) {
+    LogError("workspace file: " + workspaceFileName_ + " not exists.");
+    return;
+  }
+  LogInfo(workspaceFileName_);
+  std::string text;
+  if (!ReadWholeFile(workspaceFileName_, text)) throw Exception("Cannot read workspace file: " + workspaceFileName_);
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t eol = text.find('\n', pos);
+    if (eol == std::string::npos) eol = text.size();
+    std::string line = text.substr(pos, eol - pos);
+    // A file written on Windows ends its lines with CR LF: the CR belongs to
+    // the line ending, not to the file name.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    pos = eol + 1;
+    RunSessionFile(line);
+  }
+}
+
+void TDBConvertCmdLineProcessor::RunSessionFile(const std::string& fileName) {
+  if (fileName.empty() || !std::filesystem::is_regular_file(fileName)) {
+    LogError("session file: " + fileName + " not exists.");
+    return;
+  }
+  LogInfo(fileName);
+  if (!SessionObjectFactory() || !SessionObjectFactory()->IsSessionFile(fileName)) {
+    LogError("invalid session file: " + fileName);
+    return;
+  }
+  TConvertSessionCmdHandler handler(SessionObjectFactory());
+  if (!handler.Run(fileName, LogFileName())) MarkFailed();
+}
+
+void TDBConvertCmdLineProcessor::RunSqlFile(const std::string& fileName, const std::string& target) {
+  TDBObjectFactory* factory = nullptr;
+  if (target == "source")
+    factory = sourceFactory_;
+  else if (target == "dest")
+    factory = destFactory_;
+  else
+    factory = sourceFactory_ ? sourceFactory_ : destFactory_;
+  if (!factory) {
+    LogError("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
+    return;
+  }
+  LogInfo("start execute sql.");
+  try {
+    TUniSqlExecutor executor;
+    executor.SetConnection(factory->Connection());
+    std::string text;
+    if (!ReadWholeFile(fileName, text)) throw Exception("Cannot read SQL file: " + fileName);
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    LogInfo(text);
+    if (!executor.Execute(text)) MarkFailed();
+  } catch (const std::exception& error) {
+    LogError(std::string("exception: ") + error.what());
+  }
+  LogInfo("end execute sql.");
+}
+
+// ---------------------------------------------------------- session runs
+
+bool TConvertSessionCmdHandler::Run(const std::string& sessionFileName, const std::string& logFileName) {
+  std::unique_ptr<TTaskSession> session = factory_->LoadSession(sessionFileName);
+  std::unique_ptr<TOutputer> outputer = factory_->NewOutputer(sessionFileName, logFileName);
+  std::unique_ptr<TSessionExecutor> executor = factory_->NewExecutor(sessionFileName);
+  executor->SetSession(session.get());
+  return executor->Execute();
+}
+
+// ------------------------------------------------------------------ help
+
+std::string CmdLineHelpText(const std::string& programName) {
+  const std::string p = programName;
+  return "Usage: " + p + " [name=value ...]\n"
+         "Without parameters the windowed program starts. With parameters it runs without\n"
+         "any window: it logs on to the database, then runs a workspace, a session file or\n"
+         "an SQL script, and writes what happens to the log file.\n"
+         "\n"
+         "Parameters:\n"
+         "  session=FILE          run one session file (.uld .ulq .uls .ula); its \"SourceDB\"\n"
+         "                        section may hold the logon values\n"
+         "                          " + p + " session=/data/orders.uld logfile=/tmp/orders.log\n"
+         "  workspace=FILE        run every session file listed in FILE, one per line\n"
+         "                          " + p + " workspace=/data/nightly.txt sqlite_database=/data/shop.db\n"
+         "  logfile=FILE          the run's log file (errors also go to standard error)\n"
+         "                          " + p + " session=orders.uld logfile=orders.log\n"
+         "  sql=FILE              run an SQL script against the database\n"
+         "                          " + p + " sqlite_database=/data/shop.db sql=/data/cleanup.sql\n"
+         "  source_sql=FILE       run an SQL script against the source database\n"
+         "                          " + p + " sqlite_database=/data/shop.db source_sql=fix.sql\n"
+         "  dest_sql=FILE         run an SQL script against the destination database (none here)\n"
+         "                          " + p + " sqlite_database=/data/shop.db dest_sql=fix.sql\n"
+         "  sqlite_database=FILE  log on to this SQLite file (also: database=FILE)\n"
+         "                          " + p + " sqlite_database=/data/shop.db session=orders.uld\n"
+         "  sqlite_password=TEXT  the password of an encrypted database (also: password=TEXT)\n"
+         "                          " + p + " sqlite_database=/data/secret.db sqlite_password=s3cret session=a.uld\n"
+         "  sqlite_unicode=BOOL   use Unicode (True or False)\n"
+         "                          " + p + " sqlite_database=/data/shop.db sqlite_unicode=True session=a.uld\n"
+         "\n"
+         "  --help, -h            this text\n"
+         "  --version             the program's version\n"
+         "\n"
+         "The exit status is 0 when everything asked for ran without error, 1 otherwise.\n";
+}
+
+}  // namespace qb

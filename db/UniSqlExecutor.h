@@ -1,0 +1,36 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "db/UniScript.h"
+
+namespace qb {
+
+class TUniConnection;
+
+// Runs scripts of statements that change the database.
+class TSqlExecutor {
+public:
+  virtual ~TSqlExecutor() = default;
+  virtual bool Execute(std::string_view script) = 0;
+};
+
+// Runs a script statement by statement on one connection. The first failing
+// statement stops the script and raises its error; the statements before it
+// stay applied. After a complete run the connection is closed and opened
+// again, so the next catalogue read sees what the script changed.
+class TUniSqlExecutor : public TSqlExecutor {
+public:
+  TUniSqlExecutor();
+  void SetConnection(TUniConnection* connection);
+  TUniConnection* Connection() const { return connection_; }
+  bool Execute(std::string_view script) override;
+
+private:
+  std::unique_ptr<TUniScript> script_;
+  TUniConnection* connection_ = nullptr;
+  bool success_ = true;
+};
+
+}  // namespace qb

@@ -1,0 +1,281 @@
+#include "source/UniDBReader.h"
+
+#include <charconv>
+
+#include "app/App.h"
+#include "app/Log.h"
+#include "db/DBObjectFactory.h"
+#include "db/SqliteApi.h"
+#include "db/UniConnection.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "platform/Utf8.h"
+#include "writer/DBHelper.h"
+
+namespace qb {
+
+namespace {
+
+constexpr int kDefaultFetchRows = 50;
+
+bool Contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+
+// The name part of a declared type, upper-cased: "varchar (20)" -> "VARCHAR".
+std::string TypeName(std::string_view declared) {
+  const std::size_t open = declared.find('(');
+  return AsciiUpper(Trim(declared.substr(0, open)));
+}
+
+TLogger& GlobalLog() { return TLog::GetGlobalLogger(); }
+
+}  // namespace
+
+TFieldType UniFieldType(std::string_view declaredType, TValueType valueType) {
+  const std::string name = TypeName(declaredType);
+  if (name.empty()) {
+    switch (valueType) {
+      case TValueType::vtInteger: return ftLargeint;
+      case TValueType::vtFloat: return ftFloat;
+      case TValueType::vtText: return ftWideMemo;
+      case TValueType::vtBlob: return ftBlob;
+      case TValueType::vtNull: return ftWideString;
+    }
+    return ftWideString;
+  }
+  if (name == "BINARY") return ftBytes;
+  if (name == "VARBINARY") return ftVarBytes;
+  if (name == "BOOLEAN" || name == "BOOL" || name == "BIT") return ftBoolean;
+  if (name == "DATE") return ftDate;
+  if (name == "TIME") return ftTime;
+  if (name == "DATETIME" || name == "TIMESTAMP") return ftDateTime;
+  if (name == "SMALLINT" || name == "INT2") return ftSmallint;
+  if (name == "TINYINT") return ftShortint;
+  switch (AffinityOf(name)) {
+    case TAffinity::afInteger: return ftLargeint;
+    case TAffinity::afText: return Contains(name, "CHAR") ? ftWideString : ftWideMemo;
+    case TAffinity::afBlob: return ftBlob;
+    case TAffinity::afReal:
+    case TAffinity::afNumeric: return ftFloat;
+  }
+  return ftWideString;
+}
+
+TFieldType UniFieldType(const TUniQuery& query, int column) {
+  return UniFieldType(query.FieldDeclType(column),
+                      query.Active() && !query.Eof() ? query.ValueType(column) : TValueType::vtNull);
+}
+
+TUniDBReader::TUniDBReader() {
+  NewQuery();
+  script_.OnError = [this](std::string_view statement, const std::string& message) {
+    const std::string text(statement);
+    GlobalLog().Debug("Script Error: " + text + "\r\n" + message);
+    TLog::GetLogger("cmdline").Error("Run sql error: " + text + "\r\n" + message);
+    scriptErrors_.push_back(message);
+    return TErrorAction::eaContinue;
+  };
+}
+
+TUniDBReader::~TUniDBReader() = default;
+
+// A fresh query with the reader's settings: forward-only, 50 rows per fetch,
+// counted by the connection layer; it inherits the old query's connection and
+// automatic count.
+void TUniDBReader::NewQuery() {
+  auto query = std::make_unique<TUniQuery>();
+  query->SetUniDirectional(true);
+  query->SetFetchRows(kDefaultFetchRows);
+  query->SetQueryRecCount(query_ ? query_->QueryRecCount() : true);
+  if (query_) {
+    query->SetConnection(query_->Connection());
+    query->SpecificOptions().SetValue("FetchAll", "False");
+  }
+  query_ = std::move(query);
+  script_.SetDataSet(query_.get());
+}
+
+void TUniDBReader::SetConnection(TUniConnection* connection) {
+  query_->SetConnection(connection);
+  script_.SetConnection(connection);
+  query_->SpecificOptions().SetValue("FetchAll", "False");
+  query_->SetQueryRecCount(true);
+  helper_ = connection ? TDBObjectFactory::NewDBHelper(connection->ProviderName()) : nullptr;
+}
+
+void TUniDBReader::TakeFieldNames() {
+  const int count = query_->Active() ? query_->FieldCount() : 0;
+  if (MutableFieldNames().empty()) {
+    MutableFieldNames().reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) MutableFieldNames().emplace_back(query_->FieldName(i));
+  }
+  hexBlob_.assign(static_cast<std::size_t>(count), 0);
+  for (int i = 0; i < count; ++i) {
+    const TFieldType type = UniFieldType(query_->FieldDeclType(i), TValueType::vtNull);
+    hexBlob_[static_cast<std::size_t>(i)] = type == ftBytes || type == ftVarBytes;
+  }
+}
+
+void TUniDBReader::Open() {
+  GlobalLog().Debug("TUniDBReader.Open");
+  GlobalLog().Debug(SQL());
+  query_->Close();
+  NewQuery();
+  const std::string lower = AsciiLower(SQL());
+  query_->SetUniDirectional(!Contains(lower, "declare "));
+  query_->SetQueryRecCount(!Contains(lower, " pivot") && !Contains(lower, " unpivot"));
+  scriptErrors_.clear();
+  script_.SetConnection(query_->Connection());
+  script_.SetSQL(SQL());
+  script_.Execute();
+  const bool hasResult = query_->Active() && query_->FieldCount() > 0;
+  if (!hasResult && !scriptErrors_.empty()) {
+    // The statement meant to deliver the rows failed: an export of nothing
+    // would pass for a success.
+    throw Exception(scriptErrors_.back());
+  }
+  if (TApp::Exists())
+    for (const std::string& message : scriptErrors_) TApp::Instance().HandleException(message);
+  TakeFieldNames();
+  CountRecords();
+  SetRecNo(1);
+}
+
+void TUniDBReader::OpenFirst(int rowCount) {
+  openFirstError_.clear();
+  if (SourceKind() == "Query") {
+    Open();
+    return;
+  }
+  if (helper_) SetSQL(helper_->LimitQuery(SQL(), rowCount));
+  GlobalLog().Debug("TUniDBReader.OpenFirst");
+  GlobalLog().Debug(SQL());
+  query_->Close();
+  query_->SetUniDirectional(true);
+  query_->SetSQL(SQL());
+  try {
+    query_->Open();
+  } catch (const Exception& error) {
+    if (Trim(error.what()) == "Invalid expression")
+      query_->Open();
+    else
+      openFirstError_ = error.what();
+  }
+  TakeFieldNames();
+  CountRecords();
+}
+
+void TUniDBReader::Close() {
+  MutableFieldNames().clear();
+  query_->Close();
+  rowCount_ = 0;
+}
+
+std::int64_t TUniDBReader::CountByStatement(const std::string& sql) {
+  TUniConnection* connection = query_->Connection();
+  try {
+    if (!connection || !connection->Connected()) throw Exception("The connection is not open");
+    const TSqliteApi& api = connection->Api();
+    TPreparedPiece piece = PrepareNext(api, connection->Handle(), sql);
+    if (!piece.Statement || !IsBlankSql(piece.Rest)) throw Exception("The statement cannot be counted");
+    if (api.step(piece.Statement.Get()) != SQLITE_ROW) throw Exception(SqliteMessage(api, connection->Handle()));
+    return api.column_int64(piece.Statement.Get(), 0);
+  } catch (const std::exception& error) {
+    GlobalLog().Debug("count query error: " + sql + "\r\n" + error.what());
+    return -1;
+  }
+}
+
+void TUniDBReader::CountRecords() {
+  if (!query_->Active()) {
+    // Nothing delivers rows (an empty text, statements without a result).
+    rowCount_ = 0;
+    return;
+  }
+  if (query_->QueryRecCount() && (!helper_ || helper_->CanCountByQuery(query_->Connection(), SQL()))) {
+    try {
+      rowCount_ = query_->RecordCount();
+      return;
+    } catch (const std::exception&) {
+      // Counted below with the count statement.
+    }
+  }
+  rowCount_ = CountByStatement(CountSql(query_->StatementSQL()));
+}
+
+void TUniDBReader::GotoIndex(std::int64_t recNo) {
+  TLogger& log = GlobalLog();
+  if (log.Enabled(llDebug))
+    log.Debug("TUniDBReader.GotoIndex, param index: " + std::to_string(recNo) + ", self index: " +
+              std::to_string(RecNo()) + ", RecNo: " + std::to_string(query_->RecNo()));
+  if (recNo == 1 && RecNo() != 1) {
+    if (!query_->Active()) throw Exception("Query is not active");
+    if (query_->Eof()) throw Exception("Query is end");
+  }
+  while (RecNo() < recNo) Next();
+}
+
+std::string TUniDBReader::FieldName(int index) {
+  if (index < 0 || index >= FieldCount()) throw Exception("Field index out of range: " + std::to_string(index));
+  return FieldNames()[static_cast<std::size_t>(index)];
+}
+
+void TUniDBReader::CheckColumn(int index) const {
+  if (!query_->Active() || query_->Eof()) throw Exception("TUniDBReader: no current row");
+  if (index < 0 || index >= query_->FieldCount())
+    throw Exception("Field index out of range: " + std::to_string(index));
+}
+
+bool TUniDBReader::IsNull(int index) {
+  CheckColumn(index);
+  return query_->IsNull(index);
+}
+
+std::string_view TUniDBReader::Value(int index) {
+  CheckColumn(index);
+  const TUniQuery& query = *query_;
+  switch (query.ValueType(index)) {
+    case TValueType::vtInteger: {
+      const auto result = std::to_chars(number_, number_ + sizeof number_, query.AsInt64(index));
+      return std::string_view(number_, static_cast<std::size_t>(result.ptr - number_));
+    }
+    case TValueType::vtFloat: {
+      const auto result = std::to_chars(number_, number_ + sizeof number_, query.AsDouble(index));
+      return std::string_view(number_, static_cast<std::size_t>(result.ptr - number_));
+    }
+    case TValueType::vtText:
+      return query.AsText(index);
+    case TValueType::vtBlob: {
+      const std::string_view bytes = query.AsBlob(index);
+      if (!hexBlob_[static_cast<std::size_t>(index)]) return bytes;
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      hex_.resize(bytes.size() * 2);
+      char* out = hex_.data();
+      for (unsigned char byte : bytes) {
+        *out++ = kDigits[byte >> 4];
+        *out++ = kDigits[byte & 0x0F];
+      }
+      return hex_;
+    }
+    case TValueType::vtNull:
+      return {};
+  }
+  return {};
+}
+
+std::string TUniDBReader::GetDesc() {
+  if (SourceKind() != "Table") return "From Query: " + SQL();
+  if (!Schema().empty()) return "From Table: " + Schema() + "." + Table();
+  return "From Table: " + Table();
+}
+
+std::string TUniDBReader::BadFileName() {
+  const std::string folder = DocumentsFolder() + "/Quillbarrow";
+  CreateLastFolder(folder);
+  // A table name is no path: a "/" in it stays inside the folder.
+  std::string name = AsciiLower(Table());
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return folder + "/" + name + "_bad.csv";
+}
+
+}  // namespace qb

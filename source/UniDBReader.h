@@ -1,0 +1,107 @@
+#pragma once
+// The row source of every export: runs the statement of the source options on
+// the source connection and delivers the rows as text.
+//
+// Value texts by storage class:
+//   INTEGER  decimal digits with "-" for negatives;
+//   REAL     the shortest text that reads back as the same number, "." as
+//            decimal point and an exponent where that is shorter
+//            ("0.1", "3", "-2.5", "1e+20", "1.5e-07"), "inf"/"-inf";
+//   TEXT     the text as stored (a view of SQLite's buffer);
+//   BLOB     two upper-case hexadecimal digits per byte in a column declared
+//            BINARY or VARBINARY; the bytes as they are in every other column;
+//   NULL     the empty text, with IsNull true.
+// No value is copied or allocated on its way out, except the hexadecimal text,
+// which reuses one buffer.
+//
+// The row count is counted before the first row (with the connection layer's
+// own count statement, which copes with a trailing ";" or "--" comment). When
+// the count fails RecordCount is -1 and IsCountUnknown is true, so the record
+// loop reads the rows to their end instead of reading none.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/UniQuery.h"
+#include "db/UniScript.h"
+#include "source/DBReader.h"
+#include "source/FieldType.h"
+
+namespace qb {
+
+class TUniConnection;
+class TDBHelper;
+
+class TUniDBReader : public TDBReader {
+public:
+  TUniDBReader();
+  ~TUniDBReader() override;
+
+  void Open() override;
+  void Close() override;
+  // A table reads its first rowCount rows (the SQL takes the dialect's limit
+  // for good); a query is opened whole. An error while opening the table's
+  // rows leaves the reader without rows and is kept in OpenFirstError
+  // (a message "Invalid expression" gets a second attempt first).
+  void OpenFirst(int rowCount) override;
+  // The error OpenFirst passed over, empty when it opened.
+  const std::string& OpenFirstError() const { return openFirstError_; }
+  void GotoIndex(std::int64_t recNo) override;
+  bool HasNext() override { return query_->Active() && !query_->Eof(); }
+  void Next() override {
+    SetRecNo(RecNo() + 1);
+    query_->Next();
+  }
+  std::string FieldName(int index) override;
+  std::string_view Value(int index) override;
+  std::string_view FilteredValue(int index) override { return Value(index); }
+  bool IsNull(int index) override;
+  std::int64_t RecordCount() override { return rowCount_; }
+  int FieldCount() override { return static_cast<int>(FieldNames().size()); }
+  bool IsCountUnknown() const override { return rowCount_ < 0; }
+  // "From Query: " + SQL, or "From Table: " + [schema + "."] + table.
+  std::string GetDesc() override;
+  // <documents>/Quillbarrow/<table in lower case>_bad.csv.
+  std::string BadFileName() override;
+
+  void SetFetchRows(int rows) override { query_->SetFetchRows(rows); }
+  int GetFetchRows() const override { return query_->FetchRows(); }
+
+  // Slot 21: counts the rows of the statement into the row count.
+  virtual void CountRecords();
+  // Slot 22: binds the reader to a connection (not owned) and creates the
+  // dialect of its provider.
+  virtual void SetConnection(TUniConnection* connection);
+
+  // The query that delivers the rows (for tests and the table structure).
+  TUniQuery& Query() const { return *query_; }
+
+private:
+  void NewQuery();
+  void CheckColumn(int index) const;
+  void TakeFieldNames();
+  // Counts with "select count(1) from (...)" as one statement; -1 on failure.
+  std::int64_t CountByStatement(const std::string& sql);
+
+  std::unique_ptr<TUniQuery> query_;
+  TUniScript script_;
+  std::unique_ptr<TDBHelper> helper_;
+  // Per result column: BLOB values read as hexadecimal text.
+  std::vector<char> hexBlob_;
+  std::string hex_;
+  char number_[32];
+  std::vector<std::string> scriptErrors_;
+  std::string openFirstError_;
+};
+
+// The field type the connection layer reports for result column `column`:
+// from the declared type ("INTEGER" ftLargeint, "VARCHAR(20)" ftWideString,
+// "TEXT" ftWideMemo, "REAL" ftFloat, "DECIMAL(10,2)" ftFloat, "BLOB" ftBlob,
+// "BINARY(16)" ftBytes, "VARBINARY(16)" ftVarBytes, "DATE" ftDate,
+// "DATETIME" ftDateTime, "BOOLEAN" ftBoolean, ...); for a column without one
+// (an expression), from the storage class of the current row's value.
+TFieldType UniFieldType(const TUniQuery& query, int column);
+TFieldType UniFieldType(std::string_view declaredType, TValueType valueType);
+
+}  // namespace qb

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "Version.h"
+#include "app/CmdLineProcessor.h"
+#include "tests/common/TestEnv.h"
+
+namespace qb {
+namespace {
+
+using test::ReadFile;
+using test::RunCommand;
+using test::WriteFile;
+
+TEST(CmdLineParams, FirstEntryWinsNamesIgnoreCaseValuesTrimmed) {
+  TCmdLineParams params({"noequals", "Session= a.uld ", "session=b.uld", "LOGFILE=x=y", "my_server_x=1"});
+  EXPECT_EQ(params.Value("session"), "a.uld");
+  EXPECT_EQ(params.Value("logfile"), "x=y");
+  EXPECT_EQ(params.Value("noequals"), "");
+  EXPECT_EQ(params.Value("workspace"), "");
+  EXPECT_TRUE(params.AnyNameContains("server"));
+  EXPECT_FALSE(params.AnyNameContains("database"));
+}
+
+// The program as a script or cron job runs it: the log file holds the
+// messages, standard error the errors, and the exit status tells the outcome.
+class CmdLineRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    db_ = dir_.File("shop.db");
+    RunCommand("sqlite3 '" + db_ + "' 'create table t(a integer); insert into t values (1);'");
+  }
+  int Run(const std::string& args, std::string* log = nullptr, std::string* out = nullptr) {
+    const std::string logFile = dir_.File("run.log");
+    std::remove(logFile.c_str());
+    std::string output;
+    int status = RunCommand("cd '" + dir_.Path() + "' && '" + test::ProgramPath() + "' " + args +
+                                " logfile=' " + logFile + " '",
+                            &output);
+    if (log) *log = test::FileExists(logFile) ? ReadFile(logFile) : "";
+    if (out) *out = output;
+    return status;
+  }
+  long long Rows(const std::string& table) {
+    std::string out;
+    RunCommand("sqlite3 '" + db_ + "' 'select count(*) from " + table + "'", &out);
+    return std::atoll(out.c_str());
+  }
+  test::TTempDir dir_;
+  std::string db_;
+};
+
+TEST_F(CmdLineRun, FailuresAreLoggedAndEndWithNonZeroStatus) {
+  WriteFile(dir_.File("workspace.txt"), "missing.uld\n\nnot-a-session.txt\n");
+  WriteFile(dir_.File("not-a-session.txt"), "[Unload]\n");
+  WriteFile(dir_.File("bad.sql"), "insert into t values (2);\ninsert into nope values (3);\ninsert into t values (4);\n");
+  struct Case {
+    const char* name;
+    std::string args;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {"no logon values", "session=orders.uld", {"[error]\tCan not logon Source DB, no cmd params, no ini values."}},
+      {"missing database file",
+       "sqlite_database=nofile.db session=a.uld",
+       {"[error]\tCan not via cmd login database nofile.db. "}},
+      {"missing workspace",
+       "sqlite_database=shop.db workspace=nothere.txt",
+       {"[error]\tworkspace file: nothere.txt not exists."}},
+      {"workspace lines",
+       "sqlite_database=shop.db workspace=workspace.txt",
+       {"[info]\tworkspace.txt", "[error]\tsession file: missing.uld not exists.",
+        "[error]\tsession file:  not exists.", "[error]\tinvalid session file: not-a-session.txt"}},
+      {"missing session", "sqlite_database=shop.db session=nothere.uld", {"[error]\tsession file: nothere.uld not exists."}},
+      {"no destination database",
+       "sqlite_database=shop.db dest_sql=bad.sql",
+       {"[error]\tcan not execute sql file, check your parameter sql/source_sql/dest_sql."}},
+      {"failing script",
+       "sqlite_database=shop.db sql=bad.sql",
+       {"[info]\tstart execute sql.", "[error]\texception: no such table: nope", "[info]\tend execute sql."}},
+      {"unreadable script",
+       "sqlite_database=shop.db source_sql=none.sql sql=bad.sql",
+       {"[error]\texception: ", "[info]\tend execute sql."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log, out;
+    EXPECT_EQ(Run(c.args, &log, &out), 1);
+    for (const std::string& line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_NE(out.find("[error]\t"), std::string::npos) << "errors also go to standard error";
+  }
+  // The failing script applied the statement before the failing one and
+  // nothing after it; the script given with source_sql was the one chosen.
+  EXPECT_EQ(Rows("t"), 2);
+  EXPECT_FALSE(test::FileExists(dir_.File("nofile.db")));
+}
+
+TEST_F(CmdLineRun, ScriptRunsAndSucceeds) {
+  WriteFile(dir_.File("ok.sql"), "create table u(x);\ninsert into u values (';');\n");
+  std::string log;
+  EXPECT_EQ(Run("sqlite_database=shop.db sql=ok.sql", &log), 0) << log;
+  EXPECT_EQ(Rows("u"), 1);
+  EXPECT_NE(log.find("[info]\tend execute sql."), std::string::npos);
+  EXPECT_EQ(log.find("[error]"), std::string::npos);
+}
+
+TEST_F(CmdLineRun, HelpAndVersion) {
+  std::string out;
+  EXPECT_EQ(RunCommand("'" + test::ProgramPath() + "' --help", &out), 0);
+  for (const char* name : {"session=", "workspace=", "logfile=", "sql=", "source_sql=", "dest_sql=", "sqlite_database=",
+                           "sqlite_password=", "sqlite_unicode="})
+    EXPECT_NE(out.find(name), std::string::npos) << name;
+  EXPECT_EQ(RunCommand("'" + test::ProgramPath() + "' -h", &out), 0);
+  EXPECT_NE(out.find("Usage:"), std::string::npos);
+  EXPECT_EQ(RunCommand("'" + test::ProgramPath() + "' --version", &out), 0);
+  EXPECT_EQ(out, std::string("quillbarrow ") + kVersion + "\n");
+}
+
+}  // namespace
+}  // namespace qb
