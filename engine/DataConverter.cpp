@@ -8,6 +8,7 @@
 #include "platform/Utf8.h"
 #include "source/DataReader.h"
 #include "writer/DataWriter.h"
+#include "writer/FileWriter.h"
 #include "writer/TextFileOutput.h"
 
 namespace qb {
@@ -167,6 +168,8 @@ void TGridDataConverter::StartConvert() {
     if (!reader_->IsCountUnknown() && reader_->RecordCount() > 0) reader_->GotoIndex(1);
     Debug("TGridDataConverter.StartConvert Done");
   } catch (const std::exception& error) {
+    // A file that was created but could not be started is left incomplete.
+    if (const auto* file = dynamic_cast<const TFlatFileWriter*>(writer_); file && file->FileOpen()) writerOpen_ = true;
     ReportError(error.what());
     throw Exception(error.what());
   }

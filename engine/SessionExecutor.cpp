@@ -36,8 +36,17 @@ void TConvertSessionExecutor::Stop() {
   if (outputer_) outputer_->Output("Stopped");
 }
 
+bool TConvertSessionExecutor::AllItemsSucceeded() const {
+  if (!completed_ || static_cast<int>(itemStatuses_.size()) != itemCount_) return false;
+  for (const std::string& status : itemStatuses_)
+    if (status != "Success") return false;
+  return true;
+}
+
 bool TConvertSessionExecutor::Execute() {
   bool result = false;
+  completed_ = false;
+  itemStatuses_.clear();
   DumpRecentSession();
   try {
     if (!convertSession_) throw Exception("TConvertSessionExecutor.Execute: no conversion session.");
@@ -60,6 +69,7 @@ bool TConvertSessionExecutor::Execute() {
     TLog::GetGlobalLogger().Error(std::string("In TConvertSessionExecutor.Execute, ") + error.what());
   }
   stopped_ = false;
+  completed_ = result;
   TExceptionStat::ReportException("Convert Has Exception.");
   return result;
 }

@@ -59,6 +59,9 @@ public:
   std::int64_t TotalConverted() const { return total_; }
   // The status word of every item of the last run, in the order they ran.
   const std::vector<std::string>& ItemStatuses() const { return itemStatuses_; }
+  // True when the last run completed and every item of it ended "Success"
+  // (no item failed, none lost records, none was stopped).
+  bool AllItemsSucceeded() const;
 
 private:
   void DumpRecentSession();
@@ -73,6 +76,7 @@ private:
   TBatchOutputer* batchOutputer_ = nullptr;
   std::int64_t total_ = 0;
   bool stopped_ = false;
+  bool completed_ = false;
   std::vector<std::string> itemStatuses_;
 };
 
