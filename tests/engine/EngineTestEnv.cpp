@@ -19,6 +19,12 @@ public:
   TTableReader(std::string table, std::vector<std::string> names, std::vector<TRow> rows)
       : TMemoryDataReader(std::move(names), std::move(rows)), table_(std::move(table)) {}
   std::string GetDesc() override { return "From Table: " + table_; }
+  // A stored value "unreadable" cannot be read.
+  std::string_view FilteredValue(int index) override {
+    const std::string_view value = Value(index);
+    if (value == "unreadable") throw Exception("cannot read the value");
+    return value;
+  }
   std::string BadFileName() override { return DefaultBadFileName(table_); }
 
 private:

@@ -31,7 +31,8 @@ struct TMemoryTable {
   std::optional<std::int64_t> ForcedCount;
 };
 
-// A source database held in memory, installed while it lives. A table
+// A source database held in memory, installed while it lives. Its readers
+// fail to read a stored value "unreadable". A table
 // statement "select <names> from <table>" reads the named columns ("*" all of
 // them); a query statement reads the table stored under its text.
 class TMemorySourceDatabase : public TSourceDatabase {

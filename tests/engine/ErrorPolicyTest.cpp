@@ -127,6 +127,22 @@ TEST(ErrorPolicy, BadRecordFileLinesAreExact) {
   EXPECT_TRUE(outputer.Has("Set Value Error, at  Row 3, Col: 1 [value], Value: bad3\r\nrefused value bad3"));
 }
 
+TEST(ErrorPolicy, ARecordThatCannotBeReadIsCountedButNotCopied) {
+  TEngineTestEnv env;
+  env.UseRefusingWriter();
+  env.Database.Tables["u"] = TableWith(4, {{2, "unreadable"}, {3, "bad3"}});
+  auto session = env.LoadSession("u.uld", "SourceType=Table\nDestType=Csv\nSourceTable=u\nDestFile=" +
+                                              env.File("u.csv") + "\n" + kCsv);
+  TLinesOutputer outputer;
+  TConvertSessionExecutor* executor = nullptr;
+  ASSERT_TRUE(env.Run(*session, outputer, &executor));
+  EXPECT_EQ(executor->Converter().Status().ErrorCount, 2);
+  EXPECT_EQ(executor->ItemStatuses(), (std::vector<std::string>{"Partly"}));
+  EXPECT_TRUE(outputer.Has("Read Data Error, at:  Row 2\r\ncannot read the value"));
+  EXPECT_EQ(test::ReadFile(BadFile(env, "u")), "\xEF\xBB\xBF\"3\",\"bad3\"\r\n");
+  EXPECT_EQ(test::CompareWithPythonCsv(env.File("u.csv"), {{"1", "v1"}, {"4", "v4"}}), "");
+}
+
 TEST(ErrorPolicy, WriteFailuresAreLoggedTwentyTimesThenCounted) {
   TEngineTestEnv env;
   env.UseRefusingWriter();

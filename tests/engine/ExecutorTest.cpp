@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/DataConverter.h"
+#include "engine/EngineClasses.h"
+#include "source/TableStruct.h"
 #include "engine/Outputer.h"
 #include "tests/engine/EngineTestEnv.h"
 
@@ -191,6 +193,21 @@ TEST(Outputers, AFailedItemDoesNotAdvanceTheBatchBar) {
   EXPECT_EQ(monitor.Progressed.back(), 2);
   batch.SetTotalRecords(12);
   EXPECT_NE(monitor.Message.find("Total Records: 12"), std::string::npos);
+}
+
+TEST(Outputers, TableStructuresDetectDateFormatsOnceInstalled) {
+  struct TFactoryGuard {
+    TDateFormatDetectorFactory previous = SetDateFormatDetectorFactory({});
+    ~TFactoryGuard() { SetDateFormatDetectorFactory(std::move(previous)); }
+  } guard;
+  InstallDateFormatDetectorFactory();
+  for (const char* kind : {"", "Sqlite"}) {
+    SCOPED_TRACE(kind);
+    TTableStruct table;
+    table.SetDBType(kind);
+    const TSampleRows rows = {{"2024-01-31"}, {"2024-02-29"}};
+    EXPECT_EQ(table.DateFormatParser().DetectColumnFormat(rows, 0), "yyyy-mm-dd");
+  }
 }
 
 TEST(Outputers, RegisteredUnderTheFactoryNames) {
