@@ -1,12 +1,957 @@
 #include "writer/XlsWorkbook.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <charconv>
+#include <map>
+#include <memory>
+#include <vector>
+
 #include "platform/Error.h"
+#include "platform/Utf8.h"
 
 namespace qb {
 
+namespace {
+
+// ---------------------------------------------------------------- bytes
+
+void Put16(std::string& out, unsigned value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void Put32(std::string& out, std::uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+void PutDouble(std::string& out, double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  Put32(out, static_cast<std::uint32_t>(bits));
+  Put32(out, static_cast<std::uint32_t>(bits >> 32));
+}
+
+unsigned Get16(const std::string& data, std::size_t at) {
+  if (at + 2 > data.size()) throw Exception("The workbook stream ends early");
+  return static_cast<unsigned char>(data[at]) | (static_cast<unsigned char>(data[at + 1]) << 8);
+}
+
+std::uint32_t Get32(const std::string& data, std::size_t at) {
+  return Get16(data, at) | (static_cast<std::uint32_t>(Get16(data, at + 2)) << 16);
+}
+
+double GetDouble(const std::string& data, std::size_t at) {
+  const std::uint64_t bits = Get32(data, at) | (static_cast<std::uint64_t>(Get32(data, at + 4)) << 32);
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+void PutRecord(std::string& out, unsigned type, const std::string& body) {
+  Put16(out, type);
+  Put16(out, static_cast<unsigned>(body.size()));
+  out += body;
+}
+
+// UTF-8 to UTF-16 code units; a byte that is no UTF-8 becomes U+FFFD.
+void AppendUtf16(std::u16string& out, std::string_view text) {
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = data[i];
+    std::uint32_t code = 0xFFFD;
+    std::size_t length = 1;
+    if (c < 0x80) {
+      code = c;
+    } else {
+      std::size_t need = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+      if (need && need <= 4 && i + need <= text.size()) {
+        std::uint32_t value = c & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
+        bool ok = true;
+        for (std::size_t k = 1; k < need; ++k) {
+          if ((data[i + k] & 0xC0) != 0x80) ok = false;
+          value = (value << 6) | (data[i + k] & 0x3F);
+        }
+        const std::uint32_t min = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
+        if (ok && value >= min && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) {
+          code = value;
+          length = need;
+        }
+      }
+    }
+    if (code >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(code);
+    }
+    i += length;
+  }
+}
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+std::string Utf16ToUtf8(const std::u16string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t code = text[i];
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      code = 0xFFFD;
+    }
+    AppendUtf8(out, code);
+  }
+  return out;
+}
+
+// A scratch file of its own, removed when closed.
+class TScratchFile {
+public:
+  TScratchFile() : file_(std::tmpfile()) {
+    if (!file_) throw Exception(std::string("Cannot create a temporary file: ") + std::strerror(errno));
+  }
+  ~TScratchFile() { std::fclose(file_); }
+  TScratchFile(const TScratchFile&) = delete;
+  TScratchFile& operator=(const TScratchFile&) = delete;
+
+  void Write(std::string_view data) {
+    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size())
+      throw Exception(std::string("Cannot write a temporary file: ") + std::strerror(errno));
+    size_ += data.size();
+  }
+  std::uint64_t Size() const { return size_; }
+  // Reads from the start, chunk by chunk.
+  template <typename Sink>
+  void ReadRange(std::uint64_t offset, std::uint64_t length, Sink&& sink) {
+    if (std::fflush(file_) != 0 || fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0)
+      throw Exception(std::string("Cannot read a temporary file: ") + std::strerror(errno));
+    std::vector<char> buffer(256 * 1024);
+    while (length > 0) {
+      const std::size_t n = std::fread(buffer.data(), 1, std::min<std::uint64_t>(length, buffer.size()), file_);
+      if (n == 0) throw Exception("Cannot read a temporary file");
+      sink(std::string_view(buffer.data(), n));
+      length -= n;
+    }
+    fseeko(file_, 0, SEEK_END);
+  }
+
+private:
+  std::FILE* file_;
+  std::uint64_t size_ = 0;
+};
+
+// ------------------------------------------------------- compound document
+
+constexpr std::uint32_t kFreeSect = 0xFFFFFFFF;
+constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr std::uint32_t kFatSect = 0xFFFFFFFD;
+constexpr std::uint32_t kDifSect = 0xFFFFFFFC;
+constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
+constexpr char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
+// Reads the workbook stream ("Workbook", or "Book") of a compound document.
+std::string ReadWorkbookStream(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) throw Exception("Cannot open \"" + path + "\": " + std::strerror(errno));
+  std::string data;
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) data.append(buffer, n);
+  std::fclose(file);
+  if (data.size() < 512 || data.compare(0, 8, kSignature, 8) != 0)
+    throw Exception("\"" + path + "\" is no Excel 97 workbook (compound document)");
+  const unsigned shift = Get16(data, 30);
+  const unsigned miniShift = Get16(data, 32);
+  if (shift < 7 || shift > 16 || miniShift > shift) throw Exception("Bad sector size in \"" + path + "\"");
+  const std::size_t sectorSize = std::size_t(1) << shift;
+  const std::size_t miniSize = std::size_t(1) << miniShift;
+  const std::uint32_t fatSectors = Get32(data, 44);
+  const std::uint32_t firstDir = Get32(data, 48);
+  const std::uint32_t cutoff = Get32(data, 56);
+  const std::uint32_t firstMiniFat = Get32(data, 60);
+  std::uint32_t difat = Get32(data, 68);
+  auto sectorAt = [&](std::uint32_t sector) -> std::size_t {
+    const std::size_t at = (static_cast<std::size_t>(sector) + 1) * sectorSize;
+    if (at + sectorSize > data.size() + sectorSize) throw Exception("Bad sector in \"" + path + "\"");
+    return at;
+  };
+  std::vector<std::uint32_t> fatList;
+  for (int i = 0; i < 109 && fatList.size() < fatSectors; ++i) fatList.push_back(Get32(data, 76 + 4 * i));
+  for (int guard = 0; difat != kEndOfChain && difat != kFreeSect && fatList.size() < fatSectors && guard < 1 << 20;
+       ++guard) {
+    const std::size_t at = sectorAt(difat);
+    for (std::size_t i = 0; i + 1 < sectorSize / 4 && fatList.size() < fatSectors; ++i)
+      fatList.push_back(Get32(data, at + 4 * i));
+    difat = Get32(data, at + sectorSize - 4);
+  }
+  std::vector<std::uint32_t> fat;
+  for (std::uint32_t sector : fatList) {
+    const std::size_t at = sectorAt(sector);
+    for (std::size_t i = 0; i < sectorSize / 4 && at + 4 * i + 4 <= data.size(); ++i) fat.push_back(Get32(data, at + 4 * i));
+  }
+  auto readChain = [&](std::uint32_t start, std::uint64_t size) {
+    std::string out;
+    std::size_t guard = 0;
+    for (std::uint32_t s = start; s != kEndOfChain && s != kFreeSect && (size == 0 || out.size() < size); s = fat[s]) {
+      if (s >= fat.size() || ++guard > fat.size()) throw Exception("Bad sector chain in \"" + path + "\"");
+      const std::size_t at = sectorAt(s);
+      out.append(data, at, std::min(sectorSize, data.size() - std::min(at, data.size())));
+    }
+    if (size && out.size() > size) out.resize(size);
+    return out;
+  };
+  const std::string dir = readChain(firstDir, 0);
+  std::uint32_t rootStart = kEndOfChain, bookStart = kEndOfChain;
+  std::uint64_t rootSize = 0, bookSize = 0;
+  bool found = false;
+  for (std::size_t at = 0; at + 128 <= dir.size(); at += 128) {
+    const unsigned nameBytes = Get16(dir, at + 64);
+    const unsigned type = static_cast<unsigned char>(dir[at + 66]);
+    std::u16string name;
+    for (unsigned i = 0; i + 2 < nameBytes && i < 62; i += 2) name += static_cast<char16_t>(Get16(dir, at + i));
+    const std::uint32_t start = Get32(dir, at + 116);
+    const std::uint64_t size = Get32(dir, at + 120) | (shift > 9 ? static_cast<std::uint64_t>(Get32(dir, at + 124)) << 32 : 0);
+    if (type == 5) {
+      rootStart = start;
+      rootSize = size;
+    } else if (type == 2 && (name == u"Workbook" || name == u"Book") && !found) {
+      bookStart = start;
+      bookSize = size;
+      found = true;
+    }
+  }
+  if (!found) throw Exception("\"" + path + "\" holds no workbook stream");
+  if (bookSize >= cutoff) return readChain(bookStart, bookSize);
+  // A small stream lives in the mini stream of the root entry.
+  const std::string miniStream = readChain(rootStart, rootSize);
+  const std::string miniFatBytes = readChain(firstMiniFat, 0);
+  std::vector<std::uint32_t> miniFat;
+  for (std::size_t i = 0; i + 4 <= miniFatBytes.size(); i += 4) miniFat.push_back(Get32(miniFatBytes, i));
+  std::string out;
+  std::size_t guard = 0;
+  for (std::uint32_t s = bookStart; s != kEndOfChain && out.size() < bookSize; s = miniFat[s]) {
+    if (s >= miniFat.size() || ++guard > miniFat.size() || (s + 1) * miniSize > miniStream.size())
+      throw Exception("Bad mini sector chain in \"" + path + "\"");
+    out.append(miniStream, s * miniSize, miniSize);
+  }
+  out.resize(std::min<std::size_t>(out.size(), bookSize));
+  return out;
+}
+
+// ------------------------------------------------------------- BIFF reading
+
+struct TOldSheet {
+  std::string Name;
+  std::size_t Offset = 0;
+};
+
+// Record iterator over a BIFF stream from an offset.
+struct TRecord {
+  unsigned Type = 0;
+  std::string Body;
+};
+
+class TBiffReader {
+public:
+  TBiffReader(const std::string& stream, std::size_t at) : stream_(stream), at_(at) {}
+  bool Next(TRecord& record) {
+    if (at_ + 4 > stream_.size()) return false;
+    record.Type = Get16(stream_, at_);
+    const unsigned length = Get16(stream_, at_ + 2);
+    if (at_ + 4 + length > stream_.size()) return false;
+    record.Body.assign(stream_, at_ + 4, length);
+    at_ += 4 + length;
+    return true;
+  }
+  // The CONTINUE records that follow, if any.
+  bool NextContinue(std::string& body) {
+    if (at_ + 4 > stream_.size() || Get16(stream_, at_) != 0x003C) return false;
+    TRecord record;
+    Next(record);
+    body = std::move(record.Body);
+    return true;
+  }
+
+private:
+  const std::string& stream_;
+  std::size_t at_;
+};
+
+// Reads the strings of an SST record and its CONTINUE records.
+std::vector<std::string> ReadSharedStrings(const std::string& first, TBiffReader& reader) {
+  std::vector<std::string> strings;
+  std::vector<std::string> parts{first};
+  std::string more;
+  while (reader.NextContinue(more)) parts.push_back(std::move(more));
+  std::size_t part = 0, at = 8;
+  const std::uint32_t unique = Get32(first, 4);
+  auto ensure = [&](std::size_t n) {
+    while (at + n > parts[part].size() && at >= parts[part].size()) {
+      if (++part >= parts.size()) throw Exception("The shared strings end early");
+      at = 0;
+    }
+  };
+  auto byte = [&]() -> unsigned {
+    ensure(1);
+    return static_cast<unsigned char>(parts[part][at++]);
+  };
+  auto u16 = [&]() -> unsigned {
+    const unsigned lo = byte();
+    return lo | (byte() << 8);
+  };
+  auto u32 = [&]() -> std::uint32_t {
+    const std::uint32_t lo = u16();
+    return lo | (static_cast<std::uint32_t>(u16()) << 16);
+  };
+  auto skip = [&](std::size_t n) {
+    while (n > 0) {
+      ensure(1);
+      const std::size_t take = std::min(n, parts[part].size() - at);
+      at += take;
+      n -= take;
+    }
+  };
+  for (std::uint32_t i = 0; i < unique; ++i) {
+    const unsigned count = u16();
+    unsigned flags = byte();
+    unsigned runs = 0;
+    std::uint32_t ext = 0;
+    if (flags & 0x08) runs = u16();
+    if (flags & 0x04) ext = u32();
+    std::u16string text;
+    for (unsigned c = 0; c < count; ++c) {
+      if (at >= parts[part].size()) {
+        // The characters go on in the next CONTINUE, with their own flags.
+        if (++part >= parts.size()) throw Exception("The shared strings end early");
+        at = 0;
+        flags = (flags & ~1u) | (byte() & 1u);
+      }
+      text += static_cast<char16_t>((flags & 1) ? u16() : byte());
+    }
+    skip(4 * static_cast<std::size_t>(runs) + ext);
+    strings.push_back(Utf16ToUtf8(text));
+  }
+  return strings;
+}
+
+std::string ReadUnicodeString(const std::string& body, std::size_t at, bool shortLength) {
+  const unsigned count = shortLength ? static_cast<unsigned char>(body.at(at)) : Get16(body, at);
+  at += shortLength ? 1 : 2;
+  const unsigned flags = static_cast<unsigned char>(body.at(at++));
+  if (flags & 0x08) at += 2;
+  if (flags & 0x04) at += 4;
+  std::u16string text;
+  for (unsigned i = 0; i < count && at < body.size(); ++i) {
+    if (flags & 1) {
+      text += static_cast<char16_t>(Get16(body, at));
+      at += 2;
+    } else {
+      text += static_cast<char16_t>(static_cast<unsigned char>(body[at++]));
+    }
+  }
+  return Utf16ToUtf8(text);
+}
+
+double RkValue(std::uint32_t rk) {
+  double value;
+  if (rk & 2) {
+    value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+  } else {
+    const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFC) << 32;
+    std::memcpy(&value, &bits, sizeof value);
+  }
+  return (rk & 1) ? value / 100 : value;
+}
+
+std::string NumberText(double value) {
+  char digits[32];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  return std::string(digits, result.ptr);
+}
+
+// ---------------------------------------------------------------- workbook
+
+constexpr std::size_t kMaxRecord = 8224;
+
+struct TXlsSheet {
+  std::string Name;
+  bool Existing = false;
+  std::size_t OldOffset = 0;
+  bool Written = false;        // its cells are in the scratch file
+  std::uint64_t CellStart = 0, CellLength = 0;
+  int FirstRow = -1, LastRow = -1, FirstCol = -1, LastCol = -1;
+  bool Scanned = false;
+};
+
+class TXlsWorkbook : public TWorkbook {
+public:
+  TXlsWorkbook(const std::string& path, bool readExisting) : path_(path) {
+    if (readExisting) ReadExisting();
+  }
+
+  const std::vector<std::string>& SheetNames() const override { return names_; }
+
+  void DeleteSheet(int index) override {
+    CheckIndex(index);
+    if (index == current_) throw Exception("The sheet being written cannot be deleted");
+    sheets_.erase(sheets_.begin() + index);
+    if (current_ > index) --current_;
+    RefreshNames();
+  }
+
+  void InsertSheet(int position, const std::string& name) override {
+    if (position < 0 || position > static_cast<int>(sheets_.size())) position = static_cast<int>(sheets_.size());
+    TXlsSheet sheet;
+    sheet.Name = std::string(Utf8Left(name, 31));
+    sheet.Scanned = true;
+    sheets_.insert(sheets_.begin() + position, std::move(sheet));
+    if (current_ >= position) ++current_;
+    RefreshNames();
+  }
+
+  int LastUsedRow(int index) override { return Scan(index).LastRow; }
+  int LastUsedCol(int index) override { return Scan(index).LastCol; }
+
+  void ReadCells(int index, const std::function<bool(const TWorkbookCell&)>& visit) override {
+    CheckIndex(index);
+    const TXlsSheet& sheet = sheets_[static_cast<std::size_t>(index)];
+    if (!sheet.Existing || sheet.Written) return;
+    VisitOldCells(sheet, visit);
+  }
+
+  void SelectSheet(int index) override {
+    CheckIndex(index);
+    if (index == current_) return;
+    TXlsSheet& sheet = sheets_[static_cast<std::size_t>(index)];
+    if (sheet.Written) throw Exception("A finished sheet cannot be written again");
+    FinishSheet();
+    EnsureScratch();
+    sheet.CellStart = cells_->Size();
+    sheet.Written = true;
+    current_ = index;
+    minRow_ = 0;
+    if (sheet.Existing) {
+      // Its cells stay; the new rows go below them.
+      sheet.FirstRow = sheet.LastRow = sheet.FirstCol = sheet.LastCol = -1;
+      CopyOldCells(sheet);
+      minRow_ = sheet.LastRow + 1;
+    }
+    row_ = -1;
+  }
+
+  void SetText(int row, int col, std::string_view text) override { PutTextCell(BeginCell(row, col), row, col, text); }
+
+  void SetNumber(int row, int col, double value) override { PutNumberCell(BeginCell(row, col), row, col, value); }
+
+  void Save() override {
+    FinishSheet();
+    EnsureScratch();
+    // Sheets not written keep their cells.
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+      TXlsSheet& sheet = sheets_[i];
+      if (sheet.Written) continue;
+      sheet.CellStart = cells_->Size();
+      sheet.Written = true;
+      if (sheet.Existing) {
+        sheet.FirstRow = sheet.LastRow = sheet.FirstCol = sheet.LastCol = -1;
+        CopyOldCells(sheet);
+      }
+      sheet.CellLength = cells_->Size() - sheet.CellStart;
+    }
+    if (sheets_.empty()) throw Exception("A workbook needs at least one sheet");
+    WriteFile();
+  }
+
+private:
+  void CheckIndex(int index) const {
+    if (index < 0 || index >= static_cast<int>(sheets_.size()))
+      throw Exception("No sheet at index " + std::to_string(index));
+  }
+
+  void RefreshNames() {
+    names_.clear();
+    for (const TXlsSheet& sheet : sheets_) names_.push_back(sheet.Name);
+  }
+
+  void EnsureScratch() {
+    if (!cells_) {
+      cells_ = std::make_unique<TScratchFile>();
+      strings_ = std::make_unique<TScratchFile>();
+    }
+  }
+
+  // --- reading
+
+  void ReadExisting() {
+    stream_ = ReadWorkbookStream(path_);
+    TBiffReader reader(stream_, 0);
+    TRecord record;
+    if (!reader.Next(record) || record.Type != 0x0809 || Get16(record.Body, 0) != 0x0600)
+      throw Exception("\"" + path_ + "\" is no Excel 97 workbook");
+    while (reader.Next(record) && record.Type != 0x000A) {
+      if (record.Type == 0x0085) {
+        const std::uint32_t offset = Get32(record.Body, 0);
+        const unsigned kind = static_cast<unsigned char>(record.Body.at(5));
+        if (kind != 0) continue;  // charts and macro sheets are not kept
+        TXlsSheet sheet;
+        sheet.Name = ReadUnicodeString(record.Body, 6, true);
+        sheet.Existing = true;
+        sheet.OldOffset = offset;
+        sheets_.push_back(std::move(sheet));
+      } else if (record.Type == 0x00FC) {
+        oldStrings_ = ReadSharedStrings(record.Body, reader);
+      }
+    }
+    RefreshNames();
+  }
+
+  void VisitOldCells(const TXlsSheet& sheet, const std::function<bool(const TWorkbookCell&)>& visit) {
+    TBiffReader reader(stream_, sheet.OldOffset);
+    TRecord record;
+    if (!reader.Next(record) || record.Type != 0x0809) throw Exception("Sheet \"" + sheet.Name + "\" cannot be read");
+    TWorkbookCell cell;
+    auto number = [&](double value) {
+      cell.IsNumber = true;
+      cell.Number = value;
+      cell.Text = NumberText(value);
+      return visit(cell);
+    };
+    auto text = [&](std::string value) {
+      cell.IsNumber = false;
+      cell.Text = std::move(value);
+      return visit(cell);
+    };
+    while (reader.Next(record) && record.Type != 0x000A) {
+      const std::string& b = record.Body;
+      bool go = true;
+      switch (record.Type) {
+        case 0x00FD:  // LABELSST
+          cell.Row = static_cast<int>(Get16(b, 0));
+          cell.Col = static_cast<int>(Get16(b, 2));
+          if (const std::uint32_t i = Get32(b, 6); i < oldStrings_.size()) go = text(oldStrings_[i]);
+          break;
+        case 0x0204:  // LABEL
+          cell.Row = static_cast<int>(Get16(b, 0));
+          cell.Col = static_cast<int>(Get16(b, 2));
+          go = text(ReadUnicodeString(b, 6, false));
+          break;
+        case 0x0203:  // NUMBER
+          cell.Row = static_cast<int>(Get16(b, 0));
+          cell.Col = static_cast<int>(Get16(b, 2));
+          go = number(GetDouble(b, 6));
+          break;
+        case 0x027E:  // RK
+          cell.Row = static_cast<int>(Get16(b, 0));
+          cell.Col = static_cast<int>(Get16(b, 2));
+          go = number(RkValue(Get32(b, 6)));
+          break;
+        case 0x00BD: {  // MULRK
+          cell.Row = static_cast<int>(Get16(b, 0));
+          const int first = static_cast<int>(Get16(b, 2));
+          const std::size_t count = (b.size() - 6) / 6;
+          for (std::size_t k = 0; k < count && go; ++k) {
+            cell.Col = first + static_cast<int>(k);
+            go = number(RkValue(Get32(b, 4 + 6 * k + 2)));
+          }
+          break;
+        }
+        case 0x0205:  // BOOLERR: the value as a number
+          cell.Row = static_cast<int>(Get16(b, 0));
+          cell.Col = static_cast<int>(Get16(b, 2));
+          if (b.at(7) == 0) go = number(static_cast<unsigned char>(b.at(6)));
+          break;
+        case 0x0006: {  // FORMULA: its last result
+          cell.Row = static_cast<int>(Get16(b, 0));
+          cell.Col = static_cast<int>(Get16(b, 2));
+          if (Get16(b, 12) != 0xFFFF) {
+            go = number(GetDouble(b, 6));
+          } else if (b.at(6) == 0) {
+            TRecord next;
+            while (reader.Next(next) && next.Type != 0x0207) {
+            }
+            if (next.Type == 0x0207) go = text(ReadUnicodeString(next.Body, 0, false));
+          } else if (b.at(6) == 1) {
+            go = number(static_cast<unsigned char>(b.at(8)));
+          }
+          break;
+        }
+        default:
+          break;
+      }
+      if (!go) return;
+    }
+  }
+
+  TXlsSheet& Scan(int index) {
+    CheckIndex(index);
+    TXlsSheet& sheet = sheets_[static_cast<std::size_t>(index)];
+    if (!sheet.Scanned) {
+      VisitOldCells(sheet, [&](const TWorkbookCell& cell) {
+        sheet.LastRow = std::max(sheet.LastRow, cell.Row);
+        sheet.LastCol = std::max(sheet.LastCol, cell.Col);
+        return true;
+      });
+      sheet.Scanned = true;
+    }
+    return sheet;
+  }
+
+  void CopyOldCells(TXlsSheet& sheet) {
+    VisitOldCells(sheet, [&](const TWorkbookCell& cell) {
+      if (cell.IsNumber)
+        PutNumberCell(sheet, cell.Row, cell.Col, cell.Number);
+      else
+        PutTextCell(sheet, cell.Row, cell.Col, cell.Text);
+      return true;
+    });
+    sheet.Scanned = true;
+  }
+
+  // --- writing
+
+  TXlsSheet& BeginCell(int row, int col) {
+    if (current_ < 0) throw Exception("No sheet is selected for writing");
+    if (row > 65535 || col > 255) throw Exception("An Excel 97 sheet holds 65536 rows and 256 columns");
+    if (row < row_ || row < minRow_ || (row == row_ && col <= col_))
+      throw Exception("Cells of a sheet are written upwards only");
+    row_ = row;
+    col_ = col;
+    return sheets_[static_cast<std::size_t>(current_)];
+  }
+
+  void PutTextCell(TXlsSheet& sheet, int row, int col, std::string_view text) {
+    const std::uint32_t index = AddString(text);
+    buffer_.clear();
+    Put16(buffer_, 0x00FD);
+    Put16(buffer_, 10);
+    Put16(buffer_, static_cast<unsigned>(row));
+    Put16(buffer_, static_cast<unsigned>(col));
+    Put16(buffer_, 15);
+    Put32(buffer_, index);
+    Track(sheet, row, col);
+    cells_->Write(buffer_);
+  }
+
+  void PutNumberCell(TXlsSheet& sheet, int row, int col, double value) {
+    buffer_.clear();
+    Put16(buffer_, 0x0203);
+    Put16(buffer_, 14);
+    Put16(buffer_, static_cast<unsigned>(row));
+    Put16(buffer_, static_cast<unsigned>(col));
+    Put16(buffer_, 15);
+    PutDouble(buffer_, value);
+    Track(sheet, row, col);
+    cells_->Write(buffer_);
+  }
+
+  static void Track(TXlsSheet& sheet, int row, int col) {
+    if (sheet.FirstRow < 0 || row < sheet.FirstRow) sheet.FirstRow = row;
+    if (row > sheet.LastRow) sheet.LastRow = row;
+    if (sheet.FirstCol < 0 || col < sheet.FirstCol) sheet.FirstCol = col;
+    if (col > sheet.LastCol) sheet.LastCol = col;
+  }
+
+  // Appends the string to the shared strings as count, flags and UTF-16.
+  std::uint32_t AddString(std::string_view text) {
+    wide_.clear();
+    AppendUtf16(wide_, text);
+    if (wide_.size() > 32767) wide_.resize(32767);  // the most a cell holds
+    stringBytes_.clear();
+    Put16(stringBytes_, static_cast<unsigned>(wide_.size()));
+    stringBytes_ += '\x01';
+    for (char16_t c : wide_) Put16(stringBytes_, c);
+    strings_->Write(stringBytes_);
+    return stringCount_++;
+  }
+
+  void FinishSheet() {
+    if (current_ < 0) return;
+    TXlsSheet& sheet = sheets_[static_cast<std::size_t>(current_)];
+    sheet.CellLength = cells_->Size() - sheet.CellStart;
+    current_ = -1;
+  }
+
+  // The SST record and its CONTINUE records, read from the strings file and
+  // handed to sink record by record. A string's header is never split; its
+  // characters may go on in the next record, which then starts with the
+  // flags byte.
+  template <typename Sink>
+  void WriteSharedStrings(Sink&& sink) {
+    std::string record, out;
+    Put32(record, stringCount_);
+    Put32(record, stringCount_);
+    unsigned type = 0x00FC;
+    auto flush = [&]() {
+      out.clear();
+      PutRecord(out, type, record);
+      sink(std::string_view(out));
+      record.clear();
+      type = 0x003C;
+    };
+    std::string pending;
+    auto consume = [&](bool final) {
+      std::size_t at = 0;
+      while (at + 3 <= pending.size()) {
+        const std::size_t count = Get16(pending, at);
+        if (at + 3 + 2 * count > pending.size()) break;
+        if (record.size() + 3 + (count ? 2 : 0) > kMaxRecord) flush();
+        record.append(pending, at, 3);
+        at += 3;
+        std::size_t left = count * 2;
+        while (left > 0) {
+          std::size_t room = (kMaxRecord - record.size()) & ~std::size_t(1);
+          if (room == 0) {
+            flush();
+            record += '\x01';
+            room = (kMaxRecord - record.size()) & ~std::size_t(1);
+          }
+          const std::size_t take = std::min(room, left);
+          record.append(pending, at, take);
+          at += take;
+          left -= take;
+        }
+      }
+      pending.erase(0, at);
+      if (final && !pending.empty()) throw Exception("The shared strings are damaged");
+    };
+    strings_->ReadRange(0, strings_->Size(), [&](std::string_view chunk) {
+      pending.append(chunk);
+      consume(false);
+    });
+    consume(true);
+    flush();
+  }
+
+  // The globals up to the shared strings.
+  std::string GlobalsHead(const std::vector<std::uint32_t>& sheetOffsets) {
+    std::string g;
+    std::string body;
+    auto bof = [](unsigned kind) {
+      std::string b;
+      Put16(b, 0x0600);
+      Put16(b, kind);
+      Put16(b, 0x0DBB);
+      Put16(b, 0x07CC);
+      Put32(b, 0);
+      Put32(b, 0x06);
+      return b;
+    };
+    PutRecord(g, 0x0809, bof(0x0005));
+    body.clear();
+    Put16(body, 1200);
+    PutRecord(g, 0x0042, body);  // CODEPAGE: UTF-16
+    body.clear();
+    for (unsigned v : {0u, 0u, 0x4000u, 0x2000u, 0x38u, 0u, 0u, 1u, 0x258u}) Put16(body, v);
+    PutRecord(g, 0x003D, body);  // WINDOW1
+    for (int i = 0; i < 5; ++i) {
+      if (i == 4) continue;  // font index 4 does not exist
+      body.clear();
+      for (unsigned v : {200u, 0u, 0x7FFFu, 400u, 0u}) Put16(body, v);
+      body += std::string(4, '\0');  // underline, family, charset, reserved
+      body += '\x05';
+      body += '\x00';
+      body += "Arial";
+      PutRecord(g, 0x0031, body);
+    }
+    const std::string styleXf("\x00\x00\x00\x00\xF5\xFF\x20\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xC0\x20", 20);
+    const std::string cellXf("\x00\x00\x00\x00\x01\x00\x20\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xC0\x20", 20);
+    for (int i = 0; i < 15; ++i) PutRecord(g, 0x00E0, styleXf);
+    PutRecord(g, 0x00E0, cellXf);
+    PutRecord(g, 0x0293, std::string("\x00\x80\x00\xFF", 4));  // STYLE: Normal
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+      body.clear();
+      Put32(body, sheetOffsets[i]);
+      body += '\0';  // visible
+      body += '\0';  // worksheet
+      std::u16string name;
+      AppendUtf16(name, sheets_[i].Name);
+      if (name.size() > 31) name.resize(31);
+      body += static_cast<char>(name.size());
+      body += '\x01';
+      for (char16_t c : name) Put16(body, c);
+      PutRecord(g, 0x0085, body);
+    }
+    return g;
+  }
+
+  std::string SheetHead(const TXlsSheet& sheet, bool first) {
+    std::string s;
+    std::string body;
+    Put16(body, 0x0600);
+    Put16(body, 0x0010);
+    Put16(body, 0x0DBB);
+    Put16(body, 0x07CC);
+    Put32(body, 0);
+    Put32(body, 0x06);
+    PutRecord(s, 0x0809, body);
+    body.clear();
+    const bool empty = sheet.LastRow < 0;
+    Put32(body, empty ? 0 : static_cast<std::uint32_t>(sheet.FirstRow));
+    Put32(body, empty ? 0 : static_cast<std::uint32_t>(sheet.LastRow + 1));
+    Put16(body, empty ? 0 : static_cast<unsigned>(sheet.FirstCol));
+    Put16(body, empty ? 0 : static_cast<unsigned>(sheet.LastCol + 1));
+    Put16(body, 0);
+    PutRecord(s, 0x0200, body);  // DIMENSIONS
+    body.clear();
+    Put16(body, first ? 0x06B6 : 0x00B6);
+    for (unsigned v : {0u, 0u, 0x40u, 0u, 0u, 0u}) Put16(body, v);
+    Put32(body, 0);
+    PutRecord(s, 0x023E, body);  // WINDOW2
+    return s;
+  }
+
+  // Writes the compound document: header, workbook stream, directory, FAT.
+  void WriteFile() {
+    const std::size_t sheetCount = sheets_.size();
+    std::vector<std::string> heads;
+    for (std::size_t i = 0; i < sheetCount; ++i) heads.push_back(SheetHead(sheets_[i], i == 0));
+    // The globals' size does not depend on the offsets' values.
+    std::vector<std::uint32_t> offsets(sheetCount, 0);
+    std::uint64_t sharedSize = 0;
+    WriteSharedStrings([&](std::string_view record) { sharedSize += record.size(); });
+    std::uint64_t at = GlobalsHead(offsets).size() + sharedSize + 4;
+    for (std::size_t i = 0; i < sheetCount; ++i) {
+      if (at > 0xFFFFFFFFu) throw Exception("The workbook is too large for an Excel 97 file");
+      offsets[i] = static_cast<std::uint32_t>(at);
+      at += heads[i].size() + sheets_[i].CellLength + 4;
+    }
+    const std::string globals = GlobalsHead(offsets);
+    std::uint64_t streamSize = std::max<std::uint64_t>(at, 4096);
+
+    const std::uint64_t streamSectors = (streamSize + 511) / 512;
+    const std::uint64_t dirSectors = 1;
+    std::uint64_t fatSectors = 1, difatSectors = 0;
+    for (;;) {
+      const std::uint64_t total = streamSectors + dirSectors + fatSectors + difatSectors;
+      const std::uint64_t needFat = (total + 127) / 128;
+      const std::uint64_t needDifat = needFat > 109 ? (needFat - 109 + 126) / 127 : 0;
+      if (needFat == fatSectors && needDifat == difatSectors) break;
+      fatSectors = needFat;
+      difatSectors = needDifat;
+    }
+    const std::uint32_t dirStart = static_cast<std::uint32_t>(streamSectors);
+    const std::uint32_t fatStart = dirStart + 1;
+    const std::uint32_t difatStart = fatStart + static_cast<std::uint32_t>(fatSectors);
+
+    TSiblingTempFile temp(path_);
+    std::FILE* file = std::fopen(temp.Path().c_str(), "wb");
+    if (!file) throw Exception("Cannot create \"" + temp.Path() + "\": " + std::strerror(errno));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
+    auto write = [&](std::string_view data) {
+      if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file) != data.size())
+        throw Exception("Cannot write \"" + path_ + "\": " + std::strerror(errno));
+    };
+
+    std::string header(kSignature, 8);
+    header += std::string(16, '\0');
+    for (unsigned v : {0x003Eu, 0x0003u, 0xFFFEu, 9u, 6u, 0u, 0u, 0u}) Put16(header, v);
+    Put32(header, 0);  // directory sectors (version 3)
+    Put32(header, static_cast<std::uint32_t>(fatSectors));
+    Put32(header, dirStart);
+    Put32(header, 0);
+    Put32(header, 4096);
+    Put32(header, kEndOfChain);
+    Put32(header, 0);
+    Put32(header, difatSectors ? difatStart : kEndOfChain);
+    Put32(header, static_cast<std::uint32_t>(difatSectors));
+    for (std::uint32_t i = 0; i < 109; ++i) Put32(header, i < fatSectors ? fatStart + i : kFreeSect);
+    write(header);
+
+    write(globals);
+    WriteSharedStrings(write);
+    write(std::string("\x0A\x00\x00\x00", 4));  // EOF
+    for (std::size_t i = 0; i < sheetCount; ++i) {
+      write(heads[i]);
+      cells_->ReadRange(sheets_[i].CellStart, sheets_[i].CellLength, write);
+      write(std::string("\x0A\x00\x00\x00", 4));  // EOF
+    }
+    write(std::string(streamSectors * 512 - at, '\0'));
+
+    std::string dir;
+    auto entry = [&](std::u16string_view name, unsigned type, std::uint32_t child, std::uint32_t start,
+                     std::uint64_t size) {
+      std::string e;
+      for (char16_t c : name) Put16(e, c);
+      e.resize(64, '\0');
+      Put16(e, name.empty() ? 0 : static_cast<unsigned>((name.size() + 1) * 2));
+      e += static_cast<char>(type);
+      e += '\x01';  // black
+      Put32(e, kNoStream);
+      Put32(e, kNoStream);
+      Put32(e, child);
+      e += std::string(16 + 4 + 16, '\0');
+      Put32(e, start);
+      Put32(e, static_cast<std::uint32_t>(size));
+      Put32(e, 0);
+      dir += e;
+    };
+    entry(u"Root Entry", 5, 1, kEndOfChain, 0);
+    entry(u"Workbook", 2, kNoStream, 0, streamSize);
+    entry(u"", 0, kNoStream, 0, 0);
+    entry(u"", 0, kNoStream, 0, 0);
+    write(dir);
+
+    std::vector<std::uint32_t> fat(fatSectors * 128, kFreeSect);
+    for (std::uint32_t s = 0; s < streamSectors; ++s) fat[s] = s + 1 < streamSectors ? s + 1 : kEndOfChain;
+    fat[dirStart] = kEndOfChain;
+    for (std::uint32_t s = 0; s < fatSectors; ++s) fat[fatStart + s] = kFatSect;
+    for (std::uint32_t s = 0; s < difatSectors; ++s) fat[difatStart + s] = kDifSect;
+    std::string fatBytes;
+    for (std::uint32_t v : fat) Put32(fatBytes, v);
+    write(fatBytes);
+    for (std::uint32_t d = 0; d < difatSectors; ++d) {
+      std::string sector;
+      for (std::uint32_t k = 0; k < 127; ++k) {
+        const std::uint64_t index = 109 + static_cast<std::uint64_t>(d) * 127 + k;
+        Put32(sector, index < fatSectors ? fatStart + static_cast<std::uint32_t>(index) : kFreeSect);
+      }
+      Put32(sector, d + 1 < difatSectors ? difatStart + d + 1 : kEndOfChain);
+      write(sector);
+    }
+    if (std::fflush(file) != 0) throw Exception("Cannot write \"" + path_ + "\": " + std::strerror(errno));
+    guard.reset();
+    temp.Commit();
+  }
+
+  std::string path_;
+  std::string stream_;
+  std::vector<std::string> oldStrings_;
+  std::vector<TXlsSheet> sheets_;
+  std::vector<std::string> names_;
+  std::unique_ptr<TScratchFile> cells_, strings_;
+  std::uint32_t stringCount_ = 0;
+  int current_ = -1;
+  int row_ = -1, col_ = -1, minRow_ = 0;
+  std::string buffer_, stringBytes_;
+  std::u16string wide_;
+};
+
+}  // namespace
+
 std::unique_ptr<TWorkbook> OpenXlsWorkbook(const std::string& path, bool readExisting) {
-  (void)readExisting;
-  throw Exception("Cannot write \"" + path + "\": Excel 97 workbooks are not supported yet");
+  return std::make_unique<TXlsWorkbook>(path, readExisting);
 }
 
 }  // namespace qb

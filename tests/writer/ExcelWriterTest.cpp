@@ -52,7 +52,7 @@ std::vector<TExpectedCell> HeaderCells(const std::string& sheet, const std::vect
   return cells;
 }
 
-const char* const kExtensions[] = {".xlsx"};
+const char* const kExtensions[] = {".xlsx", ".xls"};
 
 class ExcelFileTest : public ::testing::TestWithParam<const char*> {};
 
