@@ -121,6 +121,71 @@ TEST_P(ExcelFileTest, SplitsSheetsAtTheRecordLimit) {
   EXPECT_EQ(CompareWorkbook(dir.Path(), path, sheets, expected), "");
 }
 
+// Long texts and many of them: Excel 97 spreads them over several records.
+TEST_P(ExcelFileTest, KeepsLongTextsWhole) {
+  TTempDir dir;
+  TSource source;
+  const std::string path = dir.File(std::string("long") + GetParam());
+  TDirectExcelWriter writer;
+  SetUpWriter(writer, source.Struct, path, "long");
+  std::string wide;
+  for (int i = 0; i < 5000; ++i) wide += "\xc3\xa9";  // 5000 two-byte characters
+  const std::vector<std::string> texts = {std::string(9000, 'a'), wide, wide + "x", std::string(20000, 'z'),
+                                          "short", std::string(4111, 'q')};
+  std::vector<TValueRow> rows;
+  std::vector<TExpectedCell> expected = HeaderCells("long", {"id", "amount", "note"});
+  for (int repeat = 0; repeat < 40; ++repeat)
+    for (const std::string& text : texts) {
+      const int row = static_cast<int>(rows.size()) + 1;
+      rows.push_back({std::to_string(row), std::nullopt, text});
+      expected.push_back({"long", row, 0, true, std::to_string(row)});
+      expected.push_back({"long", row, 2, false, text});
+    }
+  WriteRows(writer, rows);
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"long"}, expected), "");
+}
+
+// A workbook of three sheets made by the writer itself, then one sheet
+// replaced or continued: the others keep their values.
+TEST_P(ExcelFileTest, ChangesOneSheetOfItsOwnWorkbook) {
+  TTempDir dir;
+  TSource source;
+  const std::string path = dir.File(std::string("own") + GetParam());
+  for (const char* sheet : {"one", "two", "three"}) {
+    TDirectExcelWriter writer;
+    SetUpWriter(writer, source.Struct, path, sheet);
+    WriteRows(writer, {{"1", "1.5", std::string(sheet) + " text"}});
+  }
+  {
+    TDirectExcelWriter writer;
+    SetUpWriter(writer, source.Struct, path, "two");
+    WriteRows(writer, {{"2", std::nullopt, "replaced"}});
+  }
+  {
+    TDirectExcelWriter writer;
+    SetUpWriter(writer, source.Struct, path, "three");
+    writer.SetSaveType("");
+    WriteRows(writer, {{"3", "3.25", "appended"}});
+  }
+  std::vector<TExpectedCell> expected;
+  for (const char* sheet : {"one", "two", "three"}) {
+    auto header = HeaderCells(sheet, {"id", "amount", "note"});
+    expected.insert(expected.end(), header.begin(), header.end());
+  }
+  expected.push_back({"one", 1, 0, true, "1"});
+  expected.push_back({"one", 1, 1, true, "1.5"});
+  expected.push_back({"one", 1, 2, false, "one text"});
+  expected.push_back({"two", 1, 0, true, "2"});
+  expected.push_back({"two", 1, 2, false, "replaced"});
+  expected.push_back({"three", 1, 0, true, "1"});
+  expected.push_back({"three", 1, 1, true, "1.5"});
+  expected.push_back({"three", 1, 2, false, "three text"});
+  expected.push_back({"three", 2, 0, true, "3"});
+  expected.push_back({"three", 2, 1, true, "3.25"});
+  expected.push_back({"three", 2, 2, false, "appended"});
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"one", "two", "three"}, expected), "");
+}
+
 TEST_P(ExcelFileTest, EmptyTableGivesTheHeaderRow) {
   TTempDir dir;
   TSource source;
@@ -132,6 +197,30 @@ TEST_P(ExcelFileTest, EmptyTableGivesTheHeaderRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ExcelFileTest, ::testing::ValuesIn(kExtensions));
+
+// The default limit on a new ".xls" file: 65535 records on the first sheet.
+TEST(ExcelWriter, Xls65536thRecordGoesToTheSecondSheet) {
+  TTempDir dir;
+  TTableStruct source;
+  source.SetSelectedNames({"n"});
+  source.FieldTypes().Set("n", ftInteger);
+  TDirectExcelWriter writer;
+  SetUpWriter(writer, source, dir.File("big.xls"), "big", 65536);
+  std::vector<TValueRow> rows;
+  for (int i = 1; i <= 65537; ++i) rows.push_back({std::to_string(i)});
+  WriteRows(writer, rows);
+  std::string output;
+  ASSERT_EQ(test::RunPython(dir.Path(), R"PY(
+import xlrd, sys
+book = xlrd.open_workbook(")PY" + dir.File("big.xls") + R"PY(")
+a, b = book.sheet_by_index(0), book.sheet_by_index(1)
+print(book.sheet_names(), a.nrows, a.cell_value(0, 0), a.cell_value(65535, 0), b.nrows, b.cell_value(0, 0), b.cell_value(1, 0), b.cell_value(2, 0))
+)PY",
+                            &output),
+            0)
+      << output;
+  EXPECT_EQ(output, "['big', 'big_2'] 65536 n 65535.0 3 n 65536.0 65537.0\n");
+}
 
 TEST(ExcelWriter, MoreThan255ColumnsFailForXlsOnly) {
   TTempDir dir;
