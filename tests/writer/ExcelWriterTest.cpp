@@ -494,6 +494,31 @@ wb.save(")PY" + path + R"PY(")
   }
 }
 
+TEST(NativeExcelObject, ReadsExcel97Workbooks) {
+  TTempDir dir;
+  const std::string path = dir.File("book.xls");
+  TSource source;
+  for (const char* sheet : {"a", "b"}) {
+    TDirectExcelWriter writer;
+    SetUpWriter(writer, source.Struct, path, sheet);
+    std::vector<TValueRow> rows;
+    for (int i = 0; i < (sheet[0] == 'a' ? 2 : 4); ++i) rows.push_back({std::to_string(i), "0.5", "t\xc3\xa9xt"});
+    WriteRows(writer, rows);
+  }
+  TNativeExcelObject excel;
+  excel.Open(path);
+  EXPECT_EQ(excel.SheetNames(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(excel.RowCount("a"), 3);
+  EXPECT_EQ(excel.RowCount("b"), 5);
+  EXPECT_EQ(excel.TotalRowCount(), 8);
+  EXPECT_EQ(excel.FirstRow("b"), (std::vector<std::string>{"id", "amount", "note"}));
+  EXPECT_EQ(excel.GetCellText("b", 5, 1), "3");
+  EXPECT_EQ(excel.GetCellText("b", 5, 2), "0.5");
+  EXPECT_EQ(excel.GetCellText("b", 5, 3), "t\xc3\xa9xt");
+  test::WriteFile(dir.File("bad.xls"), std::string(600, 'x'));
+  EXPECT_THROW(excel.Open(dir.File("bad.xls")), Exception);
+}
+
 // ------------------------------------------------------------- options
 
 TEST(ExcelExportOptions, SavesLoadsComparesAndDescribes) {
