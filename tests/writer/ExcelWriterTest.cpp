@@ -519,6 +519,108 @@ TEST(NativeExcelObject, ReadsExcel97Workbooks) {
   EXPECT_THROW(excel.Open(dir.File("bad.xls")), Exception);
 }
 
+// An Excel 97 workbook written record by record as other programs write
+// them: strings shared in several forms (8-bit, 16-bit, with formatting runs,
+// continued in a second record with other flags), numbers as RK, MULRK and
+// NUMBER, a formula with a number and one with a text result, a Boolean, and
+// the stream small enough to live in the compound document's mini stream.
+void MakeForeignXls(const std::string& dir, const std::string& path) {
+  std::string output;
+  ASSERT_EQ(test::RunPython(dir, R"PY(
+import struct
+def rec(t, body): return struct.pack("<HH", t, len(body)) + body
+def bof(dt): return rec(0x0809, struct.pack("<HHHHII", 0x600, dt, 0xDBB, 0x7CC, 0, 6))
+def cell(r, c): return struct.pack("<HHH", r, c, 15)
+strings = (struct.pack("<HB", 4, 0) + b"abcd" +
+           struct.pack("<HB", 3, 1) + "\u00e9\u4e2dx".encode("utf-16-le") +
+           struct.pack("<HBH", 4, 8, 1) + b"rich" + struct.pack("<HH", 0, 0) +
+           struct.pack("<HB", 6, 0) + b"spl")
+sst = rec(0xFC, struct.pack("<II", 4, 4) + strings) + rec(0x3C, b"\x01" + "it!".encode("utf-16-le"))
+def rk_int(v): return (v << 2) | 2
+kept = (bof(0x10) +
+        rec(0xFD, cell(0, 0) + struct.pack("<I", 0)) + rec(0xFD, cell(0, 1) + struct.pack("<I", 1)) +
+        rec(0xFD, cell(0, 2) + struct.pack("<I", 2)) + rec(0xFD, cell(0, 3) + struct.pack("<I", 3)) +
+        rec(0x27E, cell(1, 0) + struct.pack("<I", rk_int(5))) +
+        rec(0x27E, cell(1, 1) + struct.pack("<I", (123 << 2) | 3)) +
+        rec(0xBD, struct.pack("<HH", 2, 0) + b"".join(struct.pack("<HI", 15, rk_int(v)) for v in (7, 8, 9)) + struct.pack("<H", 2)) +
+        rec(0x204, cell(3, 0) + struct.pack("<HB", 10, 0) + b"label text") +
+        rec(0x06, cell(4, 0) + struct.pack("<d", 2.5) + struct.pack("<HI", 0, 0) + b"\x00\x00") +
+        rec(0x06, cell(4, 1) + b"\x00\x00\x00\x00\x00\x00\xff\xff" + struct.pack("<HI", 0, 0) + b"\x00\x00") +
+        rec(0x207, struct.pack("<HB", 2, 0) + b"fs") +
+        rec(0x205, cell(4, 2) + b"\x01\x00") +
+        rec(0x203, cell(5, 0) + struct.pack("<d", -1.5)) +
+        rec(0x0A, b""))
+gone = bof(0x10) + rec(0xFD, cell(0, 0) + struct.pack("<I", 0)) + rec(0x0A, b"")
+def boundsheet(offset, name): return rec(0x85, struct.pack("<IBBBB", offset, 0, 0, len(name), 0) + name)
+font = rec(0x31, struct.pack("<HHHHHBBBBBB", 200, 0, 0x7FFF, 400, 0, 0, 0, 0, 0, 5, 0) + b"Arial")
+xfs = font * 4 + rec(0xE0, struct.pack("<HHHHHIIH", 0, 0, 0xFFF5, 0x20, 0, 0, 0, 0x20C0)) * 15 + \
+      rec(0xE0, struct.pack("<HHHHHIIH", 0, 0, 0x0001, 0x20, 0, 0, 0, 0x20C0))
+head_len = len(bof(5)) + len(xfs) + len(boundsheet(0, b"kept")) + len(boundsheet(0, b"gone")) + len(sst) + 4
+stream = (bof(5) + xfs + boundsheet(head_len, b"kept") + boundsheet(head_len + len(kept), b"gone") + sst +
+          rec(0x0A, b"") + kept + gone)
+assert len(stream) < 4096
+mini = stream + b"\x00" * (-len(stream) % 64)
+n_mini = len(mini) // 64
+mini_sectors = (len(mini) + 511) // 512
+mini += b"\x00" * (mini_sectors * 512 - len(mini))
+END, FREE, FATS = 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFD
+fat = [FATS, END, END] + [3 + i + 1 if i + 1 < mini_sectors else END for i in range(mini_sectors)]
+fat += [FREE] * (128 - len(fat))
+minifat = [i + 1 if i + 1 < n_mini else END for i in range(n_mini)]
+minifat += [FREE] * (128 - len(minifat))
+def entry(name, kind, child, start, size):
+    n = name.encode("utf-16-le")
+    return (n + b"\x00" * (64 - len(n)) + struct.pack("<HBB", len(n) + 2 if name else 0, kind, 1) +
+            struct.pack("<III", FREE, FREE, child) + b"\x00" * 36 + struct.pack("<IQ", start, size))
+directory = (entry("Root Entry", 5, 1, 3, n_mini * 64) + entry("Workbook", 2, FREE, 0, len(stream)) +
+             entry("", 0, FREE, 0, 0) * 2)
+header = (b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\x00" * 16 + struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6) +
+          b"\x00" * 6 + struct.pack("<IIIIIIIII", 0, 1, 1, 0, 4096, 2, 1, END, 0) +
+          struct.pack("<I", 0) + struct.pack("<I", FREE) * 108)
+open(")PY" + path + R"PY(", "wb").write(header + struct.pack("<128I", *fat) + directory +
+                                      struct.pack("<128I", *minifat) + mini)
+)PY",
+                            &output),
+            0)
+      << output;
+}
+
+TEST(NativeExcelObject, ReadsTheRecordsOtherProgramsWrite) {
+  TTempDir dir;
+  const std::string path = dir.File("foreign.xls");
+  MakeForeignXls(dir.Path(), path);
+  TNativeExcelObject excel;
+  excel.Open(path);
+  EXPECT_EQ(excel.SheetNames(), (std::vector<std::string>{"kept", "gone"}));
+  EXPECT_EQ(excel.RowCount("kept"), 6);
+  EXPECT_EQ(excel.FirstRow("kept"), (std::vector<std::string>{"abcd", "\xc3\xa9\xe4\xb8\xadx", "rich", "split!"}));
+  const std::vector<std::tuple<int, int, std::string>> cells = {
+      {2, 1, "5"},  {2, 2, "1.23"}, {3, 1, "7"},           {3, 2, "8"},  {3, 3, "9"}, {4, 1, "label text"},
+      {5, 1, "2.5"}, {5, 2, "fs"},  {5, 3, "1"},           {6, 1, "-1.5"}};
+  for (const auto& [row, col, text] : cells) EXPECT_EQ(excel.GetCellText("kept", row, col), text) << row << "," << col;
+}
+
+TEST(ExcelWriter, ReplacingASheetOfAForeignXlsKeepsTheOtherSheetsValues) {
+  TTempDir dir;
+  const std::string path = dir.File("foreign.xls");
+  MakeForeignXls(dir.Path(), path);
+  TSource source;
+  TDirectExcelWriter writer;
+  SetUpWriter(writer, source.Struct, path, "gone");
+  WriteRows(writer, {{"1", "2", "new"}});
+  std::vector<TExpectedCell> expected = HeaderCells("gone", {"id", "amount", "note"});
+  expected.push_back({"gone", 1, 0, true, "1"});
+  expected.push_back({"gone", 1, 1, true, "2"});
+  expected.push_back({"gone", 1, 2, false, "new"});
+  const std::vector<std::tuple<int, int, bool, std::string>> kept = {
+      {0, 0, false, "abcd"}, {0, 1, false, "\xc3\xa9\xe4\xb8\xadx"}, {0, 2, false, "rich"}, {0, 3, false, "split!"},
+      {1, 0, true, "5"},     {1, 1, true, "1.23"},  {2, 0, true, "7"},     {2, 1, true, "8"},
+      {2, 2, true, "9"},     {3, 0, false, "label text"}, {4, 0, true, "2.5"}, {4, 1, false, "fs"},
+      {4, 2, true, "1"},     {5, 0, true, "-1.5"}};
+  for (const auto& [row, col, number, value] : kept) expected.push_back({"kept", row, col, number, value});
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"kept", "gone"}, expected), "");
+}
+
 // ------------------------------------------------------------- options
 
 TEST(ExcelExportOptions, SavesLoadsComparesAndDescribes) {
