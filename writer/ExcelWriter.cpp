@@ -1,5 +1,6 @@
 #include "writer/ExcelWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -108,7 +109,10 @@ void TExcelWriter::BeforeWork() {
 void TExcelWriter::StartNewSheetIfNeeded() {
   if (!needNewSheet_) return;
   ++sheetCounter_;
-  currentSheetName_ = baseSheetName_ + "_" + std::to_string(sheetCounter_);
+  // A sheet name holds at most 31 characters: from the hundredth sheet on, the
+  // base gives way to the suffix.
+  const std::string suffix = "_" + std::to_string(sheetCounter_);
+  currentSheetName_ = std::string(Utf8Left(baseSheetName_, 31 - std::min<std::size_t>(suffix.size(), 31))) + suffix;
   DeleteSheet();
   AddSheet();
   SelectSheet();

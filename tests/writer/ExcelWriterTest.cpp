@@ -393,6 +393,71 @@ TEST(ExcelWriter, AppendsBelowTheUsedRows) {
   EXPECT_EQ(CheckKeptSheets(dir.Path(), path), "");
 }
 
+TEST(ExcelWriter, AppendsToAnEmptySheetWithItsHeader) {
+  TTempDir dir;
+  const std::string path = dir.File("empty.xlsx");
+  std::string output;
+  ASSERT_EQ(test::RunPython(dir.Path(), R"PY(
+import openpyxl
+wb = openpyxl.Workbook()
+wb.active.title = "blank"
+wb.create_sheet("other")["A1"] = "x"
+wb.save(")PY" + path + R"PY(")
+)PY",
+                            &output),
+            0)
+      << output;
+  TSource source;
+  TDirectExcelWriter writer;
+  SetUpWriter(writer, source.Struct, path, "blank");
+  writer.SetSaveType("");
+  WriteRows(writer, {{"1", "2", "three"}});
+  std::vector<TExpectedCell> expected = HeaderCells("blank", {"id", "amount", "note"});
+  expected.push_back({"blank", 1, 0, true, "1"});
+  expected.push_back({"blank", 1, 1, true, "2"});
+  expected.push_back({"blank", 1, 2, false, "three"});
+  expected.push_back({"other", 0, 0, false, "x"});
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"blank", "other"}, expected), "");
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST(ExcelWriter, SheetNamesStayWithinTheirLimit) {
+  struct TCase {
+    std::string Name, Sheet;
+  };
+  const TCase cases[] = {{"orders", "orders"},
+                         {std::string(40, 'n'), std::string(28, 'n')},
+                         {"a[b]c:d*e?f/g\\h", "a_b_c_d_e_f_g_h"},
+                         {"", "Sheet"},
+                         {Repeat("\xc3\xa9", 30), Repeat("\xc3\xa9", 28)}};
+  for (const TCase& c : cases) {
+    TDirectExcelWriter writer;
+    writer.SetSheetName(c.Name);
+    EXPECT_EQ(writer.CurrentSheetName(), c.Sheet) << c.Name;
+    EXPECT_EQ(writer.BaseSheetName(), c.Sheet) << c.Name;
+  }
+  // The hundredth sheet of a long base name still fits in 31 characters.
+  TTempDir dir;
+  TTableStruct source;
+  source.SetSelectedNames({"n"});
+  source.FieldTypes().Set("n", ftInteger);
+  TDirectExcelWriter writer;
+  SetUpWriter(writer, source, dir.File("many.xlsx"), std::string(40, 'b'), 2);
+  std::vector<TValueRow> rows;
+  for (int i = 0; i < 100; ++i) rows.push_back({std::to_string(i)});
+  WriteRows(writer, rows);
+  EXPECT_EQ(writer.CurrentSheetName(), std::string(27, 'b') + "_100");
+  TNativeExcelObject excel;
+  excel.Open(dir.File("many.xlsx"));
+  EXPECT_EQ(excel.SheetNames().size(), 100u);
+  EXPECT_EQ(excel.SheetNames()[98], std::string(28, 'b') + "_99");
+}
+
 TEST(ExcelWriter, ReplaceExistFileKeepsTheOldWorkbookAsBackup) {
   TTempDir dir;
   const std::string path = dir.File("book.xlsx");
