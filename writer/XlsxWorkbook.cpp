@@ -850,9 +850,17 @@ private:
         ZIP_OK)
       throw Exception("Cannot write part " + name + " of \"" + path_ + "\"");
     entryName_ = name;
+    entryBytes_ = 0;
   }
 
+  // Entries stay below 4 GB, the most a zip entry without the large-file
+  // extension holds (the extension keeps some applications from opening
+  // the workbook).
   void WriteToEntry(std::string_view data) {
+    entryBytes_ += data.size();
+    if (entryBytes_ >= 0xFFFFFFFFu)
+      throw Exception("Part " + entryName_ + " of \"" + path_ +
+                      "\" would pass 4 GB; choose a record limit that spreads the rows over several sheets");
     while (!data.empty()) {
       const unsigned n = static_cast<unsigned>(std::min<std::size_t>(data.size(), 1u << 30));
       if (zipWriteInFileInZip(out_, data.data(), n) != ZIP_OK)
@@ -1115,6 +1123,7 @@ private:
   std::unique_ptr<TSiblingTempFile> temp_;
   zipFile out_ = nullptr;
   std::string entryName_;
+  std::uint64_t entryBytes_ = 0;
   int current_ = -1;
   std::string sheetDataQName_;
   long long tailStart_ = -1;
