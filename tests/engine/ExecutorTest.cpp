@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/App.h"
 #include "engine/DataConverter.h"
 #include "engine/EngineClasses.h"
 #include "source/TableStruct.h"
@@ -118,6 +119,39 @@ TEST(Executor, SeveralTablesIntoOneFileSurviveAFailedFirstItemAndAStop) {
     // Read while the session and its writer still exist: the file is whole.
     EXPECT_EQ(test::CompareWithPythonCsv(path, rows), "");
   }
+}
+
+TEST(Executor, OnlyAWindowedRunLeavesTheRecentSession) {
+  struct TProgramGuard {
+    ~TProgramGuard() {
+      SetGuiRunner({});
+      SetCommandLine(std::vector<std::string>{});
+    }
+  } guard;
+  const std::string lines = "SourceType=Table\nDestType=Csv\nSourceTable=a\nDestFile=";
+  {
+    TEngineTestEnv env;
+    env.Database.Tables["a"] = test::NumberedTable(2);
+    auto session = env.LoadSession("a.uld", lines + env.File("a.csv") + "\n" + kCsv);
+    TLinesOutputer outputer;
+    ASSERT_TRUE(env.Run(*session, outputer));
+    EXPECT_FALSE(test::FileExists(GetUserFolder("Quillbarrow") + "recent.uld"));
+  }
+  std::string recent;
+  SetCommandLine(std::vector<std::string>{});
+  SetGuiRunner([&] {
+    TEngineTestEnv env;
+    env.Database.Tables["a"] = test::NumberedTable(2);
+    auto session = env.LoadSession("a.uld", lines + env.File("a.csv") + "\n" + kCsv);
+    TLinesOutputer outputer;
+    EXPECT_TRUE(env.Run(*session, outputer));
+    const std::string file = GetUserFolder("Quillbarrow") + "recent.uld";
+    recent = test::FileExists(file) ? test::ReadFile(file) : "";
+    return 0;
+  });
+  EXPECT_EQ(TQuillbarrow::Instance().Run(), 0);
+  EXPECT_NE(recent.find("SourceTable=a"), std::string::npos) << recent;
+  EXPECT_NE(recent.find("DestType=Csv"), std::string::npos) << recent;
 }
 
 // A monitor that records what it was told.
