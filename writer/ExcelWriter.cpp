@@ -103,6 +103,7 @@ void TExcelWriter::BeforeWork() {
     ContinueSheet();
   }
   needNewSheet_ = false;
+  recordOpen_ = false;
   SelectSheet();
 }
 
@@ -129,7 +130,16 @@ void TExcelWriter::SetNullValue(int index) {
   StartNewSheetIfNeeded();
 }
 
+void TExcelWriter::NewRecord() {
+  if (recordOpen_) {
+    ++rowIndex_;
+    if (rowIndex_ >= recordLimit_) needNewSheet_ = true;
+  }
+  recordOpen_ = true;
+}
+
 void TExcelWriter::Write() {
+  recordOpen_ = false;
   EndRow();
   ++rowIndex_;
   if (rowIndex_ >= recordLimit_) needNewSheet_ = true;

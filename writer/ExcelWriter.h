@@ -21,6 +21,9 @@ public:
   // Saves the workbook.
   void AfterWork() override;
   void BeforeWork() override;
+  // A record that failed before its Write keeps the row it reached; the next
+  // record starts on the row below.
+  void NewRecord() override;
   void SetValue(int index, std::string_view value) override;
   void SetNullValue(int index) override;
   void Write() override;
@@ -96,6 +99,7 @@ private:
   bool needNewSheet_ = false;
   bool hasSourceTypes_ = false;
   bool replaceWholeFile_ = false;
+  bool recordOpen_ = false;
   std::vector<TCellKind> cellKinds_;
   std::uint64_t columnsRevision_ = UINT64_MAX;
 };

@@ -461,7 +461,17 @@ public:
     row_ = -1;
   }
 
-  void SetText(int row, int col, std::string_view text) override { PutTextCell(BeginCell(row, col), row, col, text); }
+  void SetText(int row, int col, std::string_view text) override {
+    // The most an Excel 97 cell holds; a longer text is refused, not cut.
+    if (Utf8Length(text) > 32767) {
+      wide_.clear();
+      AppendUtf16(wide_, text);
+      if (wide_.size() > 32767)
+        throw Exception("A cell of an Excel 97 sheet holds at most 32767 characters, this text has " +
+                        std::to_string(wide_.size()) + "; try Xlsx (Excel 2007) format.");
+    }
+    PutTextCell(BeginCell(row, col), row, col, text);
+  }
 
   void SetNumber(int row, int col, double value) override { PutNumberCell(BeginCell(row, col), row, col, value); }
 
@@ -677,7 +687,7 @@ private:
   std::uint32_t AddString(std::string_view text) {
     wide_.clear();
     AppendUtf16(wide_, text);
-    if (wide_.size() > 32767) wide_.resize(32767);  // the most a cell holds
+    if (wide_.size() > 65535) wide_.resize(65535);  // texts of other workbooks
     stringBytes_.clear();
     Put16(stringBytes_, static_cast<unsigned>(wide_.size()));
     stringBytes_ += '\x01';

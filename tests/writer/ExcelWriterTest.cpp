@@ -222,6 +222,46 @@ print(book.sheet_names(), a.nrows, a.cell_value(0, 0), a.cell_value(65535, 0), b
   EXPECT_EQ(output, "['big', 'big_2'] 65536 n 65535.0 3 n 65536.0 65537.0\n");
 }
 
+// A record that fails part-way costs its own row only.
+TEST(ExcelWriter, AFailedRecordLeavesTheNextRecordsInPlace) {
+  TTempDir dir;
+  TSource source;
+  const std::string path = dir.File("fail.xls");
+  TDirectExcelWriter writer;
+  SetUpWriter(writer, source.Struct, path, "s", 3);
+  writer.BeforeWork();
+  const std::vector<TValueRow> rows = {{"1", "1", "fine"}, {"2", "2", std::string(32768, 'x')}, {"3", "3", "after"},
+                                       {"4", "4", std::string(32767, 'y')}};
+  int failures = 0;
+  for (const TValueRow& row : rows) {
+    writer.NewRecord();
+    try {
+      for (std::size_t i = 0; i < row.size(); ++i) writer.SetValue(static_cast<int>(i), *row[i]);
+      writer.Write();
+    } catch (const Exception& e) {
+      ++failures;
+      EXPECT_NE(std::string(e.what()).find("at most 32767 characters"), std::string::npos) << e.what();
+    }
+  }
+  writer.AfterWork();
+  EXPECT_EQ(failures, 1);
+  std::vector<TExpectedCell> expected = HeaderCells("s", {"id", "amount", "note"});
+  auto more = HeaderCells("s_2", {"id", "amount", "note"});
+  expected.insert(expected.end(), more.begin(), more.end());
+  expected.push_back({"s", 1, 0, true, "1"});
+  expected.push_back({"s", 1, 1, true, "1"});
+  expected.push_back({"s", 1, 2, false, "fine"});
+  expected.push_back({"s", 2, 0, true, "2"});  // what the failed record reached
+  expected.push_back({"s", 2, 1, true, "2"});
+  expected.push_back({"s_2", 1, 0, true, "3"});
+  expected.push_back({"s_2", 1, 1, true, "3"});
+  expected.push_back({"s_2", 1, 2, false, "after"});
+  expected.push_back({"s_2", 2, 0, true, "4"});
+  expected.push_back({"s_2", 2, 1, true, "4"});
+  expected.push_back({"s_2", 2, 2, false, std::string(32767, 'y')});
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"s", "s_2"}, expected), "");
+}
+
 TEST(ExcelWriter, MoreThan255ColumnsFailForXlsOnly) {
   TTempDir dir;
   std::vector<std::string> names;
