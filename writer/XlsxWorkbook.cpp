@@ -500,9 +500,7 @@ protected:
     if (local == "sheetData") {
       SheetDataQName = name;
       inData_ = true;
-      if (ByteCount() == 0) {
-        // Expat reports an empty element's end with no bytes; resolved in End.
-      }
+      // An empty element's end comes with no bytes of its own (see End).
       startIndex_ = ByteIndex();
       startCount_ = ByteCount();
     } else if (!inData_) {
@@ -609,6 +607,19 @@ struct TXlsxSheet {
 
 std::string LowerName(std::string_view name) { return AsciiLower(name); }
 
+// The markup around rows and cells, with the element prefix of the sheet.
+struct TCellTags {
+  explicit TCellTags(const std::string& p = "")
+      : RowOpen("<" + p + "row r=\""),
+        RowClose("</" + p + "row>"),
+        CellOpen("<" + p + "c r=\""),
+        TextOpen("\" t=\"inlineStr\"><" + p + "is><" + p + "t"),
+        TextClose("</" + p + "t></" + p + "is></" + p + "c>"),
+        NumberOpen("\"><" + p + "v>"),
+        NumberClose("</" + p + "v></" + p + "c>") {}
+  std::string RowOpen, RowClose, CellOpen, TextOpen, TextClose, NumberOpen, NumberClose;
+};
+
 class TXlsxWorkbook : public TWorkbook {
 public:
   TXlsxWorkbook(const std::string& path, bool readExisting) : path_(path) {
@@ -667,21 +678,21 @@ public:
 
   void SetText(int row, int col, std::string_view text) override {
     BeginCell(row, col);
-    buffer_ += "\" t=\"inlineStr\"><is><t";
+    buffer_ += tags_.TextOpen;
     const std::size_t mark = buffer_.size();
     buffer_ += '>';
     if (AppendOoxmlText(buffer_, text)) buffer_.insert(mark, " xml:space=\"preserve\"");
-    buffer_ += "</t></is></c>";
+    buffer_ += tags_.TextClose;
     if (buffer_.size() >= kFlushSize) FlushBuffer();
   }
 
   void SetNumber(int row, int col, double value) override {
     BeginCell(row, col);
-    buffer_ += "\"><v>";
+    buffer_ += tags_.NumberOpen;
     char digits[32];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
     buffer_.append(digits, result.ptr);
-    buffer_ += "</v></c>";
+    buffer_ += tags_.NumberClose;
     if (buffer_.size() >= kFlushSize) FlushBuffer();
   }
 
@@ -914,6 +925,9 @@ private:
         return offset < end;
       });
       if (scan.DataEmptyElement) buffer_ += "<" + sheetDataQName_ + ">";
+      // Rows are written with the prefix the sheet gives its elements.
+      const std::size_t colon = sheetDataQName_.rfind(':');
+      tags_ = TCellTags(colon == std::string::npos ? std::string() : sheetDataQName_.substr(0, colon + 1));
     } else {
       OpenEntry(sheet.Part, 1);
       buffer_ += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<worksheet xmlns=\"";
@@ -922,6 +936,7 @@ private:
       buffer_ += kRelNs;
       buffer_ += "\"><sheetData>";
       sheetDataQName_ = "sheetData";
+      tags_ = TCellTags("");
     }
     sheet.Written = true;
     current_ = index;
@@ -930,7 +945,7 @@ private:
   void FinishSheet() {
     if (current_ < 0) return;
     TXlsxSheet& sheet = sheets_[static_cast<std::size_t>(current_)];
-    if (row_ >= 0) buffer_ += "</row>";
+    if (row_ >= 0) buffer_ += tags_.RowClose;
     buffer_ += "</" + sheetDataQName_ + ">";
     if (!sheet.Existing) buffer_ += "</worksheet>";
     FlushBuffer();
@@ -955,12 +970,12 @@ private:
     if (current_ < 0) throw Exception("No sheet is selected for writing");
     if (row != row_) {
       if (row < row_ || row < minRow_) throw Exception("Rows of a sheet are written upwards only");
-      if (row_ >= 0) buffer_ += "</row>";
+      if (row_ >= 0) buffer_ += tags_.RowClose;
       row_ = row;
       col_ = -1;
       const auto result = std::to_chars(rowText_, rowText_ + sizeof rowText_, row + 1);
       rowTextSize_ = static_cast<std::size_t>(result.ptr - rowText_);
-      buffer_ += "<row r=\"";
+      buffer_ += tags_.RowOpen;
       buffer_.append(rowText_, rowTextSize_);
       buffer_ += "\">";
     }
@@ -969,7 +984,7 @@ private:
     if (static_cast<std::size_t>(col) >= letters_.size()) {
       for (int c = static_cast<int>(letters_.size()); c <= col; ++c) letters_.push_back(ColumnLetters(c));
     }
-    buffer_ += "<c r=\"";
+    buffer_ += tags_.CellOpen;
     buffer_ += letters_[static_cast<std::size_t>(col)];
     buffer_.append(rowText_, rowTextSize_);
   }
@@ -1126,6 +1141,7 @@ private:
   std::uint64_t entryBytes_ = 0;
   int current_ = -1;
   std::string sheetDataQName_;
+  TCellTags tags_;
   long long tailStart_ = -1;
   std::string buffer_;
   int row_ = -1, col_ = -1, minRow_ = 0;

@@ -498,6 +498,45 @@ TEST(ExcelWriter, SheetNamesStayWithinTheirLimit) {
   EXPECT_EQ(excel.SheetNames()[98], std::string(28, 'b') + "_99");
 }
 
+// Sheets whose elements carry a namespace prefix, as some libraries write them.
+TEST(ExcelWriter, AppendsToASheetWithPrefixedElements) {
+  TTempDir dir;
+  const std::string path = dir.File("prefixed.xlsx");
+  std::string output;
+  ASSERT_EQ(test::RunPython(dir.Path(), R"PY(
+import openpyxl, re, zipfile
+wb = openpyxl.Workbook()
+wb.active.title = "data"
+wb.active.append(["head", 1])
+wb.save("plain.xlsx")
+src = zipfile.ZipFile("plain.xlsx")
+out = zipfile.ZipFile(")PY" + path + R"PY(", "w", zipfile.ZIP_DEFLATED)
+for info in src.infolist():
+    data = src.read(info.filename)
+    if info.filename == "xl/worksheets/sheet1.xml":
+        text = data.decode("utf-8")
+        text = text.replace('xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"',
+                            'xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"')
+        text = re.sub(r"<(/?)(?!\?)([A-Za-z]+)", r"<\1x:\2", text)
+        data = text.encode("utf-8")
+    out.writestr(info, data)
+out.close()
+)PY",
+                            &output),
+            0)
+      << output;
+  ASSERT_NE(test::RunCommand("cd '" + dir.Path() + "' && unzip -p '" + path + "' xl/worksheets/sheet1.xml | grep -q '<x:sheetData'"), 1);
+  TSource source;
+  TDirectExcelWriter writer;
+  SetUpWriter(writer, source.Struct, path, "data");
+  writer.SetSaveType("");
+  WriteRows(writer, {{"2", "3", "x"}});
+  const std::vector<TExpectedCell> expected = {{"data", 0, 0, false, "head"}, {"data", 0, 1, true, "1"},
+                                               {"data", 1, 0, true, "2"},     {"data", 1, 1, true, "3"},
+                                               {"data", 1, 2, false, "x"}};
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"data"}, expected), "");
+}
+
 TEST(ExcelWriter, ReplaceExistFileKeepsTheOldWorkbookAsBackup) {
   TTempDir dir;
   const std::string path = dir.File("book.xlsx");
