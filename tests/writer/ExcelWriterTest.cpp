@@ -508,8 +508,8 @@ import openpyxl, re, zipfile
 wb = openpyxl.Workbook()
 wb.active.title = "data"
 wb.active.append(["head", 1])
-wb.save("plain.xlsx")
-src = zipfile.ZipFile("plain.xlsx")
+wb.save(")PY" + dir.File("plain.xlsx") + R"PY(")
+src = zipfile.ZipFile(")PY" + dir.File("plain.xlsx") + R"PY(")
 out = zipfile.ZipFile(")PY" + path + R"PY(", "w", zipfile.ZIP_DEFLATED)
 for info in src.infolist():
     data = src.read(info.filename)
