@@ -219,7 +219,11 @@ bool TConvertSessionCmdHandler::Run(const std::string& sessionFileName, const st
   std::unique_ptr<TOutputer> outputer = factory_->NewOutputer(sessionFileName, logFileName);
   std::unique_ptr<TSessionExecutor> executor = factory_->NewExecutor(sessionFileName);
   executor->SetSession(session.get());
-  return executor->Execute();
+  executor->SetOutputer(outputer.get());
+  const bool completed = executor->Execute();
+  // A run that completed can still have failed items or lost records.
+  const auto* convert = dynamic_cast<const TConvertSessionExecutor*>(executor.get());
+  return completed && (!convert || convert->AllItemsSucceeded());
 }
 
 // ------------------------------------------------------------------ help

@@ -3,6 +3,7 @@
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
 #include "platform/Error.h"
+#include "source/TableStruct.h"
 #include "source/UniDBReader.h"
 #include "writer/DBHelper.h"
 
@@ -26,12 +27,45 @@ std::string TDBSourceDatabase::QuoteName(std::string_view name) {
   return factory_.Dictionary().DBHelper().QuoteName(name);
 }
 
-TSourceSample TDBSourceDatabase::ReadSample(const TSourceStatement& statement, int maxRows) {
+std::unique_ptr<TDBReader> TDBSourceDatabase::NewDBReader(const TSourceStatement& statement) {
   std::unique_ptr<TDBReader> reader = convertFactory_.NewReader();
   reader->SetSourceKind(statement.Kind);
   reader->SetSchema(statement.Schema);
   reader->SetTable(statement.Table);
   reader->SetSQL(statement.Sql);
+  return reader;
+}
+
+std::unique_ptr<TDataReader> TDBSourceDatabase::NewReader(const TSourceStatement& statement) {
+  return NewDBReader(statement);
+}
+
+void TDBSourceDatabase::FillTableStruct(const TSourceStatement& statement, TTableStruct& structure) {
+  std::unique_ptr<TDBReader> reader = NewDBReader(statement);
+  reader->OpenFirst(1);
+  const auto* uniReader = dynamic_cast<const TUniDBReader*>(reader.get());
+  if (uniReader && !uniReader->OpenFirstError().empty()) throw Exception(uniReader->OpenFirstError());
+  structure.SetDBType(convertFactory_.DBType());
+  structure.SetSchema(statement.Schema);
+  structure.SetTable(statement.Table);
+  const int columns = reader->FieldCount();
+  std::vector<std::string> names;
+  for (int i = 0; i < columns; ++i) {
+    const std::string name = reader->FieldName(i);
+    names.push_back(name);
+    if (uniReader) {
+      structure.FieldTypes().Set(name, UniFieldType(uniReader->Query(), i));
+      structure.DBTypes().Set(name, std::string(uniReader->Query().FieldDeclType(i)));
+    } else {
+      structure.FieldTypes().Set(name, ftWideString);
+    }
+  }
+  structure.FieldNames().Assign(names);
+  reader->Close();
+}
+
+TSourceSample TDBSourceDatabase::ReadSample(const TSourceStatement& statement, int maxRows) {
+  std::unique_ptr<TDBReader> reader = NewDBReader(statement);
   reader->OpenFirst(maxRows);
   // A table whose rows could not be opened is an error here, not an empty
   // sample.
