@@ -418,7 +418,7 @@ TDateFormatParser& TJsonWriter::DateParser() {
     if (!name.empty() && TRttiUtil::IsRegistered(name))
       dateParser_ = TRttiUtil::Create<TDateFormatParser>(name);
     else
-      dateParser_ = std::make_unique<TDateFormatParser>();
+      dateParser_ = CreateDateFormatParser();
   }
   return *dateParser_;
 }
