@@ -1,8 +1,10 @@
 """Test helper of the XML and JSON writer tests.
 
-  markup_check.py make DB            creates the table "awkward" in DB
+  markup_check.py make DB            creates the tables "awkward" and "awkward2"
   markup_check.py json FILE DB TABLE LAYOUT ENCODING
   markup_check.py xml FILE DB TABLE MODE ENCODING LOBCOLUMNS
+
+TABLE is a table name or a SELECT statement.
 
 The check modes read FILE back with the standard json or xml.etree module,
 compare every value with the rows of TABLE read with the sqlite3 module, and
@@ -32,8 +34,9 @@ MIXED = [7, 2.25, "text", b"\x00b", None, "{\"k\":\"v\"}"]
 
 def make(db):
     con = sqlite3.connect(db)
-    con.execute('CREATE TABLE awkward (id INTEGER, i INTEGER, r REAL, s TEXT, b BLOB, v, '
-                '"odd name" VARCHAR(40), "a""q<1" TEXT, flag BOOLEAN)')
+    for table in ("awkward", "awkward2"):
+        con.execute('CREATE TABLE %s (id INTEGER, i INTEGER, r REAL, s TEXT, b BLOB, v, '
+                    '"odd name" VARCHAR(40), "a""q<1" TEXT, flag BOOLEAN)' % table)
     n = max(len(TEXTS), len(BLOBS), len(INTS), len(REALS), len(MIXED))
     for k in range(n):
         def pick(values, step):
@@ -42,6 +45,7 @@ def make(db):
         con.execute("INSERT INTO awkward VALUES (?,?,?,?,?,?,?,?,?)",
                     (k, pick(INTS, 1), pick(REALS, 2), TEXTS[k % len(TEXTS)], pick(BLOBS, 3), MIXED[k % len(MIXED)],
                      pick(TEXTS[::-1], 4), pick(TEXTS[5:], 5), pick([1, 0], 6)))
+    con.execute("INSERT INTO awkward2 SELECT * FROM awkward WHERE id % 3 = 0 ORDER BY id DESC")
     con.commit()
     con.close()
 
@@ -49,7 +53,8 @@ def make(db):
 def stored_rows(db, table):
     con = sqlite3.connect(db)
     con.text_factory = bytes  # texts as their stored bytes
-    cur = con.execute('SELECT * FROM "%s"' % table.replace('"', '""'))
+    sql = table if table.lower().startswith("select ") else 'SELECT * FROM "%s"' % table.replace('"', '""')
+    cur = con.execute(sql)
     names = [d[0].decode() if isinstance(d[0], bytes) else d[0] for d in cur.description]
     rows = cur.fetchall()
     con.close()
@@ -108,7 +113,9 @@ def check_json(path, db, table, layout, encoding):
         text = f.read()
     if layout == "Array With Name":
         doc = json.loads(text)
-        records = doc[table]
+        if len(doc) != 1:
+            return ["members of the outer object: %r" % list(doc)]
+        records = list(doc.values())[0]
     elif layout == "Array Without Name":
         records = json.loads(text)
     elif layout == "One By One":
