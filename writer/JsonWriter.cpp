@@ -423,12 +423,17 @@ TDateFormatParser& TJsonWriter::DateParser() {
   return *dateParser_;
 }
 
-// The value as quoted ISO 8601 text; false when it does not fit the format
-// (the parser then answers its default date, 1 January 1900, for a value that
-// does not say so).
+// The value as quoted ISO 8601 text; false when it does not fit the format.
+// The parser answers its default date, 1 January 1900 00:00, for a value that
+// does not fit, so that answer counts only when the value matches the format.
 bool TJsonWriter::AppendDate(std::string_view value, const std::string& format) {
-  const TDateTime date = DateParser().ParseDate(value, format);
-  if (date == TDateTime{} && value.find("1900") == std::string_view::npos) return false;
+  TDateFormatParser& parser = DateParser();
+  const TDateTime date = parser.ParseDate(value, format);
+  if (date == TDateTime{}) {
+    TDateParts parts;
+    const std::string_view generic = parser.GenericFormatName(format);
+    if (!parser.MatchParts(parser.Detector().Normalize(value), generic, parts)) return false;
+  }
   line_ += '"';
   AppendDigits(line_, date.Year, 4);
   line_ += '-';
