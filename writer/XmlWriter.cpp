@@ -203,6 +203,12 @@ void TXmlWriter::BeforeWork() {
     }
     names_.push_back(std::move(tag));
   }
+  openTags_.clear();
+  closeTags_.clear();
+  for (const std::string& tag : names_) {
+    openTags_.push_back(childMode_ ? "    <" + tag + ">" : tag + "=\"");
+    closeTags_.push_back(childMode_ ? "</" + tag + ">\r\n" : std::string());
+  }
   base64Marker_ = "base64";
   while (std::find(names_.begin(), names_.end(), base64Marker_) != names_.end()) base64Marker_.insert(0, "_");
 
@@ -250,19 +256,18 @@ bool TXmlWriter::IsLobColumn(int index) {
   return index >= 0 && static_cast<std::size_t>(index) < lob_.size() && lob_[static_cast<std::size_t>(index)];
 }
 
-const std::string& TXmlWriter::ColumnName(int index) const {
+std::size_t TXmlWriter::Column(int index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= names_.size())
     throw Exception("TXmlWriter.SetValue, no column " + std::to_string(index));
-  return names_[static_cast<std::size_t>(index)];
+  return static_cast<std::size_t>(index);
 }
 
 void TXmlWriter::SetValue(int index, std::string_view value) {
-  const std::string& name = ColumnName(index);
+  const std::size_t column = Column(index);
+  const std::string& open = openTags_[column];
   if (childMode_) {
-    line_ += "    <";
-    line_ += name;
-    const std::size_t open = line_.size();
-    line_ += '>';
+    line_ += open;
+    const std::size_t tagEnd = line_.size();
     bool written;
     if (IsLobColumn(index) && !value.empty()) {
       line_ += "\r\n<![CDATA[\r\n";
@@ -272,20 +277,18 @@ void TXmlWriter::SetValue(int index, std::string_view value) {
       written = AppendXmlText(line_, value, kTextTable, ansi_, false);
     }
     if (!written) {
-      line_.resize(open);
+      // Back to the start tag without its ">", which now gets the attribute.
+      line_.resize(tagEnd - 1);
       line_ += " encoding=\"base64\">";
       AppendBase64(line_, value);
     }
-    line_ += "</";
-    line_ += name;
-    line_ += ">\r\n";
+    line_ += closeTags_[column];
   } else {
-    line_ += name;
-    line_ += "=\"";
+    line_ += open;
     if (!AppendXmlText(line_, value, kAttributeTable, ansi_, false)) {
       AppendBase64(line_, value);
       if (!base64Names_.empty()) base64Names_ += ' ';
-      base64Names_ += name;
+      base64Names_ += names_[column];
     }
     line_ += "\" ";
   }

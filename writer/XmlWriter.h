@@ -58,7 +58,7 @@ public:
 private:
   void SettleColumns();
   bool IsLobColumn(int index);
-  const std::string& ColumnName(int index) const;
+  std::size_t Column(int index) const;
 
   std::string fieldNodeType_;
   std::string rootName_;
@@ -70,6 +70,10 @@ private:
   std::string rootTag_;
   std::string recordTag_;
   std::vector<std::string> names_;
+  // Per column, made once: "    <name>" and "</name>" CR LF (child
+  // elements) or name + "=" + double quote (attributes).
+  std::vector<std::string> openTags_;
+  std::vector<std::string> closeTags_;
   std::string base64Marker_;
   // Attribute mode: the names of the current record written in base64.
   std::string base64Names_;
