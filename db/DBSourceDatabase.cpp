@@ -1,5 +1,7 @@
 #include "db/DBSourceDatabase.h"
 
+#include "source/DBTableStruct.h"
+
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
 #include "platform/Error.h"
@@ -41,27 +43,21 @@ std::unique_ptr<TDataReader> TDBSourceDatabase::NewReader(const TSourceStatement
 }
 
 void TDBSourceDatabase::FillTableStruct(const TSourceStatement& statement, TTableStruct& structure) {
-  std::unique_ptr<TDBReader> reader = NewDBReader(statement);
-  reader->OpenFirst(1);
-  const auto* uniReader = dynamic_cast<const TUniDBReader*>(reader.get());
-  if (uniReader && !uniReader->OpenFirstError().empty()) throw Exception(uniReader->OpenFirstError());
+  TDBTableStruct filled;
+  filled.SetDBObjectFactory(&factory_);
+  if (statement.Table.empty()) {
+    filled.FillFromQuery(statement.Sql);
+  } else {
+    filled.SetSchema(statement.Schema);
+    filled.SetTable(statement.Table);
+    filled.FillStruct();
+  }
   structure.SetDBType(convertFactory_.DBType());
   structure.SetSchema(statement.Schema);
   structure.SetTable(statement.Table);
-  const int columns = reader->FieldCount();
-  std::vector<std::string> names;
-  for (int i = 0; i < columns; ++i) {
-    const std::string name = reader->FieldName(i);
-    names.push_back(name);
-    if (uniReader) {
-      structure.FieldTypes().Set(name, UniFieldType(uniReader->Query(), i));
-      structure.DBTypes().Set(name, std::string(uniReader->Query().FieldDeclType(i)));
-    } else {
-      structure.FieldTypes().Set(name, ftWideString);
-    }
-  }
-  structure.FieldNames().Assign(names);
-  reader->Close();
+  structure.FieldNames() = filled.FieldNames();
+  structure.FieldTypes() = filled.FieldTypes();
+  structure.DBTypes() = filled.DBTypes();
 }
 
 TSourceSample TDBSourceDatabase::ReadSample(const TSourceStatement& statement, int maxRows) {
