@@ -270,9 +270,11 @@ void TXmlWriter::SetValue(int index, std::string_view value) {
     const std::size_t tagEnd = line_.size();
     bool written;
     if (IsLobColumn(index) && !value.empty()) {
-      line_ += "\r\n<![CDATA[\r\n";
+      // No line breaks around the section: a reader would take them as part
+      // of the value.
+      line_ += "<![CDATA[";
       written = AppendXmlText(line_, value, kCDataTable, ansi_, true);
-      if (written) line_ += "\r\n]]>\r\n    ";
+      if (written) line_ += "]]>";
     } else {
       written = AppendXmlText(line_, value, kTextTable, ansi_, false);
     }

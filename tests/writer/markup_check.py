@@ -155,11 +155,6 @@ def check_xml(path, db, table, mode, encoding, lob_columns):
                 name = xml_name(child.tag)
                 if child.get("encoding") == "base64":
                     value = base64.b64decode(value)
-                elif name in lobs and value:
-                    wrapper = ("\n\n", "\n\n    ")
-                    if not (value.startswith(wrapper[0]) and value.endswith(wrapper[1])):
-                        return ["%s: CDATA wrapper missing in %r" % (name, value)]
-                    value = value[len(wrapper[0]):-len(wrapper[1])]
                 record[name] = value
         else:
             encoded = set(element.get("base64", "").split())
