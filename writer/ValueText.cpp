@@ -1,0 +1,72 @@
+#include "writer/ValueText.h"
+
+namespace qb {
+
+std::size_t DecodeUtf8Sequence(const unsigned char* data, std::size_t size, char32_t& codePoint) {
+  const unsigned char lead = data[0];
+  std::size_t length;
+  char32_t cp;
+  char32_t minimum;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    cp = lead & 0x1F;
+    minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    cp = lead & 0x0F;
+    minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    cp = lead & 0x07;
+    minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (size < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((data[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (data[i] & 0x3F);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  codePoint = cp;
+  return length;
+}
+
+void AppendBase64(std::string& out, std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
+  for (; i + 3 <= size; i += 3) {
+    const unsigned long n = (static_cast<unsigned long>(data[i]) << 16) | (data[i + 1] << 8) | data[i + 2];
+    out += kDigits[(n >> 18) & 63];
+    out += kDigits[(n >> 12) & 63];
+    out += kDigits[(n >> 6) & 63];
+    out += kDigits[n & 63];
+  }
+  if (size - i == 1) {
+    const unsigned long n = static_cast<unsigned long>(data[i]) << 16;
+    out += kDigits[(n >> 18) & 63];
+    out += kDigits[(n >> 12) & 63];
+    out += "==";
+  } else if (size - i == 2) {
+    const unsigned long n = (static_cast<unsigned long>(data[i]) << 16) | (data[i + 1] << 8);
+    out += kDigits[(n >> 18) & 63];
+    out += kDigits[(n >> 12) & 63];
+    out += kDigits[(n >> 6) & 63];
+    out += '=';
+  }
+}
+
+void AppendUpperHex(std::string& out, unsigned long value, int minDigits) {
+  char buf[20];
+  int n = 0;
+  do {
+    buf[n++] = "0123456789ABCDEF"[value & 15];
+    value >>= 4;
+  } while (value != 0);
+  while (n < minDigits) buf[n++] = '0';
+  while (n > 0) out += buf[--n];
+}
+
+}  // namespace qb
