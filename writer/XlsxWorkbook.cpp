@@ -725,7 +725,10 @@ public:
                        "styles.xml", ""});
       defaults_ = {{"rels", "application/vnd.openxmlformats-package.relationships+xml"},
                    {"xml", "application/xml"}};
-      overrides_ = {{"/xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"},
+      // A new ".xlsm" workbook says so in its content type, or it is refused.
+      const bool macroEnabled = path_.size() >= 5 && AsciiLower(path_.substr(path_.size() - 5)) == ".xlsm";
+      overrides_ = {{"/xl/workbook.xml", macroEnabled ? "application/vnd.ms-excel.sheet.macroEnabled.main+xml"
+                                                      : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"},
                     {"/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"}};
     }
     WriteEntry(RelsPartOf(workbookPart_), WorkbookRels());

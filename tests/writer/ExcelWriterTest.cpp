@@ -262,6 +262,29 @@ TEST(ExcelWriter, AFailedRecordLeavesTheNextRecordsInPlace) {
   EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"s", "s_2"}, expected), "");
 }
 
+TEST(ExcelWriter, NewXlsmWorkbookDeclaresItsKind) {
+  TTempDir dir;
+  TSource source;
+  const std::string path = dir.File("m.xlsm");
+  TDirectExcelWriter writer;
+  SetUpWriter(writer, source.Struct, path, "m");
+  WriteRows(writer, {{"1", "2", "x"}});
+  std::string output;
+  ASSERT_EQ(test::RunPython(dir.Path(), R"PY(
+import zipfile
+print(b"sheet.macroEnabled.main+xml" in zipfile.ZipFile(")PY" + path + R"PY(").read("[Content_Types].xml"))
+)PY",
+                            &output),
+            0)
+      << output;
+  EXPECT_EQ(output, "True\n");
+  std::vector<TExpectedCell> expected = HeaderCells("m", {"id", "amount", "note"});
+  expected.push_back({"m", 1, 0, true, "1"});
+  expected.push_back({"m", 1, 1, true, "2"});
+  expected.push_back({"m", 1, 2, false, "x"});
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"m"}, expected), "");
+}
+
 TEST(ExcelWriter, MoreThan255ColumnsFailForXlsOnly) {
   TTempDir dir;
   std::vector<std::string> names;
