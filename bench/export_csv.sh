@@ -20,7 +20,7 @@ PROGRAM="$BUILD/quillbarrow"
 have=$( [ -f "$DB" ] && sqlite3 "$DB" "select count(*) from orders" 2>/dev/null || echo 0)
 if [ "$have" != "$ROWS" ]; then
   echo "making $DB with $ROWS rows"
-  python3 /work/shared/bench/make_db.py "$DB" "$ROWS"
+  python3 "$ROOT/../shared/bench/make_db.py" "$DB" "$ROWS"
 fi
 
 WORK=$(mktemp -d /tmp/qbbench.XXXXXX)
