@@ -48,6 +48,12 @@ std::string TDBHelper::LimitQuery(std::string_view query, std::int64_t rowCount)
   return std::string(query);
 }
 
+void TDBHelper::StringLiteral(std::string_view text, std::string& out) const {
+  out += '\'';
+  EscapeString(text, out);
+  out += '\'';
+}
+
 void TDBHelper::BinaryLiteral(std::string_view hexDigits, std::string& out) const {
   out += '\'';
   out.append(hexDigits);

@@ -49,6 +49,9 @@ public:
   virtual std::string LimitQuery(std::string_view query, std::int64_t rowCount) const;
   virtual std::string BlobTypeName() const { return "BLOB"; }
   virtual std::string ClobTypeName() const { return "CLOB"; }
+  // Appends the string literal of a text: the escaped text between single
+  // quotes.
+  virtual void StringLiteral(std::string_view text, std::string& out) const;
   // Appends the literal of binary data given as hexadecimal digits (two per
   // byte). The base writes the digits as a string literal, which keeps every
   // byte readable where the kind has no binary literal.

@@ -302,9 +302,7 @@ void TSqlCreator::SetNull(int index) {
 }
 
 void TSqlCreator::AppendString(std::string& out, std::string_view value) {
-  out += '\'';
-  Helper().EscapeString(value, out);
-  out += '\'';
+  Helper().StringLiteral(value, out);
 }
 
 void TSqlCreator::SetValue(int index, std::string_view value) {

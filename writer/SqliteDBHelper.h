@@ -19,6 +19,9 @@ public:
                               std::string_view keyColumn) const override;
   // The query + " limit " + rowCount.
   std::string LimitQuery(std::string_view query, std::int64_t rowCount) const override;
+  // A carriage return is written as char(13) outside the quotes: the sqlite3
+  // shell reads a CR LF inside a quoted text as LF alone.
+  void StringLiteral(std::string_view text, std::string& out) const override;
   void BinaryLiteral(std::string_view hexDigits, std::string& out) const override;
 
   // True when `name` is one complete quoted identifier of SQLite.
