@@ -3,9 +3,10 @@
 // shell's ".mode insert" output of the same table, both to files in /tmp.
 //
 //   python3 ../shared/bench/make_db.py /tmp/bench.db 1000000
-//   build/bench_SqlWriterBench [/tmp/bench.db [orders [runs]]]
+//   build/bench_SqlWriterBench [/tmp/bench.db [orders [runs [keep]]]]
 //
-// Prints the best time of each side over the runs and their ratio.
+// Prints the best time of each side over the runs and their ratio. With
+// "keep" the two files stay in /tmp for a look (or a run into a copy).
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,8 +123,10 @@ int main(int argc, char** argv) {
     std::printf("sqlite3 shell, .mode insert:   %.3f s, %ju bytes\n", bestShell,
                 static_cast<std::uintmax_t>(std::filesystem::file_size(theirs)));
     std::printf("ratio writer / shell:          %.2f\n", bestWriter / bestShell);
-    std::remove(ours.c_str());
-    std::remove(theirs.c_str());
+    if (!(argc > 4 && std::string(argv[4]) == "keep")) {
+      std::remove(ours.c_str());
+      std::remove(theirs.c_str());
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;
