@@ -10,8 +10,26 @@ std::string TMysqlDBHelper::QuoteName(std::string_view name) const {
 void TMysqlDBHelper::EscapeString(std::string_view text, std::string& out) const {
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c != '\\' && c != '\'') continue;
+    char c = text[i];
+    switch (c) {
+      case '\\':
+      case '\'':
+        break;
+      case '\r':
+        c = 'r';
+        break;
+      case '\n':
+        c = 'n';
+        break;
+      case '\0':
+        c = '0';
+        break;
+      case '\x1a':
+        c = 'Z';
+        break;
+      default:
+        continue;
+    }
     out.append(text.data() + run, i - run);
     out += '\\';
     out += c;

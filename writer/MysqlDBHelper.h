@@ -4,8 +4,10 @@
 namespace qb {
 
 // The MySQL dialect: names in back quotes (doubled inside); in string
-// literals every backslash is doubled and every quote written \' (the
-// server's default mode reads backslash escapes); ON DUPLICATE KEY UPDATE
+// literals every backslash is doubled, every quote written \', and CR, LF,
+// NUL and Ctrl-Z written \r, \n, \0, \Z (the server's default mode reads
+// backslash escapes; the command-line client drops the CR of a CR LF inside a
+// quoted text and may read Ctrl-Z as the end of input); ON DUPLICATE KEY UPDATE
 // upserts; str_to_date for dates; binary data as X'...'.
 class TMysqlDBHelper : public TDBHelper {
 public:

@@ -63,7 +63,8 @@ TEST(SqlDialects, StringsAreEscapedForEachKind) {
   const std::string value = "a\\'b\r\n\x01";
   for (const char* kind : {"Access", "DB2", "DBF", "Oracle", "PostgreSQL", "SQL Server", "SQLite"})
     EXPECT_EQ(Helper(kind)->EscapeString(value), "a\\''b\r\n\x01") << kind;
-  EXPECT_EQ(Helper("MySQL")->EscapeString(value), "a\\\\\\'b\r\n\x01");
+  EXPECT_EQ(Helper("MySQL")->EscapeString(value), "a\\\\\\'b\\r\\n\x01");
+  EXPECT_EQ(Helper("MySQL")->EscapeString(std::string("\0\x1a", 2)), "\\0\\Z");
   std::string out;
   Helper("SQLite")->StringLiteral("x\r\ny\r", out);
   EXPECT_EQ(out, "'x'||char(13)||'\ny'||char(13)||''");
