@@ -10,11 +10,13 @@
 #include "db/DBObjectFactory.h"
 #include "db/DBSourceDatabase.h"
 #include "db/SqliteDBClasses.h"
+#include "engine/EngineClasses.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "session/SessionObjectFactory.h"
+#include "writer/WriterClasses.h"
 
 namespace qb {
 
@@ -156,6 +158,11 @@ TConvertApp::~TConvertApp() {
 void TConvertApp::Construct() {
   TApp::Construct();
   try {
+    // The classes sessions are built from, and the date format detection of
+    // the table structures, before the first session exists.
+    RegisterWriterClasses();
+    RegisterEngineClasses();
+    InstallDateFormatDetectorFactory();
     sessionObjectFactory_ = CreateSessionObjectFactory();
     CreateDBObjectFactories();
     Published().sessionObjectFactory = sessionObjectFactory_.get();

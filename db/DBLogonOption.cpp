@@ -15,18 +15,6 @@ namespace {
 constexpr mode_t kPrivateFileMode = 0600;
 constexpr const char* kMaskedPassword = "******";
 
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  for (std::size_t hit; (hit = text.find(from, pos)) != std::string_view::npos; pos = hit + from.size()) {
-    out.append(text.substr(pos, hit - pos));
-    out.append(to);
-  }
-  out.append(text.substr(pos));
-  return out;
-}
-
 // A stored password: deciphered when it was stored enciphered and is not empty.
 std::string StoredToPassword(const std::string& stored, bool encrypted) {
   return encrypted && !stored.empty() ? DecryptPassword(stored) : stored;

@@ -1,8 +1,11 @@
 #include "db/DBSourceDatabase.h"
 
+#include "source/DBTableStruct.h"
+
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
 #include "platform/Error.h"
+#include "source/TableStruct.h"
 #include "source/UniDBReader.h"
 #include "writer/DBHelper.h"
 
@@ -26,12 +29,39 @@ std::string TDBSourceDatabase::QuoteName(std::string_view name) {
   return factory_.Dictionary().DBHelper().QuoteName(name);
 }
 
-TSourceSample TDBSourceDatabase::ReadSample(const TSourceStatement& statement, int maxRows) {
+std::unique_ptr<TDBReader> TDBSourceDatabase::NewDBReader(const TSourceStatement& statement) {
   std::unique_ptr<TDBReader> reader = convertFactory_.NewReader();
   reader->SetSourceKind(statement.Kind);
   reader->SetSchema(statement.Schema);
   reader->SetTable(statement.Table);
   reader->SetSQL(statement.Sql);
+  return reader;
+}
+
+std::unique_ptr<TDataReader> TDBSourceDatabase::NewReader(const TSourceStatement& statement) {
+  return NewDBReader(statement);
+}
+
+void TDBSourceDatabase::FillTableStruct(const TSourceStatement& statement, TTableStruct& structure) {
+  TDBTableStruct filled;
+  filled.SetDBObjectFactory(&factory_);
+  if (statement.Table.empty()) {
+    filled.FillFromQuery(statement.Sql);
+  } else {
+    filled.SetSchema(statement.Schema);
+    filled.SetTable(statement.Table);
+    filled.FillStruct();
+  }
+  structure.SetDBType(convertFactory_.DBType());
+  structure.SetSchema(statement.Schema);
+  structure.SetTable(statement.Table);
+  structure.FieldNames() = filled.FieldNames();
+  structure.FieldTypes() = filled.FieldTypes();
+  structure.DBTypes() = filled.DBTypes();
+}
+
+TSourceSample TDBSourceDatabase::ReadSample(const TSourceStatement& statement, int maxRows) {
+  std::unique_ptr<TDBReader> reader = NewDBReader(statement);
   reader->OpenFirst(maxRows);
   // A table whose rows could not be opened is an error here, not an empty
   // sample.

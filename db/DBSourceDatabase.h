@@ -5,6 +5,7 @@ namespace qb {
 
 class TDBObjectFactory;
 class TDBConvertObjectFactory;
+class TDBReader;
 
 // The logged-on source database as the source options see it: the
 // dictionary of the source factory and readers of its convert factory (both
@@ -23,8 +24,16 @@ public:
   // Through a reader of the convert factory: OpenFirst (maxRows), the field
   // names, at most maxRows rows (NULL as empty text), Close.
   TSourceSample ReadSample(const TSourceStatement& statement, int maxRows) override;
+  // A reader of the convert factory told the statement's kind, schema, table
+  // and SQL; not opened.
+  std::unique_ptr<TDataReader> NewReader(const TSourceStatement& statement) override;
+  // Opens the statement for one row: the result columns' names, field types
+  // (from the declared types) and declared types; the kind of the database.
+  void FillTableStruct(const TSourceStatement& statement, TTableStruct& structure) override;
 
 private:
+  std::unique_ptr<TDBReader> NewDBReader(const TSourceStatement& statement);
+
   TDBObjectFactory& factory_;
   TDBConvertObjectFactory& convertFactory_;
 };

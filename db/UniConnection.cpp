@@ -6,19 +6,12 @@
 
 #include "db/UniQuery.h"
 #include "platform/Error.h"
+#include "platform/Utf8.h"
 
 namespace qb {
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameNameAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 // Blanks and control characters removed from both ends.
 std::string_view TrimControls(std::string_view text) {
@@ -54,19 +47,19 @@ constexpr const char* kVerifySql = "SELECT count(*) FROM sqlite_master";
 
 std::string TSpecificOptions::Value(std::string_view name) const {
   for (const auto& item : items_)
-    if (SameNameAscii(item.first, name)) return item.second;
+    if (SameTextAscii(item.first, name)) return item.second;
   return {};
 }
 
 bool TSpecificOptions::Has(std::string_view name) const {
   for (const auto& item : items_)
-    if (SameNameAscii(item.first, name)) return true;
+    if (SameTextAscii(item.first, name)) return true;
   return false;
 }
 
 void TSpecificOptions::SetValue(std::string_view name, std::string_view value) {
   auto it = std::find_if(items_.begin(), items_.end(),
-                         [&](const auto& item) { return SameNameAscii(item.first, name); });
+                         [&](const auto& item) { return SameTextAscii(item.first, name); });
   if (value.empty()) {
     if (it != items_.end()) items_.erase(it);
   } else if (it != items_.end()) {
@@ -79,7 +72,7 @@ void TSpecificOptions::SetValue(std::string_view name, std::string_view value) {
 bool TSpecificOptions::IsTrue(std::string_view name) const {
   const std::string value = Value(name);
   std::string_view text = TrimControls(value);
-  if (SameNameAscii(text, "True")) return true;
+  if (SameTextAscii(text, "True")) return true;
   long long number = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
   return ec == std::errc() && end == text.data() + text.size() && number != 0;
@@ -88,13 +81,13 @@ bool TSpecificOptions::IsTrue(std::string_view name) const {
 // --- encryption schemes --------------------------------------------------------
 
 TCipherScheme CipherSchemeOf(std::string_view algorithm) {
-  if (algorithm.empty() || SameNameAscii(algorithm, "leDefault")) return TCipherScheme::csDefault;
-  if (SameNameAscii(algorithm, "leTripleDES")) return TCipherScheme::csDefault;
-  if (SameNameAscii(algorithm, "leBlowfish")) return TCipherScheme::csVersion3;
-  if (SameNameAscii(algorithm, "leAES128")) return TCipherScheme::csVersion2;
-  if (SameNameAscii(algorithm, "leAES192")) return TCipherScheme::csVersion1;
-  if (SameNameAscii(algorithm, "leAES256") || SameNameAscii(algorithm, "leCast128") ||
-      SameNameAscii(algorithm, "leRC4"))
+  if (algorithm.empty() || SameTextAscii(algorithm, "leDefault")) return TCipherScheme::csDefault;
+  if (SameTextAscii(algorithm, "leTripleDES")) return TCipherScheme::csDefault;
+  if (SameTextAscii(algorithm, "leBlowfish")) return TCipherScheme::csVersion3;
+  if (SameTextAscii(algorithm, "leAES128")) return TCipherScheme::csVersion2;
+  if (SameTextAscii(algorithm, "leAES192")) return TCipherScheme::csVersion1;
+  if (SameTextAscii(algorithm, "leAES256") || SameTextAscii(algorithm, "leCast128") ||
+      SameTextAscii(algorithm, "leRC4"))
     return TCipherScheme::csDefault;
   throw Exception("Unknown encryption algorithm: " + std::string(algorithm));
 }

@@ -5,6 +5,7 @@
 
 #include "db/SqliteApi.h"
 #include "platform/Error.h"
+#include "platform/Utf8.h"
 
 namespace qb {
 
@@ -12,22 +13,9 @@ namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameNameAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
-
 bool LessNoCase(std::string_view a, std::string_view b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                       [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
 }
 
 std::string ColumnText(const TSqliteApi& api, sqlite3_stmt* stmt, int i) {
@@ -70,7 +58,7 @@ public:
   std::vector<TObject> Objects(bool tables, bool views, std::string_view name) {
     // The temp schema's table is "sqlite_temp_master" on every engine.
     const std::string table =
-        SameNameAscii(schema_, "temp") ? "sqlite_temp_master" : QuoteSqlIdentifier(schema_) + ".sqlite_master";
+        SameTextAscii(schema_, "temp") ? "sqlite_temp_master" : QuoteSqlIdentifier(schema_) + ".sqlite_master";
     std::string sql = "SELECT name, type FROM " + table + " WHERE type IN (";
     sql += tables && views ? "'table','view'" : tables ? "'table'" : "'view'";
     sql += ")";
@@ -125,14 +113,14 @@ struct TDeclaredType {
 TDeclaredType SplitDeclaredType(std::string_view declared) {
   TDeclaredType result;
   const std::size_t open = declared.find('(');
-  result.Name = std::string(TrimBlanks(declared.substr(0, open)));
+  result.Name = std::string(Trim(declared.substr(0, open)));
   if (open == std::string_view::npos) return result;
   std::string_view inside = declared.substr(open + 1);
   const std::size_t close = inside.find(')');
   if (close != std::string_view::npos) inside = inside.substr(0, close);
   while (true) {
     const std::size_t comma = inside.find(',');
-    result.Sizes.emplace_back(TrimBlanks(inside.substr(0, comma)));
+    result.Sizes.emplace_back(Trim(inside.substr(0, comma)));
     if (comma == std::string_view::npos) break;
     inside.remove_prefix(comma + 1);
   }
@@ -143,7 +131,7 @@ void CheckRestrictions(const TSpecificOptions& restrictions, const std::string& 
                        std::initializer_list<std::string_view> allowed) {
   for (std::size_t i = 0; i < restrictions.Count(); ++i) {
     const std::string& name = restrictions.Name(i);
-    if (std::none_of(allowed.begin(), allowed.end(), [&](std::string_view a) { return SameNameAscii(a, name); }))
+    if (std::none_of(allowed.begin(), allowed.end(), [&](std::string_view a) { return SameTextAscii(a, name); }))
       throw Exception("Unknown restriction " + name + " for metadata kind " + kind);
   }
 }
@@ -168,13 +156,13 @@ void TUniMetaData::Read() {
   const std::string tableName = restrictions_.Value("TABLE_NAME");
   std::vector<TRow> rows;
 
-  if (SameNameAscii(kind_, "Tables")) {
+  if (SameTextAscii(kind_, "Tables")) {
     CheckRestrictions(restrictions_, kind_, {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"});
     const std::string type = restrictions_.Value("TABLE_TYPE");
     bool tables = true, views = true;
-    if (SameNameAscii(type, "TABLE"))
+    if (SameTextAscii(type, "TABLE"))
       views = false;
-    else if (SameNameAscii(type, "VIEW"))
+    else if (SameTextAscii(type, "VIEW"))
       tables = false;
     else if (!type.empty())
       throw Exception("Unknown TABLE_TYPE restriction: " + type);
@@ -182,7 +170,7 @@ void TUniMetaData::Read() {
     for (auto& object : catalogue.Objects(tables, views, tableName))
       rows.push_back({"", schema, std::move(object.Name), object.IsView ? "VIEW" : "TABLE"});
 
-  } else if (SameNameAscii(kind_, "Columns")) {
+  } else if (SameTextAscii(kind_, "Columns")) {
     CheckRestrictions(restrictions_, kind_, {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"});
     const std::string columnName = restrictions_.Value("COLUMN_NAME");
     fields_ = {"TABLE_CATALOG", "TABLE_SCHEMA",  "TABLE_NAME", "COLUMN_NAME", "COLUMN_POSITION",
@@ -197,7 +185,7 @@ void TUniMetaData::Read() {
                        xinfo ? "hidden <> 1" : "", object.Name, [&](sqlite3_stmt* stmt) {
                          ++position;
                          std::string name = ColumnText(api, stmt, 1);
-                         if (!columnName.empty() && !SameNameAscii(name, columnName)) return;
+                         if (!columnName.empty() && !SameTextAscii(name, columnName)) return;
                          std::string declared = ColumnText(api, stmt, 2);
                          TDeclaredType type = SplitDeclaredType(declared);
                          std::string length, precision, scale;
@@ -213,9 +201,9 @@ void TUniMetaData::Read() {
                        });
     }
 
-  } else if (SameNameAscii(kind_, "Indexes") || SameNameAscii(kind_, "IndexColumns")) {
+  } else if (SameTextAscii(kind_, "Indexes") || SameTextAscii(kind_, "IndexColumns")) {
     CheckRestrictions(restrictions_, kind_, {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME"});
-    const bool columns = SameNameAscii(kind_, "IndexColumns");
+    const bool columns = SameTextAscii(kind_, "IndexColumns");
     const std::string indexName = restrictions_.Value("INDEX_NAME");
     if (columns)
       fields_ = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "COLUMN_NAME", "COLUMN_POSITION"};
@@ -228,7 +216,7 @@ void TUniMetaData::Read() {
       std::vector<TIndex> indexes;
       catalogue.Pragma("index_list", "seq, name, \"unique\", origin", "", object.Name, [&](sqlite3_stmt* stmt) {
         std::string name = ColumnText(api, stmt, 1);
-        if (!indexName.empty() && !SameNameAscii(name, indexName)) return;
+        if (!indexName.empty() && !SameTextAscii(name, indexName)) return;
         indexes.push_back({std::move(name), api.column_int64(stmt, 2) != 0 ? "True" : "False",
                            ColumnText(api, stmt, 3)});
       });
@@ -270,7 +258,7 @@ void TUniMetaData::Open() {
 
 int TUniMetaData::FieldIndex(std::string_view name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i)
-    if (SameNameAscii(fields_[i], name)) return static_cast<int>(i);
+    if (SameTextAscii(fields_[i], name)) return static_cast<int>(i);
   return -1;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 
 namespace qb {
 
@@ -6,12 +7,22 @@ class TSourceOptions;
 class TDestOptions;
 class TConvertRowsSelectOptions;
 class TConvertMiscOptions;
+class TDataReader;
+class TDataWriter;
+class TPartRowDataReader;
+class TBadFileCreator;
 
 // One conversion item: one source written to one destination. The session
 // points it at the current item's options before each item; none of them is
-// owned.
+// owned. Prepare lets the options build the reader and the writer, applies
+// the row window and introduces the writer to the source.
 class TConvertItem {
 public:
+  TConvertItem();
+  ~TConvertItem();
+  TConvertItem(const TConvertItem&) = delete;
+  TConvertItem& operator=(const TConvertItem&) = delete;
+
   void SetMultiItems(bool value) { multiItems_ = value; }
   bool MultiItems() const { return multiItems_; }
 
@@ -27,12 +38,38 @@ public:
   void SetMiscOptions(TConvertMiscOptions* options) { miscOptions_ = options; }
   TConvertMiscOptions* MiscOptions() const { return miscOptions_; }
 
+  // Builds the reader and (unless an earlier item of a several-to-one session
+  // opened it) the writer, applies the row window, gives the writer the
+  // source structure and, for several items, the sample rows. Each step is
+  // logged at debug level by name.
+  void Prepare();
+  // After the reader opened: hands it to the bad-record file and checks that
+  // the writer has a column for every column read.
+  void DoAfterDataReaderOpen();
+  // The allowed number of failed records (0 or less: no limit).
+  long long MaxErrors() const;
+  // The destination can be written (always for files).
+  bool NeedConvert() const;
+  // True when the writer is shared with the other items of the session and
+  // this item does not open it (several-to-one, not the first item).
+  bool SharesWriter() const;
+  // True when this item finishes a writer it shares (the last item).
+  bool FinishesWriter() const;
+
+  TDataReader* DataReader() const { return reader_; }
+  TDataWriter* DataWriter() const { return writer_; }
+  TBadFileCreator& BadFileCreator() { return *badFile_; }
+
 private:
   TSourceOptions* sourceOptions_ = nullptr;
   TDestOptions* destOptions_ = nullptr;
   TConvertRowsSelectOptions* rowsSelectOptions_ = nullptr;
   TConvertMiscOptions* miscOptions_ = nullptr;
   bool multiItems_ = false;
+  TDataReader* reader_ = nullptr;
+  TDataWriter* writer_ = nullptr;
+  std::unique_ptr<TPartRowDataReader> rowWindow_;
+  std::unique_ptr<TBadFileCreator> badFile_;
 };
 
 }  // namespace qb

@@ -77,6 +77,13 @@ def main():
           unit_price REAL NOT NULL,
           PRIMARY KEY (order_id, line_no)
         );
+        CREATE TABLE orders_archive (
+          id INTEGER PRIMARY KEY,
+          customer_id INTEGER NOT NULL,
+          order_date DATE NOT NULL,
+          shipped BOOLEAN NOT NULL DEFAULT 0,
+          note TEXT
+        );
         CREATE INDEX ix_orders_customer ON orders(customer_id);
         CREATE VIEW order_totals AS
           SELECT o.id AS order_id, c.last_name AS customer,
@@ -110,6 +117,12 @@ def main():
                 (order_id, line_no, product, rnd.randint(1, 12), PRODUCTS[product - 1][1]),
             )
             line_count += 1
+    for order_id in range(1, 6):
+        day = dt.date(2025, 11, 1) + dt.timedelta(days=order_id * 5)
+        con.execute(
+            "INSERT INTO orders_archive VALUES (?,?,?,?,?)",
+            (order_id, order_id, day.isoformat(), 1, None if order_id % 2 else "archived, \"paid\""),
+        )
     con.commit()
     con.close()
 

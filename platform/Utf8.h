@@ -30,6 +30,9 @@ bool SameTextAscii(std::string_view a, std::string_view b);
 // used where user-visible names are matched ignoring case).
 bool SameText(std::string_view a, std::string_view b);
 
+// Every occurrence of `from` replaced by `to`.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+
 // Blanks and control characters (<= ' ') removed from both ends / one end.
 std::string_view Trim(std::string_view text);
 std::string_view TrimLeft(std::string_view text);

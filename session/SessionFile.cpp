@@ -16,17 +16,6 @@ std::string FullPath(const std::string& fileName) {
   return ec ? fileName : path.lexically_normal().string();
 }
 
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  for (std::size_t hit; (hit = text.find(from, pos)) != std::string_view::npos; pos = hit + from.size()) {
-    out.append(text.substr(pos, hit - pos));
-    out.append(to);
-  }
-  out.append(text.substr(pos));
-  return out;
-}
 }  // namespace
 
 TSessionFile::TSessionFile(const std::string& fileName) : ini_(FullPath(fileName)) {}

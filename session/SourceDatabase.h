@@ -1,9 +1,13 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <memory>
 #include <vector>
 
 namespace qb {
+
+class TDataReader;
+class TTableStruct;
 
 // What a reader is told to read: the kind ("Table" or "Query"), the schema
 // and table of a table source, and the statement.
@@ -47,6 +51,13 @@ public:
   // field names and at most maxRows rows, and closes it. Reader errors (an
   // unknown table, a bad query, a lost connection) are raised.
   virtual TSourceSample ReadSample(const TSourceStatement& statement, int maxRows) = 0;
+  // A reader of the statement, not yet opened (the record loop opens it).
+  // Raises when the database makes no readers.
+  virtual std::unique_ptr<TDataReader> NewReader(const TSourceStatement& statement);
+  // Fills the structure's field names, field types and declared types with
+  // the result columns of the statement. By default the names of a one-row
+  // sample, each of type ftUnknown.
+  virtual void FillTableStruct(const TSourceStatement& statement, TTableStruct& structure);
 };
 
 // The installed source database (not owned), or nullptr when none is logged on.

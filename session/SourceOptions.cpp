@@ -44,6 +44,9 @@ std::string ListText(const std::vector<std::string>& names) {
 
 // ------------------------------------------------------------ TSourceOptions
 
+TSourceOptions::TSourceOptions() : tableStruct_(std::make_unique<TTableStruct>()) {}
+TSourceOptions::~TSourceOptions() = default;
+
 void TSourceOptions::SaveToFile(const std::string& fileName, const std::string& section) {
   TSessionFile file(fileName);
   file.WriteString(section, "Columns", PositionsText(selectedPositions_));
@@ -105,7 +108,33 @@ void TSourceOptions::PrepareConvert() {
   Refresh();
   ValidateSelection();
   if (selectedPositions_.empty()) SelectAllColumns();
+  FillTableStruct();
   SetSelectedSql();
+}
+
+TDataReader* TSourceOptions::Reader() {
+  if (!reader_ || readerStatement_ != statement_) CreateReader();
+  return reader_.get();
+}
+
+TDataReader* TSourceOptions::DataReader() {
+  TDataReader* reader = Reader();
+  if (SelectionIsWholeSource()) return reader;
+  columnIndexes_.clear();
+  for (int position : selectedPositions_) columnIndexes_.push_back(std::to_string(position));
+  return columnAdapter_.Wrap(reader, &columnIndexes_);
+}
+
+void TSourceOptions::CreateReader() {
+  reader_.reset();
+  reader_ = RequireSourceDatabase().NewReader(statement_);
+  readerStatement_ = statement_;
+}
+
+void TSourceOptions::FillTableStruct() {
+  tableStruct_->Clear();
+  RequireSourceDatabase().FillTableStruct(statement_, *tableStruct_);
+  if (!allColumns_.empty()) tableStruct_->SetSelectedNames(GetSelectedSourceNames());
 }
 
 void TSourceOptions::SelectAllColumns() {

@@ -6,6 +6,8 @@
 
 #include "session/DataConvertModel.h"
 #include "session/SourceDatabase.h"
+#include "source/FilterDataReader.h"
+#include "source/TableStruct.h"
 
 namespace qb {
 
@@ -13,11 +15,14 @@ namespace qb {
 // or a query. Keeps the column selection, the statement the reader is given
 // and a sample of the first rows for the pages.
 //
-// The reader and the table structure of a conversion are built from
-// Statement() and GetSelectedSourceNames() by the engine; the options only
-// settle what is read.
+// PrepareConvert settles what is read and makes the reader of the
+// conversion through the source database, with the table structure of the
+// selected columns.
 class TSourceOptions : public TDataConvertModel {
 public:
+  TSourceOptions();
+  ~TSourceOptions() override;
+
   static constexpr int kSampleRows = 10;
 
   bool MapColumns = false;  // keep the column selection for every table
@@ -47,8 +52,24 @@ public:
   virtual std::string GetItemName() const = 0;
   virtual void SetItemName(const std::string& name) = 0;
 
+  // The reader of the conversion: the reader itself when the selection is
+  // the whole source in source order, otherwise a column reader over it that
+  // passes on the selected positions in selection order. The reader is made
+  // by the source database for the current statement when it has none for
+  // it yet.
+  virtual TDataReader* DataReader();
+  // Replaces the reader with a new one of the current statement.
+  void CreateReader();
+  // Fills the table structure from the all-columns statement and selects the
+  // selected names in it.
+  virtual void FillTableStruct();
+  // Field names, types and the selected names of the conversion's columns.
+  TTableStruct& TableStruct() { return *tableStruct_; }
+  const TTableStruct& TableStruct() const { return *tableStruct_; }
+
   // Settles the item before a conversion: sample, selection (all columns when
-  // none is chosen) and the statement of the chosen columns.
+  // none is chosen), the table structure and the statement of the chosen
+  // columns.
   void PrepareConvert();
   void SelectAllColumns();
   void ClearSelection();
@@ -73,6 +94,8 @@ public:
   const TSourceStatement& Statement() const { return statement_; }
 
 protected:
+  // The reader of the current statement (made when needed).
+  TDataReader* Reader();
   void SetItemNameAndLabel(const std::string& name) { itemName_ = itemLabel_ = name; }
   void SetStatement(TSourceStatement statement) { statement_ = std::move(statement); }
   void SetSelectedNames(std::vector<std::string> names) { selectedNames_ = std::move(names); }
@@ -86,6 +109,11 @@ private:
   std::vector<std::string> allColumns_;
   std::vector<std::vector<std::string>> sampleRows_;
   TSourceStatement statement_;
+  std::unique_ptr<TTableStruct> tableStruct_;
+  std::unique_ptr<TDataReader> reader_;
+  TSourceStatement readerStatement_;
+  std::vector<std::string> columnIndexes_;  // selected positions as text
+  TPartColumnDataReaderAdapter columnAdapter_;
 };
 
 // The schema of the source table(s) and whether views are listed.

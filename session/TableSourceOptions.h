@@ -23,6 +23,8 @@ public:
   void SetAllColumnsSql() override;
   // The names of "UnloadFields" when the selection came from it.
   std::vector<std::string> GetSelectedSourceNames() const override;
+  // The statement already selects only the chosen columns.
+  TDataReader* DataReader() override { return Reader(); }
   // "DB: " + database + ", Table: " + [schema "."] table.
   std::string GetSourceDescription() const override;
   std::string GetItemName() const override;

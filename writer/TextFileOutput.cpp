@@ -105,7 +105,7 @@ void TTextFileOutput::Flush(bool final) {
     converter_->Convert(std::string_view(pending_).substr(0, complete), converted_);
   } catch (const Exception& e) {
     error_ = e.what();
-    throw;
+    throw EFileOutputError(error_);
   }
   pending_.erase(0, complete);
   WriteAll(converted_);
@@ -147,18 +147,18 @@ void TTextFileOutput::Close() {
   }
   if (!failure.empty()) {
     error_ = failure;
-    throw Exception(failure);
+    throw EFileOutputError(failure);
   }
 }
 
 void TTextFileOutput::Fail(const std::string& what, int error) {
   error_ = what + " \"" + path_ + "\": " + std::strerror(error);
-  throw Exception(error_);
+  throw EFileOutputError(error_);
 }
 
 void TTextFileOutput::RaiseStoredError() const {
-  if (!error_.empty()) throw Exception(error_);
-  throw Exception("Cannot write file \"" + path_ + "\": the file is not open");
+  if (!error_.empty()) throw EFileOutputError(error_);
+  throw EFileOutputError("Cannot write file \"" + path_ + "\": the file is not open");
 }
 
 }  // namespace qb

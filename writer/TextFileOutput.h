@@ -4,9 +4,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Error.h"
+
 namespace qb {
 
 class TCodeConverter;
+
+// A failure of the output file itself (a full disk, a lost device, a file
+// that is not open): every later write fails too, so the export cannot go on.
+class EFileOutputError : public Exception {
+public:
+  using Exception::Exception;
+};
 
 // The text encodings of output files.
 enum class TTextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };

@@ -52,6 +52,7 @@ protected:
 TEST_F(CmdLineRun, FailuresAreLoggedAndEndWithNonZeroStatus) {
   WriteFile(dir_.File("workspace.txt"), "missing.uld\n\nnot-a-session.txt\n");
   WriteFile(dir_.File("not-a-session.txt"), "[Unload]\n");
+  WriteFile(dir_.File("gone.uld"), "[Unload]\r\nSourceType=Table\r\nDestType=Csv\r\nSourceTable=gone\r\nDestFile=gone.csv\r\n");
   WriteFile(dir_.File("bad.sql"), "insert into t values (2);\ninsert into nope values (3);\ninsert into t values (4);\n");
   struct Case {
     const char* name;
@@ -69,6 +70,7 @@ TEST_F(CmdLineRun, FailuresAreLoggedAndEndWithNonZeroStatus) {
        "sqlite_database=shop.db workspace=workspace.txt",
        {"[info]\tworkspace.txt", "[error]\tsession file: missing.uld not exists.",
         "[error]\tsession file:  not exists.", "[error]\tinvalid session file: not-a-session.txt"}},
+      {"session whose table is gone", "sqlite_database=shop.db session=gone.uld", {"[info]\tgone.uld", "[error]\t"}},
       {"missing session", "sqlite_database=shop.db session=nothere.uld", {"[error]\tsession file: nothere.uld not exists."}},
       {"no destination database",
        "sqlite_database=shop.db dest_sql=bad.sql",

@@ -1,0 +1,103 @@
+#include "engine/BadFileCreator.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "app/Log.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "platform/Utf8.h"
+#include "source/DataReader.h"
+#include "writer/TxtWriter.h"
+
+namespace qb {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kFolderName = "Quillbarrow";
+
+std::string DocumentsSubFolder() { return DocumentsFolder() + "/" + kFolderName; }
+}  // namespace
+
+std::string DefaultBadFileName(const std::string& tableName) {
+  return DocumentsSubFolder() + "/" + AsciiLower(tableName) + "_bad.csv";
+}
+
+TBadFileCreator::TBadFileCreator() : writer_(std::make_unique<TTxtWriter>()) {}
+
+TBadFileCreator::~TBadFileCreator() = default;
+
+void TBadFileCreator::SetReader(TDataReader* reader) {
+  reader_ = reader;
+  path_ = reader->BadFileName();
+  writer_->SetEncoding("UTF-8 + BOM");
+  writer_->SetRawDelimiter(",");
+  writer_->SetQuoteChar(U'"');
+  writer_->SetHeader(reader->HasFieldNamesRow());
+  writer_->SetQuotedNumber(true);
+  writer_->SetReplaceCRLF(true);
+  writer_->SetTrailing(false);
+  columnCount_ = reader->FieldCount();
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(columnCount_));
+  for (int i = 0; i < columnCount_; ++i) names.push_back(reader->FieldName(i));
+  writer_->SetFieldNames(names);
+  writer_->SetSourceFieldNames(names);
+}
+
+void TBadFileCreator::StartCreate() { hasRecords_ = false; }
+
+void TBadFileCreator::WriteCurrentRecord() {
+  try {
+    OpenIfNeeded();
+    if (!open_) return;
+    writer_->NewRecord();
+    for (int i = 0; i < columnCount_; ++i) writer_->SetValue(i, reader_->Value(i));
+    writer_->Write();
+    hasRecords_ = true;
+  } catch (const std::exception& error) {
+    TLog::GetGlobalLogger().Debug(std::string("Write bad file error: ") + error.what());
+  }
+}
+
+void TBadFileCreator::OpenIfNeeded() {
+  if (open_) return;
+  try {
+    hasRecords_ = false;
+    {
+      std::ofstream test(path_, std::ios::binary | std::ios::trunc);
+      if (test) test << "\r\n";
+      test.close();
+      if (!test) {
+        const std::string folder = DocumentsSubFolder();
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        path_ = folder + "/" + fs::path(path_).filename().string();
+      }
+    }
+    writer_->SetFileName(path_);
+    writer_->BeforeWork();
+    open_ = true;
+  } catch (const std::exception& error) {
+    TLog::GetGlobalLogger().Debug(std::string("Create bad file error: ") + error.what());
+  }
+}
+
+void TBadFileCreator::FinishBadFile() {
+  if (open_) {
+    open_ = false;
+    try {
+      writer_->AfterWork();
+    } catch (const std::exception& error) {
+      TLog::GetGlobalLogger().Debug(std::string("Close bad file error: ") + error.what());
+    }
+  }
+  if (!hasRecords_ && !path_.empty()) {
+    std::error_code ec;
+    fs::remove(path_, ec);
+  }
+}
+
+}  // namespace qb

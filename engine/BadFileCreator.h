@@ -1,0 +1,50 @@
+#pragma once
+#include <memory>
+#include <string>
+
+namespace qb {
+
+class TDataReader;
+class TTxtWriter;
+
+// "<documents>/Quillbarrow/" + the table name in lower case + "_bad.csv": where
+// the records the destination refused are kept.
+std::string DefaultBadFileName(const std::string& tableName);
+
+// Copies the records the destination refused, as read from the source, into
+// a comma-separated file (UTF-8 with byte-order mark, every value quoted, CR
+// LF line ends). The file is made when the first such record arrives and
+// removed at the end of a run that had none. Its own failures are logged at
+// debug level and never stop the conversion.
+class TBadFileCreator {
+public:
+  TBadFileCreator();
+  ~TBadFileCreator();
+  TBadFileCreator(const TBadFileCreator&) = delete;
+  TBadFileCreator& operator=(const TBadFileCreator&) = delete;
+
+  // Re-targets the creator at the reader (not owned) of the item: its bad
+  // file name and its columns.
+  void SetReader(TDataReader* reader);
+  // Start of a run.
+  void StartCreate();
+  // Appends the reader's current record.
+  void WriteCurrentRecord();
+  // Closes the file; removes it when the run wrote no record into it.
+  void FinishBadFile();
+
+  bool HasRecords() const { return hasRecords_; }
+  const std::string& Path() const { return path_; }
+
+private:
+  void OpenIfNeeded();
+
+  std::string path_;
+  bool hasRecords_ = false;
+  TDataReader* reader_ = nullptr;
+  bool open_ = false;
+  std::unique_ptr<TTxtWriter> writer_;
+  int columnCount_ = 0;
+};
+
+}  // namespace qb

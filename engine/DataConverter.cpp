@@ -1,0 +1,328 @@
+#include "engine/DataConverter.h"
+
+#include <chrono>
+
+#include "app/Log.h"
+#include "engine/BadFileCreator.h"
+#include "engine/ConvertItem.h"
+#include "platform/Utf8.h"
+#include "source/DataReader.h"
+#include "writer/DataWriter.h"
+#include "writer/FileWriter.h"
+#include "writer/TextFileOutput.h"
+
+namespace qb {
+
+std::int64_t TickCountMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ------------------------------------------------------------ TConvertStatus
+
+void TConvertStatus::Start() {
+  ConvertedRows = 0;
+  ErrorCount = 0;
+  StopMessage.clear();
+  ErrorText.clear();
+  StartTime = TickCountMs();
+  Fire(OnStart);
+}
+
+void TConvertStatus::Finish() {
+  EndTime = TickCountMs();
+  Fire(OnEnd);
+}
+
+std::int64_t TConvertStatus::ElapsedMs() const { return TickCountMs() - StartTime; }
+
+void TConvertStatus::AdjustTotal() {
+  if (ConvertedRows != TotalRows && ErrorCount == 0) TotalRows = ConvertedRows;
+}
+
+// ------------------------------------------------------- TIterativeConverter
+
+TIterativeConverter::TIterativeConverter() : status_(std::make_unique<TConvertStatus>()) {}
+
+TIterativeConverter::~TIterativeConverter() = default;
+
+void TIterativeConverter::Execute() {
+  step_.clear();
+  recordsHandled_ = 0;
+  try {
+    Init();
+    StartConvert();
+    recordsHandled_ = 0;
+    step_ = "HasNext";
+    lastProcessTick_ = TickCountMs();
+    while (HasNext() && !NeedStop()) {
+      step_ = "ConvertOneRecord";
+      ConvertOneRecord();
+      step_ = "DoAfterConvertOneRecord";
+      DoAfterConvertOneRecord();
+      step_ = "Next";
+      Next();
+      ++recordsHandled_;
+      step_ = "HasNext";
+    }
+    step_.clear();
+    EndConvert();
+  } catch (...) {
+    try {
+      Cleanup();
+    } catch (const std::exception& error) {
+      TLog::GetGlobalLogger().Debug(std::string("Cleanup error: ") + error.what());
+    }
+    throw;
+  }
+  Cleanup();
+}
+
+bool TIterativeConverter::NeedStop() {
+  if (stopped_) return true;
+  if (maxErrors_ > 0 && status_->ErrorCount > maxErrors_) {
+    status_->StopMessage = "Maxinum error count (" + std::to_string(maxErrors_) + ") exceeded. ";
+    TLog::GetGlobalLogger().Info(status_->StopMessage);
+    TConvertStatus::Fire(status_->OnMessage);
+    return true;
+  }
+  // The row count read before the first row is no limit: rows the source
+  // still delivers are converted (the reader's end, or its row window, ends
+  // the loop).
+  return false;
+}
+
+void TIterativeConverter::DoAfterConvertOneRecord() {
+  const std::int64_t converted = CurrentIndex() - status_->ErrorCount;
+  status_->ConvertedRows = converted < 0 ? 0 : converted;
+  TConvertStatus::Fire(status_->OnProgress);
+  if (processMessages_ && (recordsHandled_ & 63) == 0) ProcessMessages();
+}
+
+void TIterativeConverter::ProcessMessages() {
+  const std::int64_t now = TickCountMs();
+  if (now - lastProcessTick_ < processIntervalMs_) return;
+  lastProcessTick_ = now;
+  processMessages_();
+}
+
+// -------------------------------------------------------- TGridDataConverter
+
+void TGridDataConverter::Debug(const std::string& text) {
+  TLogger& log = TLog::GetGlobalLogger();
+  if (log.Enabled(llDebug)) log.Debug(text);
+}
+
+void TGridDataConverter::Init() {
+  runOk_ = false;
+  leftIncomplete_ = false;
+  reader_ = nullptr;
+  writer_ = nullptr;
+  badFile_ = nullptr;
+  if (!item_) throw Exception("TGridDataConverter.Init: no convert item.");
+  Debug("TGridDataConverter.Init ConvertItem.Prepare");
+  item_->Prepare();
+  Debug("TGridDataConverter.Init DataReader");
+  reader_ = item_->DataReader();
+  Debug("TGridDataConverter.Init DataWriter");
+  writer_ = item_->DataWriter();
+  Debug("TGridDataConverter.Init BadFileCreator");
+  badFile_ = &item_->BadFileCreator();
+  maxErrors_ = item_->MaxErrors();
+  if (!reader_) throw Exception("TGridDataConverter.Init: the source made no reader.");
+  if (!writer_) throw Exception("TGridDataConverter.Init: the destination made no writer.");
+  status_->SourceDesc = reader_->GetDesc();
+  status_->DestDesc = writer_->GetDesc();
+  needDebugOnRecordLevel_ = TLog::GetGlobalLogger().Enabled(llDebug);
+  Debug(std::string("TGridDataConverter.SetupNeedDebugOnRecordLevel: ") + (needDebugOnRecordLevel_ ? "-1" : "0"));
+  Debug("TGridDataConverter.Init DataReader.Open");
+  reader_->Open();
+  Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
+  item_->DoAfterDataReaderOpen();
+  Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
+  badFile_->StartCreate();
+  columnCount_ = reader_->FieldCount();
+}
+
+void TGridDataConverter::CalcTotalRows() {
+  status_->TotalRows = reader_->RecordCount();
+  Debug("CalcTotalRows: " + std::to_string(status_->TotalRows));
+}
+
+void TGridDataConverter::StartConvert() {
+  stopped_ = false;
+  recordErrorsLogged_ = 0;
+  CalcTotalRows();
+  status_->Start();
+  try {
+    // A writer shared with earlier items is opened by the first of them; when
+    // that one never got so far, this item opens it.
+    if (!item_->SharesWriter() || sharedOpenWriter_ != writer_) {
+      Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
+      sharedOpenWriter_ = nullptr;
+      writer_->BeforeWork();
+      if (item_->SharesWriter() || !item_->FinishesWriter()) sharedOpenWriter_ = writer_;
+    }
+    writerOpen_ = true;
+    Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
+    if (!reader_->IsCountUnknown() && reader_->RecordCount() > 0) reader_->GotoIndex(1);
+    Debug("TGridDataConverter.StartConvert Done");
+  } catch (const std::exception& error) {
+    // A file that was created but could not be started is left incomplete.
+    if (const auto* file = dynamic_cast<const TFlatFileWriter*>(writer_); file && file->FileOpen()) writerOpen_ = true;
+    ReportError(error.what());
+    throw Exception(error.what());
+  }
+}
+
+void TGridDataConverter::EndConvert() {
+  try {
+    if (item_->FinishesWriter()) {
+      Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
+      writerOpen_ = false;
+      sharedOpenWriter_ = nullptr;
+      try {
+        writer_->AfterWork();
+      } catch (...) {
+        // The file was not completed: whatever reached it is only part.
+        leftIncomplete_ = true;
+        throw;
+      }
+    }
+    Debug("TGridDataConverter.EndConvert Done");
+    if (badFile_->HasRecords()) ReportError("Please see the Bad File: " + badFile_->Path() + ".");
+  } catch (const std::exception& error) {
+    ReportError(error.what());
+    // A destination that could not be completed fails the item.
+    if (leftIncomplete_) throw Exception(error.what());
+    return;
+  }
+  if (!stopped_) status_->AdjustTotal();
+  runOk_ = true;
+  status_->Finish();
+}
+
+void TGridDataConverter::Cleanup() {
+  if (!runOk_ && writerOpen_) {
+    leftIncomplete_ = true;
+    // Release the file of a writer this item alone uses; a shared one stays
+    // with the items that follow and is finished with them.
+    if (sharedOpenWriter_ != writer_ && writer_) {
+      writerOpen_ = false;
+      try {
+        writer_->AfterWork();
+      } catch (const std::exception& error) {
+        Debug(std::string("TGridDataConverter.Cleanup DataWriter.AfterWork: ") + error.what());
+      }
+    }
+  }
+  writerOpen_ = false;
+  if (badFile_) badFile_->FinishBadFile();
+  if (reader_) reader_->Close();
+}
+
+void TGridDataConverter::FinishSharedWriter() {
+  TDataWriter* writer = sharedOpenWriter_;
+  sharedOpenWriter_ = nullptr;
+  writerOpen_ = false;
+  if (!writer) return;
+  Debug("TGridDataConverter.FinishSharedWriter DataWriter.AfterWork");
+  writer->AfterWork();
+}
+
+bool TGridDataConverter::HasNext() { return reader_->HasNext(); }
+
+void TGridDataConverter::Next() { reader_->Next(); }
+
+std::int64_t TGridDataConverter::CurrentIndex() { return reader_->RecNo(); }
+
+bool TGridDataConverter::IsTotalUnknown() { return reader_->IsCountUnknown() || status_->TotalRows < 0; }
+
+void TGridDataConverter::ConvertOneRecord() {
+  TDataReader& reader = *reader_;
+  TDataWriter& writer = *writer_;
+  writer.NewRecord();
+  for (int i = 0; i < columnCount_; ++i) {
+    bool isNull;
+    std::string_view text;
+    try {
+      isNull = reader.IsNull(i);
+      if (!isNull) text = reader.FilteredValue(i);
+    } catch (const std::exception& error) {
+      Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
+      ReadDataError(error);
+      return;
+    }
+    try {
+      if (isNull)
+        writer.SetNullValue(i);
+      else
+        writer.SetValue(i, text);
+    } catch (const EFileOutputError&) {
+      throw;
+    } catch (const std::exception& error) {
+      Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
+      SetValueError(i, text, error);
+      return;
+    }
+  }
+  try {
+    writer.Write();
+  } catch (const EFileOutputError&) {
+    throw;
+  } catch (const std::exception& error) {
+    if (status_->ErrorCount < 20)
+      Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + reader.PositionText() + ": " + error.what());
+    else if (status_->ErrorCount == 20)
+      Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
+    WriteDataError(error);
+  }
+}
+
+void TGridDataConverter::ReadDataError(const std::exception& error) {
+  ++status_->ErrorCount;
+  ReportRecordError("Read Data Error, at: " + reader_->PositionText(), error);
+}
+
+void TGridDataConverter::SetValueError(int index, std::string_view text, const std::exception& error) {
+  ++status_->ErrorCount;
+  const std::string value(text);
+  ReportRecordError("Set Value Error, at " + reader_->PositionText() + ", Col: " + std::to_string(index) + " [" +
+                        reader_->FieldName(index) + "]" + ", Value: " + value,
+                    error);
+  badFile_->WriteCurrentRecord();
+}
+
+void TGridDataConverter::WriteDataError(const std::exception& error) {
+  ++status_->ErrorCount;
+  std::string text = "Write Data Error, at: " + reader_->PositionText() + "\r\n";
+  for (int i = 0; i < columnCount_; ++i) {
+    std::string_view value;
+    try {
+      value = reader_->Value(i);
+    } catch (const std::exception&) {
+      value = {};
+    }
+    text += "Col: " + std::to_string(i) + "  Value: " + std::string(Trim(value)) +
+            "  Length: " + std::to_string(Utf8Length(value)) + "\r\n";
+  }
+  ReportRecordError(text, error);
+  badFile_->WriteCurrentRecord();
+}
+
+void TGridDataConverter::ReportRecordError(const std::string& text, const std::exception& error) {
+  status_->ErrorText = text + "\r\n" + error.what();
+  TConvertStatus::Fire(status_->OnError);
+  if (recordErrorsLogged_ < 5) {
+    ++recordErrorsLogged_;
+    TLog::GetGlobalLogger().Error(error.what());
+  }
+}
+
+void TGridDataConverter::ReportError(const std::string& message) {
+  status_->ErrorText = "On record index " + std::to_string(reader_ ? CurrentIndex() : 0) + ", " + message;
+  TConvertStatus::Fire(status_->OnError);
+  TLog::GetGlobalLogger().Error(message);
+}
+
+}  // namespace qb

@@ -1,0 +1,159 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qb {
+
+class TConvertItem;
+class TDataReader;
+class TDataWriter;
+class TBadFileCreator;
+
+// Milliseconds of a steady clock.
+std::int64_t TickCountMs();
+
+// The state of one run of the record loop, read by the outputers.
+class TConvertStatus {
+public:
+  using TEvent = std::function<void()>;
+
+  TEvent OnStart;
+  TEvent OnEnd;
+  TEvent OnError;
+  TEvent OnMessage;
+  TEvent OnProgress;
+
+  std::int64_t TotalRows = -1;  // -1: unknown
+  std::int64_t ConvertedRows = 0;
+  std::int64_t ErrorCount = 0;  // failed records
+  std::int64_t StartTime = 0;
+  std::int64_t EndTime = 0;
+  std::string StopMessage;
+  std::string ErrorText;  // the last reported error
+  std::string SourceDesc;
+  std::string DestDesc;
+
+  // Counts and texts emptied, start time now, OnStart.
+  void Start();
+  // End time now, OnEnd.
+  void Finish();
+  std::int64_t ElapsedMs() const;
+  // A run without failed records converted the true total.
+  void AdjustTotal();
+
+  static void Fire(const TEvent& event) {
+    if (event) event();
+  }
+};
+
+// The loop skeleton: Init, StartConvert, the records, EndConvert, and
+// Cleanup always last.
+class TIterativeConverter {
+public:
+  TIterativeConverter();
+  virtual ~TIterativeConverter();
+
+  // One run of the whole loop; raises when the run fails.
+  void Execute();
+  // The loop ends before its next record.
+  void Stop() { stopped_ = true; }
+  bool IsStopped() const { return stopped_; }
+  TConvertStatus& Status() { return *status_; }
+  const TConvertStatus& Status() const { return *status_; }
+  // "HasNext", "ConvertOneRecord", "DoAfterConvertOneRecord" or "Next".
+  const std::string& CurrentStep() const { return step_; }
+  std::int64_t RecordsHandled() const { return recordsHandled_; }
+
+  // Called between records, at most every interval, so that a window stays
+  // responsive and a stop request can arrive.
+  void SetProcessMessages(std::function<void()> hook, int intervalMs = 50) {
+    processMessages_ = std::move(hook);
+    processIntervalMs_ = intervalMs;
+  }
+
+protected:
+  virtual void Init() {}
+  virtual void StartConvert() = 0;
+  virtual void EndConvert() = 0;
+  virtual void Cleanup() {}
+  virtual bool HasNext() = 0;
+  virtual void Next() = 0;
+  virtual void ConvertOneRecord() = 0;
+  virtual bool IsTotalUnknown() { return status_->TotalRows == -1; }
+  virtual void CalcTotalRows() = 0;
+  virtual std::int64_t CurrentIndex() = 0;
+
+  bool NeedStop();
+  void DoAfterConvertOneRecord();
+
+  bool stopped_ = false;
+  long long maxErrors_ = 0;
+  std::unique_ptr<TConvertStatus> status_;
+  int recordErrorsLogged_ = 0;
+  bool needDebugOnRecordLevel_ = false;
+  std::int64_t recordsHandled_ = 0;
+  std::string step_;
+
+private:
+  void ProcessMessages();
+
+  std::function<void()> processMessages_;
+  int processIntervalMs_ = 50;
+  std::int64_t lastProcessTick_ = 0;
+};
+
+// Copies every record of the item's reader into its writer, column by column.
+class TGridDataConverter : public TIterativeConverter {
+public:
+  void SetConvertItem(TConvertItem* item) { item_ = item; }
+  TConvertItem* ConvertItem() const { return item_; }
+
+  // True after a run that failed once the destination was opened: the output
+  // holds only part of the rows.
+  bool LeftIncomplete() const { return leftIncomplete_; }
+  // The destination's description ("To File: ...") of the last run.
+  const std::string& DestDesc() const { return Status().DestDesc; }
+  // Finishes a writer shared by several items that the last item did not
+  // finish (it failed or the run stopped before it). Raises when finishing
+  // failed.
+  void FinishSharedWriter();
+
+protected:
+  void Init() override;
+  void StartConvert() override;
+  void EndConvert() override;
+  void Cleanup() override;
+  bool HasNext() override;
+  void Next() override;
+  void ConvertOneRecord() override;
+  bool IsTotalUnknown() override;
+  void CalcTotalRows() override;
+  std::int64_t CurrentIndex() override;
+
+private:
+  void ReadDataError(const std::exception& error);
+  void SetValueError(int index, std::string_view text, const std::exception& error);
+  void WriteDataError(const std::exception& error);
+  void ReportRecordError(const std::string& text, const std::exception& error);
+  void ReportError(const std::string& message);
+  // Logs a debug line only when someone stores it.
+  static void Debug(const std::string& text);
+
+  TConvertItem* item_ = nullptr;
+  int columnCount_ = 0;
+  TDataReader* reader_ = nullptr;
+  TDataWriter* writer_ = nullptr;
+  TBadFileCreator* badFile_ = nullptr;
+  bool runOk_ = false;
+  bool leftIncomplete_ = false;
+  // The writer this run opened (or one shared with earlier items) is open.
+  bool writerOpen_ = false;
+  // A writer shared by several items that is open and not yet finished.
+  TDataWriter* sharedOpenWriter_ = nullptr;
+};
+
+}  // namespace qb

@@ -1,0 +1,45 @@
+#include "engine/EngineClasses.h"
+
+#include "db/DBObjectFactory.h"
+#include "db/RttiUtil.h"
+#include "engine/Outputer.h"
+#include "engine/SessionExecutor.h"
+#include "format/DateFormatParser.h"
+#include "source/TableStruct.h"
+
+namespace qb {
+
+namespace {
+// The table structure's view of a date format parser.
+class TParserColumnDetector : public TColumnDateFormatDetector {
+public:
+  explicit TParserColumnDetector(std::unique_ptr<TDateFormatParser> parser) : parser_(std::move(parser)) {}
+  std::string DetectColumnFormat(const TSampleRows& rows, int column) override {
+    return column < 0 ? std::string("CANNOT DETECT") : parser_->DetectColumnFormat(rows, static_cast<std::size_t>(column));
+  }
+  std::string FormatName(const std::string& format) override { return parser_->FormatName(format); }
+
+private:
+  std::unique_ptr<TDateFormatParser> parser_;
+};
+}  // namespace
+
+void RegisterEngineClasses() {
+  TRttiUtil::RegisterType<TConvertSessionExecutor>("UConvertSessionExecutor.TConvertSessionExecutor");
+  TRttiUtil::RegisterType<TLogConvertOutputer>("ULogConvertOutputer.TLogConvertOutputer");
+  TRttiUtil::RegisterType<TProgressConvertOutputer>("UProgressConvertOutputer.TProgressConvertOutputer");
+}
+
+void InstallDateFormatDetectorFactory() {
+  SetDateFormatDetectorFactory([](const std::string& kind) -> std::unique_ptr<TColumnDateFormatDetector> {
+    std::unique_ptr<TDateFormatParser> parser;
+    if (!kind.empty()) {
+      const std::string name = QualifiedClassName(kind, kRoleDateFormatParser);
+      if (TRttiUtil::IsRegistered(name)) parser = TRttiUtil::Create<TDateFormatParser>(name);
+    }
+    if (!parser) parser = CreateDateFormatParser();
+    return std::make_unique<TParserColumnDetector>(std::move(parser));
+  });
+}
+
+}  // namespace qb

@@ -1,0 +1,213 @@
+#include "engine/SessionExecutor.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/App.h"
+#include "app/Log.h"
+#include "engine/DataConverter.h"
+#include "engine/Outputer.h"
+#include "platform/Error.h"
+#include "platform/Utf8.h"
+#include "session/ConvertSession.h"
+#include "session/SourceOptions.h"
+
+namespace qb {
+
+TConvertSessionExecutor::TConvertSessionExecutor() : converter_(std::make_unique<TGridDataConverter>()) {}
+
+TConvertSessionExecutor::~TConvertSessionExecutor() = default;
+
+void TConvertSessionExecutor::SetSession(TTaskSession* session) {
+  session_ = session;
+  convertSession_ = dynamic_cast<TConvertSession*>(session);
+  converter_->SetConvertItem(convertSession_ ? &convertSession_->ConvertItem() : nullptr);
+}
+
+void TConvertSessionExecutor::SetOutputer(TOutputer* outputer) {
+  TSessionExecutor::SetOutputer(outputer);
+  convertOutputer_ = dynamic_cast<TConvertOutputer*>(outputer);
+}
+
+void TConvertSessionExecutor::Stop() {
+  stopped_ = true;
+  converter_->Stop();
+  if (outputer_) outputer_->Output("Stopped");
+}
+
+bool TConvertSessionExecutor::AllItemsSucceeded() const {
+  if (!completed_ || static_cast<int>(itemStatuses_.size()) != itemCount_) return false;
+  for (const std::string& status : itemStatuses_)
+    if (status != "Success") return false;
+  return true;
+}
+
+bool TConvertSessionExecutor::Execute() {
+  bool result = false;
+  completed_ = false;
+  itemStatuses_.clear();
+  DumpRecentSession();
+  try {
+    if (!convertSession_) throw Exception("TConvertSessionExecutor.Execute: no conversion session.");
+    itemCount_ = convertSession_->GetItemCount();
+    if (batchOutputer_) {
+      batchOutputer_->StartBatch();
+      batchOutputer_->SetItemCount(itemCount_);
+    }
+    if (convertOutputer_) {
+      convertOutputer_->SetStatus(&converter_->Status());
+      convertOutputer_->Attach();
+    }
+    ConvertItems();
+    result = true;
+  } catch (const std::exception& error) {
+    try {
+      if (outputer_) outputer_->Output(error.what());
+    } catch (const std::exception&) {
+    }
+    TLog::GetGlobalLogger().Error(std::string("In TConvertSessionExecutor.Execute, ") + error.what());
+  }
+  stopped_ = false;
+  completed_ = result;
+  TExceptionStat::ReportException("Convert Has Exception.");
+  return result;
+}
+
+void TConvertSessionExecutor::DumpRecentSession() {
+  if (!TApp::Exists() || !TApp::Instance().IsGuiMode() || !session_) return;
+  TLogger& log = TLog::GetGlobalLogger();
+  std::string fileName;
+  try {
+    fileName = GetUserFolder("Quillbarrow") + "recent." + session_->DefaultExt();
+    {
+      std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+      if (!file) {
+        log.Debug("Cannot create template session file \"" + fileName + "\": cannot open the file for writing");
+        return;
+      }
+    }
+    session_->SaveModels(fileName);
+    std::ifstream in(fileName, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    log.Debug(text.str());
+  } catch (const std::exception& error) {
+    log.Debug(std::string("Cannot dump session file: ") + error.what());
+  }
+}
+
+void TConvertSessionExecutor::OutputLine(const std::string& text) {
+  if (outputer_) outputer_->Output(text);
+  TLog::GetGlobalLogger().Debug(text);
+}
+
+void TConvertSessionExecutor::ReportItemStatus(const std::string& word) {
+  itemStatuses_.push_back(word);
+  if (!batchOutputer_) return;
+  batchOutputer_->SetItemSource(convertSession_->GetSourceItemName());
+  batchOutputer_->SetItemStatus(word);
+  if (word != "Failed") batchOutputer_->SetItemConverted(converter_->Status().ConvertedRows);
+  batchOutputer_->SetItemDest(convertSession_->GetDestItemName());
+}
+
+void TConvertSessionExecutor::ItemFailed(const std::string& message, const std::string& where) {
+  OutputLine("Convert Failed");
+  OutputLine("ConvertSessionExecutor.Convert " + where + " Exception");
+  OutputLine(message);
+  if (Trim(message) == "I/O error 32") OutputLine("Please close data file if it is opened in other application.");
+  if (converter_->LeftIncomplete())
+    OutputLine("Incomplete output, it does not hold every row: " + converter_->DestDesc());
+  ReportItemStatus("Failed");
+  TLog::GetGlobalLogger().Error("In " + where + ", " + message);
+}
+
+void TConvertSessionExecutor::ConvertItems() {
+  const std::string& sourceType = convertSession_->ConvertTypeOptions().SourceType;
+  const std::string unit = sourceType == "TableSet"             ? "tables"
+                           : sourceType == "MongoCollectionSet" ? "collections"
+                                                                : "files";
+  total_ = 0;
+  itemStatuses_.clear();
+  std::vector<std::string> failed;
+  std::vector<std::string> succeeded;
+  TLogger& log = TLog::GetGlobalLogger();
+  OutputLine("Start Convert");
+  int started = 0;
+  for (int i = 0; i < itemCount_ && !stopped_; ++i) {
+    ++started;
+    std::string label;
+    try {
+      convertSession_->PrepareItem(i);
+    } catch (const std::exception& error) {
+      label = convertSession_->SourceSetOptions().CurrentSourceOptions().GetSourceDescription();
+      if (label.empty()) label = "Item on index: " + std::to_string(i);
+      ItemFailed(error.what(), "ConvertSession.ConfigOne(" + std::to_string(i) + ")");
+      failed.push_back(label);
+      continue;
+    }
+    label = convertSession_->SourceSetOptions().CurrentSourceOptions().GetSourceDescription();
+    if (label.empty()) label = "Item on index: " + std::to_string(i);
+
+    if (convertSession_->ConvertItem().NeedConvert()) {
+      try {
+        converter_->Execute();
+      } catch (const std::exception& error) {
+        const std::string& step = converter_->CurrentStep();
+        const std::string reason = step.empty() ? std::string(error.what()) : step;
+        if (log.Enabled(llDebug)) {
+          char text[64];
+          std::snprintf(text, sizeof text, " , DataIndex: %lld. ", static_cast<long long>(converter_->RecordsHandled()));
+          log.Debug("MaybeExceptReason: " + reason + text);
+        }
+        ItemFailed(error.what(), "GridDataConverter.Execute");
+        failed.push_back(label);
+        continue;
+      }
+    }
+    // The session's own after-item step has nothing to do for file
+    // destinations.
+    total_ += converter_->Status().ConvertedRows;
+    if (converter_->IsStopped() || converter_->Status().ErrorCount > 0) {
+      failed.push_back(label);
+      ReportItemStatus("Partly");
+    } else {
+      succeeded.push_back(label);
+      ReportItemStatus("Success");
+    }
+  }
+  stopped_ = false;
+
+  // A file shared by several items that the last of them did not finish (it
+  // failed, or the run stopped) is finished now; when that fails, no item
+  // that wrote into it succeeded.
+  try {
+    converter_->FinishSharedWriter();
+  } catch (const std::exception& error) {
+    OutputLine("Convert Failed");
+    OutputLine("ConvertSessionExecutor.Convert GridDataConverter.FinishSharedWriter Exception");
+    OutputLine(error.what());
+    OutputLine("Incomplete output, it does not hold every row: " + converter_->DestDesc());
+    log.Error(std::string("In GridDataConverter.FinishSharedWriter, ") + error.what());
+    for (std::string& status : itemStatuses_) status = "Failed";
+    failed.insert(failed.end(), succeeded.begin(), succeeded.end());
+    succeeded.clear();
+  }
+
+  OutputLine("Total Convert Records: " + std::to_string(total_));
+  OutputLine("End Convert");
+  if (itemCount_ > 1) {
+    const int f = static_cast<int>(failed.size());
+    OutputLine("Total " + std::to_string(itemCount_) + " " + unit);
+    OutputLine("Converted " + std::to_string(started) + " " + unit);
+    OutputLine("Succeeded " + std::to_string(started - f) + " " + unit);
+    OutputLine("Failed (partly) " + std::to_string(f) + " " + unit);
+    if (f > 0) {
+      OutputLine("Failed (partly) " + unit + ":");
+      for (const std::string& label : failed) OutputLine(label);
+    }
+  }
+  if (batchOutputer_) batchOutputer_->SetTotalRecords(total_);
+}
+
+}  // namespace qb

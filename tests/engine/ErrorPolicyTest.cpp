@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/DataConverter.h"
+#include "tests/engine/EngineTestEnv.h"
+
+namespace qb {
+namespace {
+
+using test::TEngineTestEnv;
+using test::TLinesOutputer;
+using test::TMemoryTable;
+
+const char* kCsv = "DestDelimiter=,\nDestQuotedBy=\"\nEncoding=UTF-8\n";
+
+std::string BadFile(const TEngineTestEnv& env, const std::string& table) {
+  return env.User.Documents() + "/Quillbarrow/" + table + "_bad.csv";
+}
+
+// Rows 1..count with the value "v<i>", except those given, whose value is
+// the one given.
+TMemoryTable TableWith(int count, const std::map<int, std::string>& values) {
+  TMemoryTable table{{"id", "value"}, {ftLargeint, ftWideString}, {}, {}};
+  for (int i = 1; i <= count; ++i) {
+    auto it = values.find(i);
+    table.Rows.push_back({std::to_string(i), it == values.end() ? "v" + std::to_string(i) : it->second});
+  }
+  return table;
+}
+
+std::map<int, std::string> Every(int step, int count, const std::string& value) {
+  std::map<int, std::string> values;
+  for (int i = step; i <= count; i += step) values[i] = value + std::to_string(i);
+  return values;
+}
+
+TEST(ErrorPolicy, FailedRecordsAreCountedCopiedAndStopTheLoopPastTheLimit) {
+  struct Case {
+    const char* name;
+    int rows;
+    std::map<int, std::string> values;
+    long long allowed;
+    std::int64_t errors;
+    std::int64_t converted;
+    std::string stopMessage;
+    std::string status;
+  } cases[] = {
+      {"every record refused, 50 allowed: 51 fail, then the loop stops", 100, Every(1, 100, "bad"), 50, 51, 0,
+       "Maxinum error count (50) exceeded. ", "Partly"},
+      {"no limit: every record is tried", 30, Every(3, 30, "bad"), 0, 10, 20, "", "Partly"},
+      {"within the limit", 10, {{2, "bad2"}, {7, "bad7"}}, 5, 2, 8, "", "Partly"},
+      {"exactly the limit does not stop", 6, {{1, "bad1"}, {2, "bad2"}}, 2, 2, 4, "", "Partly"},
+      {"refused at Write", 5, {{1, "nowrite1"}, {2, "nowrite2"}, {4, "nowrite4"}}, 50, 3, 2, "", "Partly"},
+      {"nothing refused", 5, {}, 50, 0, 5, "", "Success"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TEngineTestEnv env;
+    env.UseRefusingWriter();
+    env.Database.Tables["r"] = TableWith(c.rows, c.values);
+    // A bad-record file of an earlier run never survives this one.
+    std::filesystem::create_directories(env.User.Documents() + "/Quillbarrow");
+    test::WriteFile(BadFile(env, "r"), "old\r\n");
+    const std::string path = env.File("r.csv");
+    auto session = env.LoadSession("r.uld", "SourceType=Table\nDestType=Csv\nSourceTable=r\nDestFile=" + path +
+                                                "\nErrorsToAllow=" + std::to_string(c.allowed) + "\n" + kCsv);
+    TLinesOutputer outputer;
+    TConvertSessionExecutor* executor = nullptr;
+    ASSERT_TRUE(env.Run(*session, outputer, &executor));
+    const TConvertStatus& status = executor->Converter().Status();
+    EXPECT_EQ(status.ErrorCount, c.errors);
+    EXPECT_EQ(status.ConvertedRows, c.converted);
+    EXPECT_EQ(status.StopMessage, c.stopMessage);
+    EXPECT_EQ(executor->ItemStatuses(), (std::vector<std::string>{c.status}));
+    if (!c.stopMessage.empty()) {
+      EXPECT_TRUE(outputer.Has(c.stopMessage));
+    }
+
+    // The destination holds exactly the records that were not refused (up to
+    // the stop); the bad-record file exactly the refused ones, as read.
+    std::vector<std::vector<std::string>> written, refused;
+    int handled = 0;
+    for (const auto& row : test::TextRows(env.Database.Tables["r"])) {
+      if (static_cast<std::int64_t>(refused.size()) == c.errors) break;
+      ++handled;
+      if (row[1].rfind("bad", 0) == 0 || row[1].rfind("nowrite", 0) == 0)
+        refused.push_back(row);
+      else
+        written.push_back(row);
+    }
+    if (c.stopMessage.empty())
+      for (int i = handled; i < c.rows; ++i) written.push_back({std::to_string(i + 1), "v" + std::to_string(i + 1)});
+    EXPECT_EQ(test::CompareWithPythonCsv(path, written), "");
+    const std::string bad = BadFile(env, "r");
+    if (c.errors == 0) {
+      EXPECT_FALSE(test::FileExists(bad));
+      continue;
+    }
+    ASSERT_TRUE(test::FileExists(bad));
+    EXPECT_EQ(test::ReadFile(bad).substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(test::CompareWithPythonCsv(bad, refused), "");
+    EXPECT_EQ(test::ReadFile(bad + ".bak"), "\r\n");
+    const std::string badLine = "Please see the Bad File: " + bad + ".";
+    EXPECT_NE(status.ErrorText.find(badLine), std::string::npos) << status.ErrorText;
+    const std::string summary = std::to_string(c.converted) + " records    Elapsed: 00:00:00.  " +
+                                std::to_string(c.errors) + " rows can not convert.";
+    if (c.stopMessage.empty()) {
+      EXPECT_TRUE(outputer.Has(summary)) << summary;
+    }
+  }
+}
+
+TEST(ErrorPolicy, BadRecordFileLinesAreExact) {
+  TEngineTestEnv env;
+  env.UseRefusingWriter();
+  TMemoryTable table{{"id", "value", "note"}, {ftLargeint, ftWideString, ftWideString}, {}, {}};
+  table.Rows = {{"1", "bad \"q\"\r\nz", "n,1"}, {"2", "ok", "n2"}, {"3", "bad3", std::nullopt}};
+  env.Database.Tables["Mixed"] = table;
+  auto session = env.LoadSession("m.uld", "SourceType=Table\nDestType=Csv\nSourceTable=Mixed\nDestFile=" +
+                                              env.File("m.csv") + "\n" + kCsv);
+  TLinesOutputer outputer;
+  ASSERT_TRUE(env.Run(*session, outputer));
+  EXPECT_EQ(test::ReadFile(BadFile(env, "mixed")),
+            "\xEF\xBB\xBF\"1\",\"bad \"\"q\"\" z\",\"n,1\"\r\n\"3\",\"bad3\",\"\"\r\n");
+  EXPECT_EQ(test::ReadFile(env.File("m.csv")), "\"2\",\"ok\",\"n2\"\r\n");
+  EXPECT_TRUE(outputer.Has("Set Value Error, at  Row 3, Col: 1 [value], Value: bad3\r\nrefused value bad3"));
+}
+
+TEST(ErrorPolicy, ARecordThatCannotBeReadIsCountedButNotCopied) {
+  TEngineTestEnv env;
+  env.UseRefusingWriter();
+  env.Database.Tables["u"] = TableWith(4, {{2, "unreadable"}, {3, "bad3"}});
+  auto session = env.LoadSession("u.uld", "SourceType=Table\nDestType=Csv\nSourceTable=u\nDestFile=" +
+                                              env.File("u.csv") + "\n" + kCsv);
+  TLinesOutputer outputer;
+  TConvertSessionExecutor* executor = nullptr;
+  ASSERT_TRUE(env.Run(*session, outputer, &executor));
+  EXPECT_EQ(executor->Converter().Status().ErrorCount, 2);
+  EXPECT_EQ(executor->ItemStatuses(), (std::vector<std::string>{"Partly"}));
+  EXPECT_TRUE(outputer.Has("Read Data Error, at:  Row 2\r\ncannot read the value"));
+  EXPECT_EQ(test::ReadFile(BadFile(env, "u")), "\xEF\xBB\xBF\"3\",\"bad3\"\r\n");
+  EXPECT_EQ(test::CompareWithPythonCsv(env.File("u.csv"), {{"1", "v1"}, {"4", "v4"}}), "");
+}
+
+TEST(ErrorPolicy, WriteFailuresAreLoggedTwentyTimesThenCounted) {
+  TEngineTestEnv env;
+  env.UseRefusingWriter();
+  env.Database.Tables["w"] = TableWith(25, Every(1, 25, "nowrite"));
+  auto session = env.LoadSession("w.uld", "SourceType=Table\nDestType=Csv\nSourceTable=w\nDestFile=" +
+                                              env.File("w.csv") + "\nErrorsToAllow=0\n" + kCsv);
+  test::TLogCapture log;
+  TLinesOutputer outputer;
+  ASSERT_TRUE(env.Run(*session, outputer));
+  EXPECT_EQ(log.Count("TGridDataConverter.ConvertOneRecord DataWriter.Write  Row "), 20);
+  EXPECT_EQ(log.Count("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20"), 1);
+  EXPECT_EQ(log.Count("[error]\trefused record"), 5);
+  EXPECT_TRUE(outputer.Has("Write Data Error, at:  Row 25\r\nCol: 0  Value: 25  Length: 2\r\n"
+                           "Col: 1  Value: nowrite25  Length: 9\r\n\r\nrefused record"));
+}
+
+TEST(ErrorPolicy, AFullDiskFailsTheItemWithTheSystemMessage) {
+  struct Case {
+    const char* name;
+    int rows;
+  } cases[] = {
+      {"the last flush fails", 10},
+      {"a flush in the middle of the export fails", 40000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TEngineTestEnv env;
+    env.Database.Tables["big"] = test::NumberedTable(c.rows);
+    auto session = env.LoadSession("b.uld", "SourceType=Table\nDestType=Csv\nSourceTable=big\n"
+                                            "DestFile=/dev/full\nErrorsToAllow=0\n" + std::string(kCsv));
+    TLinesOutputer outputer;
+    TConvertSessionExecutor* executor = nullptr;
+    ASSERT_TRUE(env.Run(*session, outputer, &executor));
+    EXPECT_EQ(executor->ItemStatuses(), (std::vector<std::string>{"Failed"}));
+    EXPECT_TRUE(outputer.Has("Convert Failed"));
+    EXPECT_TRUE(outputer.Has("Cannot write file \"/dev/full\": No space left on device"));
+    EXPECT_TRUE(outputer.Has("Incomplete output, it does not hold every row: To File: /dev/full"));
+    // Not a record failure: nothing was counted or copied to the bad-record file.
+    EXPECT_EQ(executor->Converter().Status().ErrorCount, 0);
+    EXPECT_FALSE(test::FileExists(BadFile(env, "big")));
+    EXPECT_TRUE(outputer.Has("Total Convert Records: 0"));
+  }
+}
+
+}  // namespace
+}  // namespace qb

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "tests/common/TestEnv.h"
+
+namespace qb {
+namespace {
+
+using test::ReadFile;
+using test::RunCommand;
+using test::WriteFile;
+
+// Sessions run by the program itself against a real SQLite file; the files
+// are read back with Python's csv module and compared with what SQLite
+// stores, value by value (integers exactly, reals as the same number, texts
+// exactly, NULL as the empty text).
+class SqliteExport : public ::testing::Test {
+protected:
+  void SetUp() override {
+    db_ = dir_.File("shop.db");
+    WriteFile(dir_.File("make.py"),
+              "import sqlite3, sys\n"
+              "c = sqlite3.connect(sys.argv[1])\n"
+              "c.execute('create table orders(id integer primary key, customer text, total real, qty integer, note varchar(40))')\n"
+              "rows = [\n"
+              "  (1, 'Ann', 12.5, 3, 'plain'),\n"
+              "  (2, 'Bob \"the\" Builder', 0.1, -7, 'a,b;c|d'),\n"
+              "  (3, 'two\\r\\nlines', 1e300, 9223372036854775807, None),\n"
+              "  (4, '', 5e-324, -9223372036854775808, 'tab\\there'),\n"
+              "  (5, None, None, None, '  blanks  '),\n"
+              "  (6, '\\u00e9t\\u00e9 \\u4e2d\\u6587 \\U0001F600', -0.0, 0, ''),\n"
+              "  (7, 'x', 123456789012.0, 42, 'y'),\n"
+              "  (8, 'z', 1.5e-07, 1, 'w'),\n"
+              "]\n"
+              "c.executemany('insert into orders values (?,?,?,?,?)', rows)\n"
+              "c.execute('create table archive(id integer, customer text, total real, qty integer, note varchar(40))')\n"
+              "c.executemany('insert into archive values (?,?,?,?,?)', [(100+i, 'old%d' % i, i/3, i, None) for i in range(250)])\n"
+              "c.execute('create table customers(id integer, name text)')\n"
+              "c.executemany('insert into customers values (?,?)', [(i, 'c%d' % i) for i in range(5)])\n"
+              "c.commit()\n");
+    ASSERT_EQ(RunCommand("/usr/bin/python3 '" + dir_.File("make.py") + "' '" + db_ + "'"), 0);
+    WriteFile(dir_.File("check.py"),
+              "import csv, sqlite3, sys\n"
+              "db, path, sql, header = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4] == '1'\n"
+              "rows = list(csv.reader(open(path, newline='', encoding='utf-8-sig')))\n"
+              "cur = sqlite3.connect(db).execute(sql)\n"
+              "names = [d[0] for d in cur.description]\n"
+              "expected = cur.fetchall()\n"
+              "if header:\n"
+              "    if rows[0] != names: sys.exit('header %r != %r' % (rows[0], names))\n"
+              "    rows = rows[1:]\n"
+              "if len(rows) != len(expected): sys.exit('%d rows, expected %d' % (len(rows), len(expected)))\n"
+              "for n, (got, want) in enumerate(zip(rows, expected)):\n"
+              "    if len(got) != len(want): sys.exit('row %d: %r' % (n, got))\n"
+              "    for g, w in zip(got, want):\n"
+              "        ok = (g == '') if w is None else (float(g) == w if isinstance(w, float) else\n"
+              "             (int(g) == w if isinstance(w, int) else g == w))\n"
+              "        if not ok: sys.exit('row %d: %r != %r' % (n, g, w))\n");
+  }
+
+  // Runs a session file through the program; returns its exit status.
+  int Run(const std::string& sessionFile, const std::string& lines, std::string* log = nullptr) {
+    WriteFile(dir_.File(sessionFile), "[Unload]\n" + lines);
+    const std::string logFile = dir_.File("run.log");
+    std::remove(logFile.c_str());
+    const int status = RunCommand("cd '" + dir_.Path() + "' && '" + test::ProgramPath() + "' sqlite_database='" + db_ +
+                                  "' session='" + dir_.File(sessionFile) + "' logfile='" + logFile + "'");
+    if (log) *log = test::FileExists(logFile) ? ReadFile(logFile) : "";
+    return status;
+  }
+
+  std::string Check(const std::string& csv, const std::string& sql, bool header = false) {
+    std::string output;
+    const int status = RunCommand("/usr/bin/python3 '" + dir_.File("check.py") + "' '" + db_ + "' '" + csv + "' \"" +
+                                      sql + "\" " + (header ? "1" : "0"),
+                                  &output);
+    return status == 0 ? std::string() : (output.empty() ? "check failed" : output);
+  }
+
+  test::TTempDir dir_;
+  std::string db_;
+};
+
+const char* kCsv = "DestDelimiter=,\nDestQuotedBy=\"\nDestReplaceCRLF=0\nEncoding=UTF-8 + BOM\n";
+
+TEST_F(SqliteExport, EveryKindOfSessionCarriesEveryStoredValue) {
+  const std::string out = dir_.Path();
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string lines;
+    std::vector<std::tuple<std::string, std::string, bool>> checks;  // csv, sql, header
+  } cases[] = {
+      {"one table", "t.uld", "SourceType=Table\nDestType=Csv\nSourceTable=orders\nDestHeader=1\nDestFile=" + out + "/o.csv\n",
+       {{out + "/o.csv", "select * from orders", true}}},
+      {"chosen columns of a table", "c.uld",
+       "SourceType=Table\nDestType=Csv\nSourceTable=orders\nColumns=5|2\nSelectedColumnNames=note|customer\nDestFile=" +
+           out + "/c.csv\n",
+       {{out + "/c.csv", "select note, customer from orders", false}}},
+      {"a query", "q.ulq",
+       "SourceType=Query\nDestType=Csv\nSql=select id, total * 2 as twice, note from orders where id > 2 order by id desc;\n"
+       "DestHeader=1\nDestFile=" + out + "/q.csv\n",
+       {{out + "/q.csv", "select id, total * 2 as twice, note from orders where id > 2 order by id desc", true}}},
+      {"two tables into one file", "s.uls",
+       "SourceType=TableSet\nDestType=Csv\nSelectedItems=orders,archive\nDestFile=" + out + "/all.csv\n",
+       {{out + "/all.csv", "select * from orders union all select * from archive", false}}},
+      {"tables into a file each", "a.ula",
+       "SourceType=TableSet\nDestType=CsvSet\nSelectedItems=orders,customers\nDestFolder=" + out + "/set\n",
+       {{out + "/set/orders.csv", "select * from orders", false},
+        {out + "/set/customers.csv", "select * from customers", false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log;
+    EXPECT_EQ(Run(c.file, c.lines + kCsv, &log), 0) << log;
+    for (const auto& [csv, sql, header] : c.checks) EXPECT_EQ(Check(csv, sql, header), "") << csv << "\n" << log;
+  }
+}
+
+TEST_F(SqliteExport, RowWindowAndErrorsEndTheProgramAsTheyShould) {
+  std::string log;
+  ASSERT_EQ(Run("w.uld", std::string("SourceType=Table\nDestType=Csv\nSourceTable=archive\nLoadRowsType=Part\n"
+                                     "SkipRows=10\nLoadRows=20\nDestFile=") +
+                             dir_.File("w.csv") + "\n" + kCsv,
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(Check(dir_.File("w.csv"), "select * from archive limit 20 offset 10"), "");
+  EXPECT_NE(log.find("] 20 records    Elapsed: "), std::string::npos) << log;
+
+  // A full disk: the item fails with the system's message and the program
+  // says so with its exit status.
+  EXPECT_NE(Run("full.uld", std::string("SourceType=Table\nDestType=Csv\nSourceTable=archive\nDestFile=/dev/full\n") + kCsv,
+                &log),
+            0);
+  EXPECT_NE(log.find("] Cannot write file \"/dev/full\": No space left on device"), std::string::npos) << log;
+  EXPECT_NE(log.find("] Incomplete output, it does not hold every row: To File: /dev/full"), std::string::npos) << log;
+  EXPECT_EQ(log.find("] Succeeded"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace qb
