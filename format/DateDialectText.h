@@ -10,6 +10,8 @@
 
 namespace qb::datetext {
 
+using qb::ReplaceAll;  // every occurrence
+
 // Characters from..to (inclusive).
 inline std::string_view Sub(std::string_view v, std::size_t from, std::size_t to) {
   if (from < 1) from = 1;
@@ -20,19 +22,6 @@ inline std::string_view Sub(std::string_view v, std::size_t from, std::size_t to
 inline std::string_view SubFrom(std::string_view v, std::size_t from) {
   if (from < 1) from = 1;
   return from > v.size() ? std::string_view() : v.substr(from - 1);
-}
-inline std::string ReplaceAll(std::string_view v, std::string_view what, std::string_view with) {
-  std::string out;
-  std::size_t at = 0;
-  while (true) {
-    const std::size_t hit = what.empty() ? std::string_view::npos : v.find(what, at);
-    if (hit == std::string_view::npos) break;
-    out.append(v.substr(at, hit - at));
-    out.append(with);
-    at = hit + what.size();
-  }
-  out.append(v.substr(at));
-  return out;
 }
 inline std::string ReplaceFirst(std::string_view v, std::string_view what, std::string_view with) {
   const std::size_t hit = v.find(what);

@@ -7,9 +7,9 @@
 namespace qb {
 
 // Makes the date format parsers of the eight target kinds creatable under
-// "U" + kind + "DateFormatParser.T" + kind + "DateFormatParser" and installs
-// the factory through which table structures reach the parser of their kind.
-// Called at start-up; calling it again is harmless.
+// "U" + kind + "DateFormatParser.T" + kind + "DateFormatParser", where the
+// table structures' date format detection finds them. Called at start-up;
+// calling it again is harmless.
 void RegisterDateFormatParsers();
 
 // The date format parser of a database kind (a kind or a provider name:

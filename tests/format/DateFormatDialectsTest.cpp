@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/EngineClasses.h"
 #include "format/DateFormatDialects.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
@@ -20,7 +21,10 @@ struct TConvertCase {
 
 class DateFormatDialects : public ::testing::Test {
 protected:
-  void SetUp() override { RegisterDateFormatParsers(); }
+  void SetUp() override {
+    RegisterDateFormatParsers();
+    InstallDateFormatDetectorFactory();
+  }
   void TearDown() override { SetDateFormatDetectorFactory(std::move(previous_)); }
   TLocaleOverride locale_{test::EnglishLocale()};
   TDateFormatDetectorFactory previous_ = SetDateFormatDetectorFactory(nullptr);
