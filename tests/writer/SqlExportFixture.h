@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "db/SqliteDBClasses.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"
 #include "source/UniDBReader.h"
+#include "tests/common/TestEnv.h"
 #include "writer/SqlExportOptions.h"
 #include "writer/WriterClasses.h"
 
@@ -123,6 +126,36 @@ inline std::string ExportSql(TUniConnection& connection, const std::string& sql,
   writer.AfterWork();
   reader.Close();
   return writer.Template();
+}
+
+inline const char* kColumns[] = {"id", "i", "r", "s", "b", "\"we]ird \"\"col\"\" `x` 'y'\"", "\"select\""};
+
+// Runs SQL text with the sqlite3 shell on a database; its output.
+inline std::string Shell(const std::string& db, const std::string& sql) {
+  const std::string script = db + ".script.sql";
+  WriteFile(script, sql);
+  std::string out;
+  const int status = RunCommand("sqlite3 -bail '" + db + "' < '" + script + "'", &out);
+  EXPECT_EQ(status, 0) << out;
+  return out;
+}
+
+// Rows of the source whose every column is the same value of the same
+// storage class in the copy (IS compares exactly, NULLs included).
+inline std::string SameRows(const std::string& copy, const std::string& source, const std::string& idFilter) {
+  std::string on = "a.id = b.id";
+  for (const char* c : kColumns)
+    on += std::string(" and a.") + c + " is b." + c + " and typeof(a." + c + ") = typeof(b." + c + ")";
+  const std::string sql = "attach '" + source + "' as s; select (select count(*) from s.t a join main.t b on " + on +
+                          idFilter + ") || '/' || (select count(*) from s.t a where 1" + idFilter + ");";
+  return Shell(copy, sql);
+}
+
+// The copy's table "t" with the same structure as the source.
+inline void CreateCopyTable(const std::string& path) {
+  Shell(path,
+        "create table t (id INTEGER PRIMARY KEY, i INTEGER, r REAL, s TEXT, b BLOB, "
+        "\"we]ird \"\"col\"\" `x` 'y'\" TEXT, \"select\" TEXT);");
 }
 
 }  // namespace qb::test

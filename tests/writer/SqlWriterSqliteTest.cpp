@@ -8,29 +8,6 @@
 namespace qb {
 namespace {
 
-const char* kColumns[] = {"id", "i", "r", "s", "b", "\"we]ird \"\"col\"\" `x` 'y'\"", "\"select\""};
-
-// Runs SQL text with the sqlite3 shell on a database; its output.
-std::string Shell(const std::string& db, const std::string& sql) {
-  const std::string script = db + ".script.sql";
-  test::WriteFile(script, sql);
-  std::string out;
-  const int status = test::RunCommand("sqlite3 -bail '" + db + "' < '" + script + "'", &out);
-  EXPECT_EQ(status, 0) << out;
-  return out;
-}
-
-// Rows of the source whose every column is the same value of the same
-// storage class in the copy (IS compares exactly, NULLs included).
-std::string SameRows(const std::string& copy, const std::string& source, const std::string& idFilter) {
-  std::string on = "a.id = b.id";
-  for (const char* c : kColumns)
-    on += std::string(" and a.") + c + " is b." + c + " and typeof(a." + c + ") = typeof(b." + c + ")";
-  const std::string sql = "attach '" + source + "' as s; select (select count(*) from s.t a join main.t b on " + on +
-                          idFilter + ") || '/' || (select count(*) from s.t a where 1" + idFilter + ");";
-  return Shell(copy, sql);
-}
-
 class SqlWriterSqlite : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -38,12 +15,6 @@ protected:
     // SQLite keeps what a column holds: text in numeric columns as well.
     connection_.ExecSQL("insert into t (id, i, r, s) values (11, '12abc', '1,5x', 'mixed')");
   }
-  void CreateCopy(const std::string& path) {
-    Shell(path,
-          "create table t (id INTEGER PRIMARY KEY, i INTEGER, r REAL, s TEXT, b BLOB, "
-          "\"we]ird \"\"col\"\" `x` 'y'\" TEXT, \"select\" TEXT);");
-  }
-
   test::TTempDir dir_;
   std::string source_ = dir_.File("source.db");
   TUniConnection connection_;
@@ -52,14 +23,14 @@ protected:
 TEST_F(SqlWriterSqlite, InsertStatementsGiveBackEveryRowExactly) {
   const std::string sql = dir_.File("t.sql");
   const std::string copy = dir_.File("copy.db");
-  CreateCopy(copy);
+  test::CreateCopyTable(copy);
   const std::string statement = test::ExportSql(connection_, "select * from t", "t", "SQLite", "Insert", "", sql);
   EXPECT_EQ(statement,
             "insert into [t] ([id],[i],[r],[s],[b],\"we]ird \"\"col\"\" `x` 'y'\",[select]) \r\n"
             "  values (:p_id_0,:p_i_0,:p_r_0,:p_s_0,:p_b_0,:p_we_ird__col___x___y__0,:p_select_0) ;\r\n");
   std::string out;
   ASSERT_EQ(test::RunCommand("sqlite3 -bail '" + copy + "' < '" + sql + "'", &out), 0) << out;
-  EXPECT_EQ(SameRows(copy, source_, ""), "11/11\n");
+  EXPECT_EQ(test::SameRows(copy, source_, ""), "11/11\n");
   const std::string text = test::ReadFile(sql);
   EXPECT_NE(text.find("X'00FF10275C0D0A'"), std::string::npos);
   EXPECT_NE(text.find("'O''Brien said \"hi\"'"), std::string::npos);
@@ -70,40 +41,40 @@ TEST_F(SqlWriterSqlite, InsertStatementsGiveBackEveryRowExactly) {
 TEST_F(SqlWriterSqlite, UpsertStatementsReplaceTheRowsOfTheSameKey) {
   const std::string sql = dir_.File("t.sql");
   const std::string copy = dir_.File("copy.db");
-  CreateCopy(copy);
+  test::CreateCopyTable(copy);
   // Some rows already there with other values, one row the source lacks.
-  Shell(copy,
+  test::Shell(copy,
         "insert into t (id, i, s) values (1, 99, 'old'), (5, null, 'older'), (10, 1, 'x'), (100, 7, 'kept');");
   test::ExportSql(connection_, "select * from t", "t", "SQLite", "Upsert", "id", sql);
   std::string out;
   ASSERT_EQ(test::RunCommand("sqlite3 -bail '" + copy + "' < '" + sql + "'", &out), 0) << out;
-  EXPECT_EQ(SameRows(copy, source_, ""), "11/11\n");
-  EXPECT_EQ(Shell(copy, "select count(*), max(s) from t where id = 100"), "1|kept\n");
+  EXPECT_EQ(test::SameRows(copy, source_, ""), "11/11\n");
+  EXPECT_EQ(test::Shell(copy, "select count(*), max(s) from t where id = 100"), "1|kept\n");
 }
 
 TEST_F(SqlWriterSqlite, ReplaceModeEmptiesTheTableFirst) {
   const std::string sql = dir_.File("t.sql");
   const std::string copy = dir_.File("copy.db");
-  CreateCopy(copy);
-  Shell(copy, "insert into t (id, s) values (500, 'gone');");
+  test::CreateCopyTable(copy);
+  test::Shell(copy, "insert into t (id, s) values (500, 'gone');");
   test::ExportSql(connection_, "select * from t", "t", "SQLite", "", "", sql);
   EXPECT_EQ(test::ReadFile(sql).rfind("delete from [t];\r\ninsert into [t] (", 0), 0u);
   std::string out;
   ASSERT_EQ(test::RunCommand("sqlite3 -bail '" + copy + "' < '" + sql + "'", &out), 0) << out;
-  EXPECT_EQ(SameRows(copy, source_, ""), "11/11\n");
-  EXPECT_EQ(Shell(copy, "select count(*) from t"), "11\n");
+  EXPECT_EQ(test::SameRows(copy, source_, ""), "11/11\n");
+  EXPECT_EQ(test::Shell(copy, "select count(*) from t"), "11\n");
 }
 
 TEST_F(SqlWriterSqlite, UpdateStatementsChangeTheRowsOfTheKey) {
   const std::string sql = dir_.File("t.sql");
   const std::string copy = dir_.File("copy.db");
-  CreateCopy(copy);
-  Shell(copy, "insert into t (id, s) select id, 'before' from (select 1 id union select 3 union select 6);");
+  test::CreateCopyTable(copy);
+  test::Shell(copy, "insert into t (id, s) select id, 'before' from (select 1 id union select 3 union select 6);");
   test::ExportSql(connection_, "select * from t", "t", "SQLite", "update", "ID", sql);
   std::string out;
   ASSERT_EQ(test::RunCommand("sqlite3 -bail '" + copy + "' < '" + sql + "'", &out), 0) << out;
-  EXPECT_EQ(SameRows(copy, source_, " and a.id in (1, 3, 6)"), "3/3\n");
-  EXPECT_EQ(Shell(copy, "select count(*) from t"), "3\n");
+  EXPECT_EQ(test::SameRows(copy, source_, " and a.id in (1, 3, 6)"), "3/3\n");
+  EXPECT_EQ(test::Shell(copy, "select count(*) from t"), "3\n");
 }
 
 }  // namespace
