@@ -52,6 +52,12 @@ public:
   // Appends the string literal of a text: the escaped text between single
   // quotes.
   virtual void StringLiteral(std::string_view text, std::string& out) const;
+  // The literal of an infinite floating-point value; empty where the kind
+  // has none (the value is then written as the text it is).
+  virtual std::string InfinityLiteral(bool negative) const {
+    (void)negative;
+    return {};
+  }
   // Appends the literal of binary data given as hexadecimal digits (two per
   // byte). The base writes the digits as a string literal, which keeps every
   // byte readable where the kind has no binary literal.

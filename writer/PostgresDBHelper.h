@@ -19,6 +19,9 @@ public:
   std::string BlobTypeName() const override { return "BYTEA"; }
   std::string ClobTypeName() const override { return "TEXT"; }
   void BinaryLiteral(std::string_view hexDigits, std::string& out) const override;
+  std::string InfinityLiteral(bool negative) const override {
+    return negative ? "'-Infinity'::float8" : "'Infinity'::float8";
+  }
 };
 
 // Makes TPostgresDBHelper creatable under "UPostgresDBHelper.TPostgresDBHelper".

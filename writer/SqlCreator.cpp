@@ -356,6 +356,14 @@ void TSqlCreator::RenderNumber(TColumn& column, std::size_t index, std::string_v
     column.Value.append(value);
     return;
   }
+  if (value == "inf" || value == "-inf") {
+    // An infinite real as the reader writes it.
+    const std::string literal = Helper().InfinityLiteral(value[0] == '-');
+    if (!literal.empty()) {
+      column.Value.append(literal);
+      return;
+    }
+  }
   scratch_.assign(value);
   for (char& c : scratch_)
     if (c == '\r' || c == '\n') c = ' ';

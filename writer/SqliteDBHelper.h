@@ -23,6 +23,8 @@ public:
   // shell reads a CR LF inside a quoted text as LF alone.
   void StringLiteral(std::string_view text, std::string& out) const override;
   void BinaryLiteral(std::string_view hexDigits, std::string& out) const override;
+  // 1e999 (SQLite reads it as infinity).
+  std::string InfinityLiteral(bool negative) const override { return negative ? "-1e999" : "1e999"; }
 
   // True when `name` is one complete quoted identifier of SQLite.
   static bool IsQuotedName(std::string_view name);

@@ -14,6 +14,7 @@ protected:
     test::CreateSourceTable(connection_, source_);
     // SQLite keeps what a column holds: text in numeric columns as well.
     connection_.ExecSQL("insert into t (id, i, r, s) values (11, '12abc', '1,5x', 'mixed')");
+    connection_.ExecSQL("insert into t (id, i, r) values (12, 5, 1e999), (13, 6, -1e999)");
   }
   test::TTempDir dir_;
   std::string source_ = dir_.File("source.db");
@@ -30,7 +31,7 @@ TEST_F(SqlWriterSqlite, InsertStatementsGiveBackEveryRowExactly) {
             "  values (:p_id_0,:p_i_0,:p_r_0,:p_s_0,:p_b_0,:p_we_ird__col___x___y__0,:p_select_0) ;\r\n");
   std::string out;
   ASSERT_EQ(test::RunCommand("sqlite3 -bail '" + copy + "' < '" + sql + "'", &out), 0) << out;
-  EXPECT_EQ(test::SameRows(copy, source_, ""), "11/11\n");
+  EXPECT_EQ(test::SameRows(copy, source_, ""), "13/13\n");
   const std::string text = test::ReadFile(sql);
   EXPECT_NE(text.find("X'00FF10275C0D0A'"), std::string::npos);
   EXPECT_NE(text.find("'O''Brien said \"hi\"'"), std::string::npos);
@@ -48,7 +49,7 @@ TEST_F(SqlWriterSqlite, UpsertStatementsReplaceTheRowsOfTheSameKey) {
   test::ExportSql(connection_, "select * from t", "t", "SQLite", "Upsert", "id", sql);
   std::string out;
   ASSERT_EQ(test::RunCommand("sqlite3 -bail '" + copy + "' < '" + sql + "'", &out), 0) << out;
-  EXPECT_EQ(test::SameRows(copy, source_, ""), "11/11\n");
+  EXPECT_EQ(test::SameRows(copy, source_, ""), "13/13\n");
   EXPECT_EQ(test::Shell(copy, "select count(*), max(s) from t where id = 100"), "1|kept\n");
 }
 
@@ -61,8 +62,8 @@ TEST_F(SqlWriterSqlite, ReplaceModeEmptiesTheTableFirst) {
   EXPECT_EQ(test::ReadFile(sql).rfind("delete from [t];\r\ninsert into [t] (", 0), 0u);
   std::string out;
   ASSERT_EQ(test::RunCommand("sqlite3 -bail '" + copy + "' < '" + sql + "'", &out), 0) << out;
-  EXPECT_EQ(test::SameRows(copy, source_, ""), "11/11\n");
-  EXPECT_EQ(test::Shell(copy, "select count(*) from t"), "11\n");
+  EXPECT_EQ(test::SameRows(copy, source_, ""), "13/13\n");
+  EXPECT_EQ(test::Shell(copy, "select count(*) from t"), "13\n");
 }
 
 TEST_F(SqlWriterSqlite, UpdateStatementsChangeTheRowsOfTheKey) {
