@@ -2,6 +2,7 @@
 
 #include "db/SqliteDBDictionary.h"
 #include "db/SqliteDBLogonOption.h"
+#include "format/SqliteDateFormatParser.h"
 #include "writer/SqliteDBHelper.h"
 
 namespace qb {
@@ -13,6 +14,7 @@ void RegisterSqliteDBClasses() {
   RegisterSqliteDBLogonOption();
   RegisterSqliteDBHelper();
   RegisterSqliteDBDictionary();
+  RegisterSqliteDateFormatParser();
 }
 
 }  // namespace qb

@@ -14,6 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   python3 python3-openpyxl python3-xlrd
   locales
+  postgresql mariadb-server
 )
 
 missing=()

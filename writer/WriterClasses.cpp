@@ -1,6 +1,10 @@
 #include "writer/WriterClasses.h"
 
 #include "db/RttiUtil.h"
+#include "format/DateFormatDialects.h"
+#include "writer/AccessDBHelper.h"
+#include "writer/DB2DBHelper.h"
+#include "writer/DBFDBHelper.h"
 #include "writer/ExcelExportOptions.h"
 #include "writer/ExcelFolderContainOptions.h"
 #include "writer/ExcelWriter.h"
@@ -8,13 +12,32 @@
 #include "writer/HtmlWriter.h"
 #include "writer/JsonExportOptions.h"
 #include "writer/JsonWriter.h"
+#include "writer/MsSqlDBHelper.h"
+#include "writer/MysqlDBHelper.h"
 #include "writer/NativeExcelObject.h"
+#include "writer/OracleDBHelper.h"
+#include "writer/PostgresDBHelper.h"
+#include "writer/SqlExportOptions.h"
+#include "writer/SqlWriter.h"
+#include "writer/SqliteDBHelper.h"
 #include "writer/TxtExportOptions.h"
 #include "writer/TxtWriter.h"
 #include "writer/XmlExportOptions.h"
 #include "writer/XmlWriter.h"
 
 namespace qb {
+
+void RegisterSqlDialects() {
+  RegisterAccessDBHelper();
+  RegisterDB2DBHelper();
+  RegisterMsSqlDBHelper();
+  RegisterMysqlDBHelper();
+  RegisterOracleDBHelper();
+  RegisterPostgresDBHelper();
+  RegisterSqliteDBHelper();
+  RegisterDBFDBHelper();
+  RegisterDateFormatParsers();
+}
 
 void RegisterWriterClasses() {
   TRttiUtil::RegisterType<TTxtWriter>("UTxtWriter.TTxtWriter");
@@ -29,6 +52,9 @@ void RegisterWriterClasses() {
   TRttiUtil::RegisterType<TExcelExportOptions>("UExcelExportOptions.TExcelExportOptions");
   TRttiUtil::RegisterType<TExcelFolderContainOptions>("UExcelFolderContainOptions.TExcelFolderContainOptions");
   TRttiUtil::RegisterType<TNativeExcelObject>("UNativeExcelObject.TNativeExcelObject");
+  TRttiUtil::RegisterType<TSqlWriter>("USqlWriter.TSqlWriter");
+  TRttiUtil::RegisterType<TSqlExportOptions>("USqlExportOptions.TSqlExportOptions");
+  RegisterSqlDialects();
 }
 
 }  // namespace qb
