@@ -5,49 +5,11 @@
 #include "platform/Codepage.h"
 #include "platform/Utf8.h"
 #include "writer/TextFileOutput.h"
+#include "writer/ValueText.h"
 
 namespace qb {
 
-namespace {
-
-constexpr std::array<bool, 256> MakeHtmlSpecial() {
-  std::array<bool, 256> table{};
-  table['&'] = table['<'] = table['>'] = table['"'] = table['\''] = true;
-  return table;
-}
-
-constexpr std::array<bool, 256> kHtmlSpecial = MakeHtmlSpecial();
-
-}  // namespace
-
-void AppendHtmlEscaped(std::string& out, std::string_view text) {
-  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (!kHtmlSpecial[data[i]]) continue;
-    out.append(text.data() + run, i - run);
-    run = i + 1;
-    switch (data[i]) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += "&#39;";
-        break;
-    }
-  }
-  out.append(text.data() + run, size - run);
-}
+void AppendHtmlEscaped(std::string& out, std::string_view text) { AppendMarkupEscaped(out, text); }
 
 std::string HtmlCharsetOf(std::string_view encodingName) {
   const TEncodingChoice choice = ChooseEncoding(encodingName);

@@ -1,5 +1,7 @@
 #include "writer/ValueText.h"
 
+#include <array>
+
 namespace qb {
 
 std::size_t DecodeUtf8Sequence(const unsigned char* data, std::size_t size, char32_t& codePoint) {
@@ -67,6 +69,47 @@ void AppendUpperHex(std::string& out, unsigned long value, int minDigits) {
   } while (value != 0);
   while (n < minDigits) buf[n++] = '0';
   while (n > 0) out += buf[--n];
+}
+
+namespace {
+
+constexpr std::array<bool, 256> MakeMarkupSpecial() {
+  std::array<bool, 256> table{};
+  table['&'] = table['<'] = table['>'] = table['"'] = table['\''] = true;
+  return table;
+}
+
+constexpr std::array<bool, 256> kMarkupSpecial = MakeMarkupSpecial();
+
+}  // namespace
+
+void AppendMarkupEscaped(std::string& out, std::string_view text) {
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (!kMarkupSpecial[data[i]]) continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (data[i]) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += "&#39;";
+        break;
+    }
+  }
+  out.append(text.data() + run, size - run);
 }
 
 }  // namespace qb

@@ -20,4 +20,8 @@ void AppendBase64(std::string& out, std::string_view bytes);
 // Appends value as upper-case hexadecimal digits, at least minDigits.
 void AppendUpperHex(std::string& out, unsigned long value, int minDigits);
 
+// Appends text with "&", "<", ">", '"' and "'" written as markup references
+// (HTML pages and XML attributes); other bytes are copied as they are.
+void AppendMarkupEscaped(std::string& out, std::string_view text);
+
 }  // namespace qb

@@ -14,6 +14,7 @@
 
 #include "platform/Error.h"
 #include "platform/Utf8.h"
+#include "writer/ValueText.h"
 
 namespace qb {
 
@@ -51,50 +52,7 @@ void AppendEscapeCode(std::string& out, unsigned code) {
   out += '_';
 }
 
-// Length of the well-formed UTF-8 sequence at i, 0 when there is none; code
-// receives the code point.
-std::size_t Utf8SequenceAt(const unsigned char* data, std::size_t size, std::size_t i, unsigned& code) {
-  const unsigned char c = data[i];
-  std::size_t length;
-  unsigned min;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2, code = c & 0x1F, min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3, code = c & 0x0F, min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4, code = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + length > size) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((data[i + k] & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (data[i + k] & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
-
-void AppendXmlAttr(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
+void AppendXmlAttr(std::string& out, std::string_view text) { AppendMarkupEscaped(out, text); }
 
 }  // namespace
 
@@ -110,8 +68,8 @@ bool AppendOoxmlText(std::string& out, std::string_view text) {
       continue;
     }
     if (c >= 0x80) {
-      unsigned code = 0;
-      const std::size_t length = Utf8SequenceAt(data, size, i, code);
+      char32_t code = 0;
+      const std::size_t length = DecodeUtf8Sequence(data + i, size - i, code);
       if (length != 0 && code != 0xFFFE && code != 0xFFFF) {
         i += length;
         continue;
