@@ -16,7 +16,10 @@ TEST(ExampleSessions, WorkspaceExportsEveryKindExactly) {
   ASSERT_EQ(RunCommand("/usr/bin/python3 '" + examples + "/make_example_db.py' '" + dir.File("shop.db") + "'"), 0);
   test::WriteFile(dir.File("all.txt"), examples + "/sessions/customers.uld\n" + examples +
                                            "/sessions/order_totals.ulq\n" + examples + "/sessions/all_orders.uls\n" +
-                                           examples + "/sessions/every_table.ula\n");
+                                           examples + "/sessions/every_table.ula\n" + examples +
+                                           "/sessions/orders_json.uld\n" + examples + "/sessions/products_xlsx.uld\n" +
+                                           examples + "/sessions/customers_sql.uld\n" + examples +
+                                           "/sessions/order_totals_xml.ulq\n");
   std::string out;
   ASSERT_EQ(RunCommand("cd '" + dir.Path() + "' && '" + test::ProgramPath() +
                            "' sqlite_database=shop.db workspace=all.txt logfile=run.log",
@@ -55,6 +58,28 @@ want = expect("select * from orders")
 want += expect("select * from orders_archive")[1:]
 if rows != want:
     print("mismatch all_orders.csv", rows[:3], want[:3]); bad += 1
+import json, xml.etree.ElementTree as ET, openpyxl
+def typed(sql):
+    cur = con.execute(sql)
+    return [d[0] for d in cur.description], [list(r) for r in cur]
+names, rows = typed("select * from orders")
+if json.load(open("output/orders.json", encoding="utf-8"))["orders"] != [dict(zip(names, r)) for r in rows]:
+    print("mismatch orders.json"); bad += 1
+names, rows = typed("select id, name, price, category from products")
+sheet = openpyxl.load_workbook("output/products.xlsx").active
+got = [[c.value for c in r][:4] for r in sheet.iter_rows()]
+if got != [names] + rows:
+    print("mismatch products.xlsx", got[:2]); bad += 1
+copy = sqlite3.connect(":memory:")
+copy.execute(con.execute("select sql from sqlite_master where name='customers'").fetchone()[0])
+copy.executescript(open("output/customers.sql", encoding="utf-8").read())
+if copy.execute("select * from customers").fetchall() != con.execute("select * from customers").fetchall():
+    print("mismatch customers.sql"); bad += 1
+names, rows = typed("select * from order_totals order by order_id")
+root = ET.parse("output/order_totals.xml").getroot()
+got = [[e.find(n).text or "" for n in names] for e in root]
+if got != [[text(v) for v in r] for r in rows]:
+    print("mismatch order_totals.xml", got[:2]); bad += 1
 sys.exit(bad)
 )PY");
   EXPECT_EQ(RunCommand("cd '" + dir.Path() + "' && /usr/bin/python3 check.py shop.db", &out), 0) << out;
