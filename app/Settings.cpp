@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "platform/Codepage.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 
 namespace qb {
@@ -27,7 +28,8 @@ std::string ConfigIniFile() { return GetUserFolder(kSettingsFolderName) + "confi
 void LoadProgramSettings() {
   TProgramSettings loaded;
 
-  const std::string configFile = ConfigIniFile();
+  // Only read when it exists: looking for it creates no folder.
+  const std::string configFile = AppDataFolder() + "/" + kSettingsFolderName + "/config.ini";
   if (std::filesystem::exists(configFile)) {
     TIniFile ini(configFile);
     long long readBuffer = ini.ReadInteger("DBRead", "ReadBuffer", 50);
@@ -41,7 +43,15 @@ void LoadProgramSettings() {
 
   TRegistry registry;
   std::optional<std::string> notShowLaunch = registry.ReadString(kRegistryKey, "NotShowLaunch");
-  if (!notShowLaunch) registry.WriteString(kRegistryKey, "NotShowLaunch", "");
+  if (!notShowLaunch) {
+    // The empty value is created for the start dialog; a store that cannot be
+    // written (a read-only home of a scheduled job) does not stop the program.
+    try {
+      registry.WriteString(kRegistryKey, "NotShowLaunch", "");
+    } catch (const std::exception& error) {
+      TLog::GetGlobalLogger().Debug(error.what());
+    }
+  }
   loaded.NotShowLaunch = RegistryTextToBool(notShowLaunch.value_or(""), false);
 
   SetAnsiCodePage(loaded.AnsiCodePage);

@@ -95,3 +95,20 @@ TEST(Settings, NotShowLaunch) {
 
 }  // namespace
 }  // namespace qb
+
+namespace qb {
+namespace {
+
+TEST(Settings, AStoreThatCannotBeWrittenDoesNotStopTheProgram) {
+  test::TFakeUser user;
+  test::WriteFile(user.Home() + "/plainfile", "x");
+  test::TScopedEnv env;
+  env.Set("XDG_CONFIG_HOME", user.Home() + "/plainfile/config");
+  EXPECT_NO_THROW(LoadProgramSettings());
+  EXPECT_FALSE(ProgramSettings().NotShowLaunch);
+  // Looking for config.ini creates no folder.
+  EXPECT_FALSE(test::FileExists(user.DataHome() + "/Quillbarrow"));
+}
+
+}  // namespace
+}  // namespace qb
