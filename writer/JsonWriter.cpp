@@ -387,6 +387,7 @@ TJsonWriter::TColumn& TJsonWriter::Column(int index) {
 
 void TJsonWriter::NewRecord() {
   line_.clear();
+  memberWritten_ = false;
   if (separatorDue_) line_ += ",\r\n";
   switch (layout_) {
     case TLayout::WithName:
@@ -404,11 +405,12 @@ void TJsonWriter::NewRecord() {
   }
 }
 
-void TJsonWriter::AppendKey(int index) { line_ += keys_[static_cast<std::size_t>(index)]; }
-
-void TJsonWriter::EndMember(int index) {
-  if (index < fieldCount_ - 1) line_ += ',';
-  if (layout_ != TLayout::Lines) line_ += "\r\n";
+// The separator goes before every member but the first, so a record of a
+// later table with fewer columns than the first one ends without a comma.
+void TJsonWriter::AppendKey(int index) {
+  if (memberWritten_) line_ += layout_ == TLayout::Lines ? "," : ",\r\n";
+  memberWritten_ = true;
+  line_ += keys_[static_cast<std::size_t>(index)];
 }
 
 TDateFormatParser& TJsonWriter::DateParser() {
@@ -487,10 +489,7 @@ void TJsonWriter::AppendEmbedded(std::string_view value) {
 void TJsonWriter::SetValue(int index, std::string_view value) {
   const TColumn& column = Column(index);
   AppendKey(index);
-  if (!column.DateFormat.empty() && !value.empty() && AppendDate(value, column.DateFormat)) {
-    EndMember(index);
-    return;
-  }
+  if (!column.DateFormat.empty() && !value.empty() && AppendDate(value, column.DateFormat)) return;
   if (column.Float && decimalSeparator_ != '.') {
     const std::size_t at = value.find(decimalSeparator_);
     if (at != std::string_view::npos) {
@@ -503,7 +502,6 @@ void TJsonWriter::SetValue(int index, std::string_view value) {
                             (value.front() == '[' && value.back() == ']'))) {
     if (IsJsonText(value, nesting_)) {
       AppendEmbedded(value);
-      EndMember(index);
       return;
     }
   }
@@ -524,17 +522,16 @@ void TJsonWriter::SetValue(int index, std::string_view value) {
       AppendString(value);
       break;
   }
-  EndMember(index);
 }
 
 void TJsonWriter::SetNullValue(int index) {
   Column(index);
   AppendKey(index);
   line_ += "null";
-  EndMember(index);
 }
 
 void TJsonWriter::Write() {
+  if (memberWritten_ && layout_ != TLayout::Lines) line_ += "\r\n";
   switch (layout_) {
     case TLayout::WithName:
       line_ += "\t\t}";

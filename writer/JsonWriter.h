@@ -76,7 +76,6 @@ private:
   TColumn& Column(int index);
   bool AppendDate(std::string_view value, const std::string& format);
   void AppendKey(int index);
-  void EndMember(int index);
   void AppendString(std::string_view value);
   void AppendEmbedded(std::string_view value);
   TDateFormatParser& DateParser();
@@ -89,6 +88,7 @@ private:
   TLayout layout_ = TLayout::Lines;
   bool ansi_ = false;
   bool separatorDue_ = false;
+  bool memberWritten_ = false;  // in the current record
   // Per destination column: indentation, quoted name and colon.
   std::vector<std::string> keys_;
   std::vector<TColumn> columns_;

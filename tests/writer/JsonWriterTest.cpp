@@ -206,6 +206,54 @@ TEST(JsonWriter, LayoutsWholeFiles) {
   }
 }
 
+// Several tables into one file keep the first table's columns; a later table
+// with fewer columns still gives records without a dangling comma.
+TEST(JsonWriter, LaterTableWithFewerColumnsStaysValid) {
+  struct TCase {
+    const char* layout;
+    std::string expected;
+  };
+  const TCase cases[] = {
+      {"Array With Name",
+       "{\r\n\t\"orders\":\r\n\t[\r\n"
+       "\t\t{\r\n\t\t\t\"id\":1,\r\n\t\t\t\"name\":\"x\",\r\n\t\t\t\"price\":2\r\n\t\t},\r\n"
+       "\t\t{\r\n\t\t\t\"id\":7,\r\n\t\t\t\"name\":\"y\"\r\n\t\t}\r\n"
+       "\t]\r\n}"},
+      {"Array Without Name",
+       "[\r\n\t{\r\n\t\t\"id\":1,\r\n\t\t\"name\":\"x\",\r\n\t\t\"price\":2\r\n\t},\r\n"
+       "\t{\r\n\t\t\"id\":7,\r\n\t\t\"name\":\"y\"\r\n\t}\r\n]"},
+      {"One By One",
+       "{\r\n\t\"id\":1,\r\n\t\"name\":\"x\",\r\n\t\"price\":2\r\n},\r\n"
+       "{\r\n\t\"id\":7,\r\n\t\"name\":\"y\"\r\n}\r\n"},
+      {"JSON Lines", "{\"id\":1,\"name\":\"x\",\"price\":2}\r\n{\"id\":7,\"name\":\"y\"}\r\n"},
+  };
+  for (const TCase& c : cases) {
+    TTempDir dir;
+    const std::string path = dir.File("o.json");
+    TJsonWriter writer;
+    SetUpJsonWriter(writer, path, "UTF-8", {"id", "name", "price"}, {ftLargeint, ftWideString, ftFloat}, "orders");
+    writer.SetJsonFormat(c.layout);
+    writer.BeforeWork();
+    writer.NewRecord();
+    writer.SetValue(0, "1");
+    writer.SetValue(1, "x");
+    writer.SetValue(2, "2");
+    writer.Write();
+    TTableStruct second;
+    second.SetTable("archive");
+    second.SetSelectedNames({"id", "name"});
+    second.FieldTypes().Set("id", ftLargeint);
+    second.FieldTypes().Set("name", ftWideString);
+    writer.InitBySourceTableStruct(second);
+    writer.NewRecord();
+    writer.SetValue(0, "7");
+    writer.SetValue(1, "y");
+    writer.Write();
+    writer.AfterWork();
+    EXPECT_EQ(ReadFile(path), c.expected) << c.layout;
+  }
+}
+
 TEST(JsonWriter, UnicodeFileLosesNoCharacterAtTheEnd) {
   TTempDir dir;
   TJsonWriter writer;
