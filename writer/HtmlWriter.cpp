@@ -30,7 +30,55 @@ std::string HtmlCharsetOf(std::string_view encodingName) {
   return "UTF-8";
 }
 
+// Escapes text; with "ANSI" the characters the code page lacks become
+// character references, the others are left to the file's conversion.
+void THtmlWriter::AppendText(std::string_view text) {
+  if (!ansi_) {
+    AppendHtmlEscaped(line_, text);
+    return;
+  }
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (data[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t c = 0;
+    const std::size_t length = DecodeUtf8Sequence(data + i, text.size() - i, c);
+    if (length == 0) {
+      ++i;
+      continue;
+    }
+    if (AnsiHas(c, text.substr(i, length))) {
+      i += length;
+      continue;
+    }
+    AppendHtmlEscaped(line_, text.substr(run, i - run));
+    line_ += "&#x";
+    AppendUpperHex(line_, c, 1);
+    line_ += ';';
+    i += length;
+    run = i;
+  }
+  AppendHtmlEscaped(line_, text.substr(run));
+}
+
+bool THtmlWriter::AnsiHas(char32_t c, std::string_view utf8) {
+  const auto known = ansiKnown_.find(c);
+  if (known != ansiKnown_.end()) return known->second;
+  if (!ansiProbe_) ansiProbe_ = std::make_unique<TCodeConverter>("UTF-8", AnsiCodePage());
+  probe_.clear();
+  ansiProbe_->Convert(utf8, probe_);
+  const bool has = probe_ != "?";
+  ansiKnown_.emplace(c, has);
+  return has;
+}
+
 void THtmlWriter::BeforeWork() {
+  ansi_ = ChooseEncoding(Encoding()).Encoding == TTextEncoding::Ansi;
+  ansiKnown_.clear();
+  ansiProbe_.reset();
   OpenFile();
   line_.clear();
   line_ += "<html>\r\n";
@@ -50,7 +98,7 @@ void THtmlWriter::BeforeWork() {
       "<tr>\r\n";
   for (const std::string& name : FieldNames()) {
     line_ += "<td>";
-    AppendHtmlEscaped(line_, name);
+    AppendText(name);
     line_ += "</td>\r\n";
   }
   line_ += "</tr>\r\n";
@@ -63,7 +111,7 @@ void THtmlWriter::NewRecord() { line_.assign("<tr>\r\n"); }
 void THtmlWriter::SetValue(int index, std::string_view value) {
   (void)index;
   line_ += "<td>";
-  AppendHtmlEscaped(line_, value);
+  AppendText(value);
   line_ += "</td>\r\n";
 }
 

@@ -1,7 +1,10 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
+#include "platform/Codepage.h"
 #include "writer/FileWriter.h"
 
 namespace qb {
@@ -10,7 +13,8 @@ namespace qb {
 // the column names, then one row per record. Every value and name is written
 // with "&", "<", ">", '"' and "'" escaped as character references, and the
 // head declares the character set of the file's encoding. NULL and the empty
-// text both give an empty cell.
+// text both give an empty cell. With "ANSI" a character that the code page
+// lacks is written as a numeric character reference instead of "?".
 class THtmlWriter : public TFlatFileWriter {
 public:
   // Opens the file, writes the page head and the header row.
@@ -22,6 +26,15 @@ public:
   void AfterWork() override;
 
   const std::string& Line() const { return line_; }
+
+private:
+  void AppendText(std::string_view text);
+  bool AnsiHas(char32_t c, std::string_view utf8);
+
+  bool ansi_ = false;
+  std::unique_ptr<TCodeConverter> ansiProbe_;
+  std::unordered_map<char32_t, bool> ansiKnown_;
+  std::string probe_;
 };
 
 // Appends text to out with the five HTML special characters escaped.

@@ -82,6 +82,31 @@ TEST(HtmlWriter, DeclaresTheCharacterSetOfItsEncoding) {
   for (const TCase& c : cases) EXPECT_EQ(HtmlCharsetOf(c.Encoding), c.Charset) << c.Encoding;
 }
 
+// An "ANSI" page keeps every character: those of the code page as its bytes,
+// the others as character references (never "?").
+TEST(HtmlWriter, AnsiPageWritesMissingCharactersAsReferences) {
+  struct TCase {
+    std::string Value, Cell;
+  };
+  test::TAnsiCodePageGuard ansi("CP1252");
+  const TCase cases[] = {
+      {"plain", "<td>plain</td>"},
+      {"Zo\xc3\xab \xe2\x82\xac", "<td>Zo\xeb \x80</td>"},
+      {"\xe4\xb8\xad<\xe6\x96\x87>", "<td>&#x4E2D;&lt;&#x6587;&gt;</td>"},
+      {"a \xf0\x9f\x98\x80 & ?", "<td>a &#x1F600; &amp; ?</td>"},
+      {"\xc4\x80\xc3\xa9", "<td>&#x100;\xe9</td>"},
+  };
+  for (const TCase& c : cases) {
+    TTempDir dir;
+    THtmlWriter writer;
+    SetUpHtmlWriter(writer, dir.File("t.html"), "ANSI", {"v\xe4\xb8\xad"});
+    WriteRows(writer, {{c.Value}});
+    const std::string html = ReadFile(dir.File("t.html"));
+    EXPECT_NE(html.find("<td>v&#x4E2D;</td>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<tr>\r\n" + c.Cell + "\r\n</tr>\r\n</table>"), std::string::npos) << c.Value << "\n" << html;
+  }
+}
+
 // What a standard HTML parser reads back is the table of values.
 TEST(HtmlWriter, ParsesBackIntoTheSameTable) {
   TTempDir dir;
