@@ -1,5 +1,6 @@
 #include "engine/ConvertItem.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/Log.h"
@@ -59,7 +60,9 @@ void TConvertItem::Prepare() {
 
   Step("ConfigDataReaderWithConvertRowsSelectOptions");
   if (rowsSelectOptions_->IsPart()) {
-    const long long skip = rowsSelectOptions_->SkipRows;
+    // A negative skip in a hand-written session skips nothing; taken as it is
+    // it would move the window's row numbers past the rows really read.
+    const long long skip = std::max<long long>(rowsSelectOptions_->SkipRows, 0);
     const std::int64_t count = reader_->RecordCount();
     if (count > 0 && count < skip + 1)
       throw Exception("Error: Skip rows (" + std::to_string(skip) + ") >= Total rows (" + std::to_string(count) + ")");

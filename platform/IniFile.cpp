@@ -349,6 +349,12 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
   return std::string(Utf8Left(line ? Unquote(line->Value()) : defaultValue, maxChars));
 }
 
+std::string TIniFile::ReadRawString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                    std::size_t maxChars) {
+  const TLine* line = impl_->FindValue(section, key);
+  return std::string(Utf8Left(line ? line->Value() : defaultValue, maxChars));
+}
+
 std::optional<std::string> TIniFile::FindString(std::string_view section, std::string_view key) {
   const TLine* line = impl_->FindValue(section, key);
   if (!line) return std::nullopt;

@@ -59,6 +59,10 @@ public:
 
   std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue,
                          std::size_t maxChars = kDefaultReadSize);
+  // The value with surrounding blanks removed but its quotes kept, for values
+  // whose own syntax uses quotes (delimited name lists).
+  std::string ReadRawString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                            std::size_t maxChars = kDefaultReadSize);
   // The whole value (blanks and one pair of quotes removed, no size limit),
   // or nothing when the key is missing.
   std::optional<std::string> FindString(std::string_view section, std::string_view key);

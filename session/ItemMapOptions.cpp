@@ -53,9 +53,9 @@ void TItemMapSourceColumnOptions::SetItems(const std::vector<std::string>& names
 
 void TTableItemMapSourceColumnOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   TSessionFile file(fileName);
-  std::vector<std::string> names = ParseDelimitedText(file.ReadString(section, "SelectedItems"));
-  if (names.empty()) names = ParseDelimitedText(file.ReadString(section, "SelectedTables"));
-  if (names.empty()) names = ParseDelimitedText(file.ReadString(section, "Tables"));
+  std::vector<std::string> names = ParseDelimitedText(file.ReadList(section, "SelectedItems"));
+  if (names.empty()) names = ParseDelimitedText(file.ReadList(section, "SelectedTables"));
+  if (names.empty()) names = ParseDelimitedText(file.ReadList(section, "Tables"));
   SetItems(names);
 }
 

@@ -89,9 +89,9 @@ void TSourceItemsOptions::SaveToFile(const std::string& fileName, const std::str
 
 void TSourceItemsOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   TSessionFile file(fileName);
-  Items = ParseDelimitedText(file.ReadString(section, "SelectedItems"));
-  if (Items.empty()) Items = ParseDelimitedText(file.ReadString(section, "Tables"));
-  if (Items.empty()) Items = ParseDelimitedText(file.ReadString(section, "Collections"));
+  Items = ParseDelimitedText(file.ReadList(section, "SelectedItems"));
+  if (Items.empty()) Items = ParseDelimitedText(file.ReadList(section, "Tables"));
+  if (Items.empty()) Items = ParseDelimitedText(file.ReadList(section, "Collections"));
   if (!Items.empty()) return;
   const std::string maps = file.ReadString(section, "TableMaps");
   if (maps.empty()) return;

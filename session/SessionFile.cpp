@@ -33,6 +33,10 @@ std::string TSessionFile::ReadStringOr(std::string_view section, std::string_vie
   return value.empty() ? std::string(defaultValue) : value;
 }
 
+std::string TSessionFile::ReadList(std::string_view section, std::string_view key) {
+  return ini_.ReadRawString(section, key, "", kMaxValueChars);
+}
+
 long long TSessionFile::ReadInteger(std::string_view section, std::string_view key, long long defaultValue) {
   return ini_.ReadInteger(section, key, defaultValue);
 }

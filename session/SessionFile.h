@@ -26,6 +26,10 @@ public:
   // all are empty.
   std::string ReadStringOr(std::string_view section, std::string_view key,
                            std::initializer_list<std::string_view> olderKeys, std::string_view defaultValue = "");
+  // A delimited name list ("a,\"b c\",d"): read with its quotes, since the
+  // pair around a value that starts and ends with a quoted name belongs to
+  // the list, not to the value.
+  std::string ReadList(std::string_view section, std::string_view key);
   long long ReadInteger(std::string_view section, std::string_view key, long long defaultValue);
   bool ReadBool(std::string_view section, std::string_view key, bool defaultValue);
   // Multi-line text: "{<br>}" turned back into "\r\n".

@@ -39,9 +39,9 @@ void TTableSourceOptions::LoadFromFile(const std::string& fileName, const std::s
   legacyNames_.clear();
   if (AsciiLower(section) == "unload" && SelectedNames().empty()) {
     TSessionFile file(fileName);
-    std::string names = file.ReadString(section, "SelectedFields");
+    std::string names = file.ReadList(section, "SelectedFields");
     if (names.empty()) {
-      names = file.ReadString(section, "UnloadFields");
+      names = file.ReadList(section, "UnloadFields");
       if (!names.empty()) {
         legacy_ = true;
         legacyNames_ = ParseLegacyNames(names);

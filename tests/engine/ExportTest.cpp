@@ -160,6 +160,9 @@ TEST(Export, RowWindowExportsExactlyTheRowsAskedFor) {
       {"window reaching past the end", 10, 8, 5, {}, {"9", "10"}},
       {"skip beyond the end gives nothing", 10, 20, 3, {}, {}},
       {"whole source when the window is larger", 3, 0, 100, {}, {"1", "2", "3"}},
+      {"a negative skip skips nothing", 4, -2, 10, {}, {"1", "2", "3", "4"}},
+      {"a negative skip with a short window", 4, -3, 2, {}, {"1", "2"}},
+      {"a negative row count loads nothing", 4, 1, -1, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

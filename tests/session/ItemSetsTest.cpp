@@ -43,6 +43,10 @@ TEST(ItemSets, SelectedItemsAndOlderKeys) {
     std::vector<std::string> items;
   } cases[] = {
       {"SelectedItems=orders,\"order items\",customers\n", {"orders", "order items", "customers"}},
+      {"SelectedItems=\"order items\",orders,\"order lines\"\n", {"order items", "orders", "order lines"}},
+      {"SelectedItems=\"order items\"\n", {"order items"}},
+      {"SelectedItems = \"a\"\"b\",\"c d\" \n", {"a\"b", "c d"}},
+      {"Tables=\"order items\",\"x y\"\n", {"order items", "x y"}},
       {"Tables=orders,items\n", {"orders", "items"}},
       {"Collections=c1\n", {"c1"}},
       {"TableMaps=True#orders#x|0#customers|-1#items\n", {"orders", "items"}},
@@ -220,6 +224,13 @@ TEST(ItemSets, LoadingSeveralTablesSessions) {
   // The item map reads "SelectedTables" where the choice does not.
   EXPECT_EQ(session->GetItemCount(), 1);
   EXPECT_EQ(session->SourceSetOptions().GetItemCount(), 0);
+
+  // A list whose first and last names are quoted keeps its quotes.
+  const std::string quoted = env.File("quoted.ula");
+  test::WriteFile(quoted, "[Unload]\nSourceType=TableSet\nDestType=CsvSet\nSelectedItems=\"orders\",\"customers\"\n");
+  session = env.Factory.LoadConvertSession(quoted);
+  EXPECT_EQ(dynamic_cast<TNToNItemMapOptions&>(session->ItemMapOptions()).Items(),
+            (std::vector<TItemMapItem>{{true, "orders", ""}, {true, "customers", ""}}));
 
   // Several tables into one file always load the template; with no table
   // chosen there is no sample to read.

@@ -43,6 +43,8 @@ TEST(SourceOptions, TableSelectionAndStatement) {
       {"older keys Schema and Table", "Schema=main\nTable=items\nColumns=2\n", "select [b] from [main].[items]", {1}},
       {"older column names of an Unload section", "SourceTable=items\nUnloadFields=\"e\",b\n",
        "select [e],[b] from [items]", {0, 1, 2, 3, 4}},
+      {"older column names quoted first and last", "SourceTable=items\nUnloadFields=\"e\",\"b\"\n",
+       "select [e],[b] from [items]", {0, 1, 2, 3, 4}},
       {"a view", "SourceTable=big_orders\nShowViews=1\n", "select [id],[total] from [big_orders]", {0, 1}},
   };
   for (const Case& c : cases) {
@@ -77,6 +79,8 @@ TEST(SourceOptions, OlderColumnNames) {
   auto selected = LoadTable(env, "SourceTable=items\nSelectedFields=\"c\",a\n");
   EXPECT_EQ(selected->SelectedNames(), (std::vector<std::string>{"c", "a"}));
   EXPECT_FALSE(selected->LegacyColumns());
+  auto quoted = LoadTable(env, "SourceTable=items\nSelectedFields=\"c\",\"a\"\n");
+  EXPECT_EQ(quoted->SelectedNames(), (std::vector<std::string>{"c", "a"}));
   auto unload = LoadTable(env, "SourceTable=items\nUnloadFields=d,\"b\"\n");
   EXPECT_TRUE(unload->LegacyColumns());
   EXPECT_EQ(unload->GetSelectedSourceNames(), (std::vector<std::string>{"d", "b"}));
