@@ -64,6 +64,11 @@ TEST_F(DateFormatDialects, ValuesAreRewrittenForEachKind) {
       {"SQLite", "not a date", "dd/mm/yyyy", "not a date"},
       {"MySQL", "2024/01/31 PM 01:45:00", "%Y/%m/%d %p %h:%i:%s", "2024/01/31 01:45:00 PM"},
       {"MySQL", "2024-01-31 13:45:00.1234567", "yyyy-mm-dd hh24:mi:ss.fffffff", "2024-01-31 13:45:00.123456"},
+      // The zone is cut once: cutting again would eat fraction digits.
+      {"MySQL", "2024-01-31 13:45:00.1234567 +01:00", "yyyy-mm-dd hh24:mi:ss.fffffff TZR",
+       "2024-01-31 13:45:00.123456"},
+      {"MySQL", "2024-01-31 13:45:00.9876549 -05:30", "yyyy-mm-dd hh24:mi:ss.fffffff TZR",
+       "2024-01-31 13:45:00.987654"},
       {"DB2", "2024-01-31T13:45:00.123Z", "YYYY-MM-DDTHH24:MI:SS.FF3Z", "2024-01-31 13:45:00.123"},
       {"Oracle", "2024-01-31 13:45:00.1234567", "yyyy-mm-dd hh24:mi:ss.fffffff", "2024-01-31 13:45:00.123456"},
       {"Access", "20240131", "yyyymmdd", "2024-01-31"},
