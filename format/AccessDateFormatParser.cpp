@@ -81,8 +81,10 @@ void TAccessDateFormatParser::ConvertValue() {
     r = std::string(Sub(v, 1, 10)) + " " + std::string(SubFrom(v, 12));
   } else if (f == "yyyy-mm-dd hh24.mi.ss.ff" && n >= 22) {
     r = std::string(Sub(v, 1, 19));
+    fractionCut_ = true;
   } else if (f == "yyyy.mm.dd hh24:mi:ss.fff" && n >= 22) {
     r = ReplaceAll(Sub(v, 1, 19), ".", "-");
+    fractionCut_ = true;
   } else if (f == "yyyymmddhh24miss") {
     r = Join3(Sub(v, 1, 4), Sub(v, 5, 6), Sub(v, 7, 8), "-") + " " +
         Join3(Sub(v, 9, 10), Sub(v, 11, 12), Sub(v, 13, 14), ":");
@@ -118,7 +120,8 @@ void TAccessDateFormatParser::FinishValue() {
   UnwrapIsoDate();
   CutZone();
   CutZ();
-  CutFraction();
+  if (!fractionCut_) CutFraction();
+  fractionCut_ = false;
   TToSpace();
   CutDayName();
 }

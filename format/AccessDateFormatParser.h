@@ -16,6 +16,11 @@ public:
 protected:
   // Whether the formats marked for Access alone are converted.
   virtual bool AccessOnlyFormats() const { return true; }
+
+private:
+  // The conversion already dropped the fraction; cutting again would take
+  // the seconds for a fraction.
+  bool fractionCut_ = false;
 };
 
 // Makes TAccessDateFormatParser creatable under "UAccessDateFormatParser.TAccessDateFormatParser".

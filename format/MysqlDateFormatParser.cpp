@@ -23,6 +23,7 @@ void TMysqlDateFormatParser::ConvertValue() {
     CutZone();
     TrimValue();
     if (!v.empty()) v.pop_back();
+    zoneCut_ = true;
   } else if (f == "yyyy/mm/dd AM hh:mi:ss" || f == "yyyy-mm-dd AM hh:mi:ss") {
     const std::string designator(Before(RestPart(v), " "));
     std::string out = ReplaceFirst(v, " " + designator, "");
@@ -41,7 +42,8 @@ void TMysqlDateFormatParser::FinishValue() {
   LocalMonthsToEnglish();
   LocalAmPmToEnglish();
   UnwrapIsoDate();
-  CutZone();
+  if (!zoneCut_) CutZone();
+  zoneCut_ = false;
   CutDayName();
 }
 

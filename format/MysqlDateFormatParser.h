@@ -11,6 +11,11 @@ public:
   void FinishValue() override;
   std::string FormatName(std::string_view genericName) override;
   std::string FunctionFormat(std::string_view format, TFieldType fieldType) override;
+
+private:
+  // The conversion already cut the zone; cutting again would take the last
+  // digits of the fraction for an offset.
+  bool zoneCut_ = false;
 };
 
 // Makes TMysqlDateFormatParser creatable under "UMysqlDateFormatParser.TMysqlDateFormatParser".

@@ -166,6 +166,10 @@ std::string TSqlCreator::DeleteStatement() {
 std::string TSqlCreator::Expression(std::size_t index, const std::string& placeholder) {
   TColumn& column = columns_[index];
   if (column.Kind != TKind::Date || !Helper().NeedDateConversion()) return placeholder;
+  // A column left to detection has no one format to name: the kinds would
+  // spell the words as a format (DB2 even turns the first "T" into a space).
+  const std::string_view stored = Trim(column.DateFormat);
+  if (SameTextAscii(stored, "auto detect") || SameTextAscii(stored, "detect per record")) return placeholder;
   const std::string format = DateParser().FunctionFormat(column.DateFormat, ftDateTime);
   const std::string_view trimmed = Trim(format);
   if (trimmed.empty() || SameTextAscii(trimmed, "auto detect")) return placeholder;

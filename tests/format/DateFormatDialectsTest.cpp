@@ -64,6 +64,11 @@ TEST_F(DateFormatDialects, ValuesAreRewrittenForEachKind) {
       {"SQLite", "not a date", "dd/mm/yyyy", "not a date"},
       {"MySQL", "2024/01/31 PM 01:45:00", "%Y/%m/%d %p %h:%i:%s", "2024/01/31 01:45:00 PM"},
       {"MySQL", "2024-01-31 13:45:00.1234567", "yyyy-mm-dd hh24:mi:ss.fffffff", "2024-01-31 13:45:00.123456"},
+      // The zone is cut once: cutting again would eat fraction digits.
+      {"MySQL", "2024-01-31 13:45:00.1234567 +01:00", "yyyy-mm-dd hh24:mi:ss.fffffff TZR",
+       "2024-01-31 13:45:00.123456"},
+      {"MySQL", "2024-01-31 13:45:00.9876549 -05:30", "yyyy-mm-dd hh24:mi:ss.fffffff TZR",
+       "2024-01-31 13:45:00.987654"},
       {"DB2", "2024-01-31T13:45:00.123Z", "YYYY-MM-DDTHH24:MI:SS.FF3Z", "2024-01-31 13:45:00.123"},
       {"Oracle", "2024-01-31 13:45:00.1234567", "yyyy-mm-dd hh24:mi:ss.fffffff", "2024-01-31 13:45:00.123456"},
       {"Access", "20240131", "yyyymmdd", "2024-01-31"},
@@ -72,6 +77,11 @@ TEST_F(DateFormatDialects, ValuesAreRewrittenForEachKind) {
       {"Access", "2024_01_31 13_45_00", "yyyy_mm_dd hh24_mi_ss", "2024-01-31 13:45:00"},
       {"DBF", "2024_01_31 13_45_00", "yyyy_mm_dd hh24_mi_ss", "2024_01_31 13_45_00"},
       {"DBF", "31.01.2024", "dd.mm.yyyy", "31-01-2024"},
+      // The fraction is dropped once: dropping again would take the seconds.
+      {"Access", "2024.01.31 13:45:00.123", "yyyy.mm.dd hh24:mi:ss.fff", "2024-01-31 13:45:00"},
+      {"DBF", "2024.01.31 13:45:00.123", "yyyy.mm.dd hh24:mi:ss.fff", "2024-01-31 13:45:00"},
+      {"Access", "2024-01-31 13.45.00.12", "yyyy-mm-dd hh24.mi.ss.ff", "2024-01-31 13.45.00"},
+      {"Access", "2024-01-31 13:45:00.123", "yyyy-mm-dd hh24:mi:ss.fff", "2024-01-31 13:45:00"},
       {"SQL Server", "31/01/24", "dd/mm/yy", "01-31-2024"},
       {"SQL Server", "31 Jan 2024", "dd mon yyyy", "2024-1-31"},
       {"SQL Server", "31.01.2024. 13:45:00", "dd.mm.yyyy. hh24:mi:ss", "2024-01-31 13:45:00"},

@@ -233,7 +233,17 @@ TEST(SqlWriterStatements, DateExpressionsOfTheConvertingTargets) {
   EXPECT_EQ(statementOf("PostgreSQL", "YYYY-MM-DD HH24:MI:SS.US"),
             "to_timestamp(:p_d_0,'YYYY-MM-DD HH24:MI:SS.US')) ;\r\n");
   EXPECT_EQ(statementOf("MySQL", "%Y/%m/%d %p %h:%i:%s"), "str_to_date(:p_d_0,'%Y/%m/%d %h:%i:%s %p')) ;\r\n");
-  EXPECT_EQ(statementOf("MySQL", "Auto Detect"), ":p_d_0) ;\r\n");
+  // A column left to detection is written as its text, whatever the target.
+  for (const char* kind : {"MySQL", "DB2", "Oracle", "PostgreSQL"}) {
+    EXPECT_EQ(statementOf(kind, "Auto Detect"), ":p_d_0) ;\r\n") << kind;
+    EXPECT_EQ(statementOf(kind, " auto detect "), ":p_d_0) ;\r\n") << kind;
+    EXPECT_EQ(statementOf(kind, "detect per record"), ":p_d_0) ;\r\n") << kind;
+  }
+  // Detected per value, each value is written in the target's notation.
+  setup.Kind = "DB2";
+  setup.DateFormats = {{"d", "detect per record"}};
+  EXPECT_EQ(ValuesOf(Export(setup, {{"2024-01-31T13:45:00.123Z"}, {"1900-01-01"}})),
+            (std::vector<std::string>{"('2024-01-31 13:45:00.123')", "(null)"}));
   EXPECT_EQ(statementOf("PostgreSQL", "it's"), "to_timestamp(:p_d_0,'IT''S')) ;\r\n");
   EXPECT_EQ(statementOf("SQL Server", "dd/mm/yyyy"), ":p_d_0) ;\r\n");
 
