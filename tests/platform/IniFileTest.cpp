@@ -376,6 +376,29 @@ TEST(IniFile, KilledWriterNeverLeavesAHalfWrittenFile) {
     ASSERT_TRUE(content == fileA || content == fileB) << "round " << round << ": " << content.size() << " bytes";
     (content == fileA ? sawA : sawB)++;
   }
+  if (sawB == 0) {
+    // A loaded machine may have killed every writer before its first write
+    // completed: one more writer runs until a complete write is seen.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        TIniFile ini(path);
+        for (unsigned i = 0;; ++i) ini.WriteString("S", "k", i % 2 ? valueA : valueB);
+      } catch (...) {
+      }
+      _exit(1);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string content;
+    while (std::chrono::steady_clock::now() < until && (content = ReadFile(path)) != fileB) usleep(1000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (content == fileB) ++sawB;
+    content = ReadFile(path);
+    ASSERT_TRUE(content == fileA || content == fileB) << "last round: " << content.size() << " bytes";
+  }
   EXPECT_GT(sawB, 0) << "the writer never finished a write";
   // Killed writers may leave their temporary files; none takes the target's name.
   for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
