@@ -166,15 +166,15 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
   std::string text;
   if (!ReadWholeFile(workspaceFileName_, text)) throw Exception("Cannot read workspace file: " + workspaceFileName_);
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  // A line ends with LF, CR LF or a bare CR, whichever editor wrote the file;
+  // the line ending is not part of the file name.
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t eol = text.find('\n', pos);
+    std::size_t eol = text.find_first_of("\r\n", pos);
     if (eol == std::string::npos) eol = text.size();
     std::string line = text.substr(pos, eol - pos);
-    // A file written on Windows ends its lines with CR LF: the CR belongs to
-    // the line ending, not to the file name.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     pos = eol + 1;
+    if (eol < text.size() && text[eol] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
     RunSessionFile(line);
   }
 }

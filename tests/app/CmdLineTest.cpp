@@ -104,6 +104,36 @@ TEST_F(CmdLineRun, ScriptRunsAndSucceeds) {
   EXPECT_EQ(log.find("[error]"), std::string::npos);
 }
 
+// A workspace lists one session per line, whatever editor wrote it: LF,
+// CR LF and a bare CR all end a line.
+TEST_F(CmdLineRun, WorkspaceLinesEndWithLfCrLfOrCr) {
+  for (const char* name : {"a", "b", "c"})
+    WriteFile(dir_.File(std::string(name) + ".uld"),
+              std::string("[Unload]\nConvertType=TableToSelectFile\nSourceType=Table\nDestType=Csv\nSourceTable=t\n"
+                          "DestFile=") + name + ".csv\n");
+  struct Case {
+    const char* name;
+    const char* content;
+  } cases[] = {
+      {"LF", "a.uld\nb.uld\nc.uld\n"},
+      {"CR LF", "a.uld\r\nb.uld\r\nc.uld\r\n"},
+      {"CR", "a.uld\rb.uld\rc.uld\r"},
+      {"mixed, no ending after the last line", "a.uld\rb.uld\r\nc.uld"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"a", "b", "c"}) std::remove(dir_.File(std::string(name) + ".csv").c_str());
+    WriteFile(dir_.File("ws.txt"), c.content);
+    std::string log;
+    EXPECT_EQ(Run("sqlite_database=shop.db workspace=ws.txt", &log), 0) << log;
+    for (const char* name : {"a", "b", "c"}) {
+      EXPECT_NE(log.find(std::string("[info]\t") + name + ".uld\r\n"), std::string::npos) << log;
+      EXPECT_TRUE(test::FileExists(dir_.File(std::string(name) + ".csv"))) << name;
+    }
+    EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+  }
+}
+
 TEST_F(CmdLineRun, HelpAndVersion) {
   std::string out;
   EXPECT_EQ(RunCommand("'" + test::ProgramPath() + "' --help", &out), 0);
