@@ -56,6 +56,14 @@ void TTableItemMapSourceColumnOptions::LoadFromFile(const std::string& fileName,
   std::vector<std::string> names = ParseDelimitedText(file.ReadList(section, "SelectedItems"));
   if (names.empty()) names = ParseDelimitedText(file.ReadList(section, "SelectedTables"));
   if (names.empty()) names = ParseDelimitedText(file.ReadList(section, "Tables"));
+  if (names.empty()) {
+    // The remaining older keys of the table choice ("Collections",
+    // "TableMaps"): the tables it selects are the items to run, so a file
+    // that names its tables only there does not run nothing.
+    TSourceItemsOptions chosen;
+    chosen.LoadFromFile(fileName, section);
+    names = std::move(chosen.Items);
+  }
   SetItems(names);
 }
 

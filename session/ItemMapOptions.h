@@ -79,7 +79,8 @@ protected:
   TSourceSetOptions* sourceSet_ = nullptr;
 };
 
-// Table names read from "SelectedItems", else "SelectedTables", else "Tables".
+// Table names read from "SelectedItems", else "SelectedTables", else "Tables",
+// else the table choice's remaining older keys ("Collections", "TableMaps").
 class TTableItemMapSourceColumnOptions : public TItemMapSourceColumnOptions {
 public:
   void LoadFromFile(const std::string& fileName, const std::string& section) override;

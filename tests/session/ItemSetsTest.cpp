@@ -225,6 +225,29 @@ TEST(ItemSets, LoadingSeveralTablesSessions) {
   EXPECT_EQ(session->GetItemCount(), 1);
   EXPECT_EQ(session->SourceSetOptions().GetItemCount(), 0);
 
+  // Each table the choice selects through an older key gets its own file:
+  // the item map reads the same keys, so such a file never runs no table.
+  struct OlderKey {
+    const char* content;
+    std::vector<std::string> names;
+  } olderKeys[] = {
+      {"Tables=orders,customers\n", {"orders", "customers"}},
+      {"Collections=customers,orders\n", {"customers", "orders"}},
+      {"TableMaps=True#orders|False#items|1#customers\n", {"orders", "customers"}},
+      {"SelectedItems=orders\nTableMaps=True#customers\n", {"orders"}},
+  };
+  for (const OlderKey& c : olderKeys) {
+    SCOPED_TRACE(c.content);
+    const std::string older = env.File("older.ula");
+    test::WriteFile(older, std::string("[Unload]\nSourceType=TableSet\nDestType=CsvSet\n") + c.content);
+    session = env.Factory.LoadConvertSession(older);
+    std::vector<TItemMapItem> expected;
+    for (const std::string& name : c.names) expected.push_back({true, name, ""});
+    EXPECT_EQ(dynamic_cast<TNToNItemMapOptions&>(session->ItemMapOptions()).Items(), expected);
+    EXPECT_EQ(session->GetItemCount(), static_cast<int>(c.names.size()));
+    EXPECT_EQ(session->SourceSetOptions().GetItemCount(), static_cast<int>(c.names.size()));
+  }
+
   // A list whose first and last names are quoted keeps its quotes.
   const std::string quoted = env.File("quoted.ula");
   test::WriteFile(quoted, "[Unload]\nSourceType=TableSet\nDestType=CsvSet\nSelectedItems=\"orders\",\"customers\"\n");
