@@ -94,11 +94,13 @@ void TSourceItemsOptions::LoadFromFile(const std::string& fileName, const std::s
   if (Items.empty()) Items = ParseDelimitedText(file.ReadList(section, "Collections"));
   if (!Items.empty()) return;
   const std::string maps = file.ReadString(section, "TableMaps");
-  if (maps.empty()) return;
-  for (const std::string& entry : SplitText(maps, '|')) {
+  for (const std::string& entry : maps.empty() ? std::vector<std::string>() : SplitText(maps, '|')) {
     const std::vector<std::string> parts = SplitText(entry, '#');
     if (parts.size() >= 2 && StrToBool(parts[0])) Items.push_back(parts[1]);
   }
+  // "SelectedTables" is the older key the tables-to-files item map reads; a
+  // file that names its tables only there must be able to apply them.
+  if (Items.empty()) Items = ParseDelimitedText(file.ReadList(section, "SelectedTables"));
 }
 
 bool TSourceItemsOptions::SameAs(const TDataConvertModel& other) const {

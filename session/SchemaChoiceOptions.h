@@ -23,8 +23,9 @@ public:
 
   // "SelectedItems" as a comma-separated list.
   void SaveToFile(const std::string& fileName, const std::string& section) override;
-  // "SelectedItems", else the older "Tables", "Collections", and "TableMaps"
-  // (entries "flag#name" separated by "|"; entries whose flag is true).
+  // "SelectedItems", else the older "Tables", "Collections", "TableMaps"
+  // (entries "flag#name" separated by "|"; entries whose flag is true), and
+  // "SelectedTables".
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool SameAs(const TDataConvertModel& other) const override;
 };

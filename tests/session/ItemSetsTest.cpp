@@ -51,6 +51,9 @@ TEST(ItemSets, SelectedItemsAndOlderKeys) {
       {"Collections=c1\n", {"c1"}},
       {"TableMaps=True#orders#x|0#customers|-1#items\n", {"orders", "items"}},
       {"SelectedItems=a\nTables=b\nTableMaps=1#c\n", {"a"}},
+      {"SelectedTables=orders,\"order items\"\n", {"orders", "order items"}},
+      {"Tables=a\nSelectedTables=b\n", {"a"}},
+      {"TableMaps=0#a\nSelectedTables=b\n", {"b"}},
       {"", {}},
   };
   for (const Case& c : cases) {
@@ -221,9 +224,12 @@ TEST(ItemSets, LoadingSeveralTablesSessions) {
                   "[Unload]\nSourceType=TableSet\nDestType=CsvSet\nSelectedTables=items\nColumns=2\nMapColumns=1\n");
   session = env.Factory.LoadConvertSession(mapped);
   EXPECT_EQ(session->SourceSetOptions().CurrentSourceOptions().SelectedPositions(), std::vector<int>{1});
-  // The item map reads "SelectedTables" where the choice does not.
+  // The choice reads the item map's older key "SelectedTables" as well, so
+  // the table it names can be applied.
   EXPECT_EQ(session->GetItemCount(), 1);
-  EXPECT_EQ(session->SourceSetOptions().GetItemCount(), 0);
+  EXPECT_EQ(session->SourceSetOptions().GetItemCount(), 1);
+  EXPECT_NO_THROW(session->PrepareItem(0));
+  EXPECT_EQ(session->GetSourceItemName(), "items");
 
   // Each table the choice selects through an older key gets its own file:
   // the item map reads the same keys, so such a file never runs no table.
@@ -232,6 +238,7 @@ TEST(ItemSets, LoadingSeveralTablesSessions) {
     std::vector<std::string> names;
   } olderKeys[] = {
       {"Tables=orders,customers\n", {"orders", "customers"}},
+      {"SelectedTables=customers\n", {"customers"}},
       {"Collections=customers,orders\n", {"customers", "orders"}},
       {"TableMaps=True#orders|False#items|1#customers\n", {"orders", "customers"}},
       {"SelectedItems=orders\nTableMaps=True#customers\n", {"orders"}},
