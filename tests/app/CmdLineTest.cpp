@@ -2,6 +2,7 @@
 
 #include "Version.h"
 #include "app/CmdLineProcessor.h"
+#include "db/PasswordCipher.h"
 #include "tests/common/TestEnv.h"
 
 namespace qb {
@@ -131,6 +132,97 @@ TEST_F(CmdLineRun, WorkspaceLinesEndWithLfCrLfOrCr) {
       EXPECT_TRUE(test::FileExists(dir_.File(std::string(name) + ".csv"))) << name;
     }
     EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+  }
+}
+
+// Every way a run can log on: the logon parameters (and their short names)
+// or the "SourceDB" section of the session given with "session", plain and
+// encrypted databases, relative and absolute paths with blanks, passwords
+// kept plainly or enciphered. The logon values of "session" also serve the
+// sessions of a workspace.
+TEST_F(CmdLineRun, LogsOnFromParametersOrTheSessionsSourceDBSection) {
+  RunCommand("mkdir -p '" + dir_.File("my data") + "'");
+  const std::string secret = dir_.File("my data/se cret.db");
+  RunCommand("printf \"%s\" \"PRAGMA key='pass word'; create table t(a integer); insert into t values (7);\" | "
+             "sqlcipher '" + secret + "'");
+  const std::string session =
+      "[Unload]\nConvertType=TableToSelectFile\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=out.csv\n";
+  auto withLogon = [&](const std::string& section) { return session + "[SourceDB]\n" + section; };
+  WriteFile(dir_.File("plain.uld"), session);
+  WriteFile(dir_.File("ws.txt"), "plain.uld\n");
+  struct Case {
+    const char* name;
+    std::string sessionFile;
+    std::string args;
+    const char* value;  // the exported value; empty when the logon fails
+    std::string logged;
+  } cases[] = {
+      {"parameters, plain, relative", session, "sqlite_database=shop.db", "1", ""},
+      {"short names, encrypted, absolute with blanks", session,
+       "\"database=" + secret + "\" \"password=pass word\"", "7", ""},
+      {"parameters, relative path with blanks", session,
+       "\"sqlite_database=my data/se cret.db\" \"sqlite_password= pass word \"", "7", ""},
+      {"parameters, wrong password", session, "\"sqlite_database=my data/se cret.db\" sqlite_password=nope", "",
+       "[error]\tCan not via cmd login database my data/se cret.db. "},
+      {"section, plain, relative", withLogon("Database=shop.db\n"), "", "1", ""},
+      {"section, password kept plainly", withLogon("Database=" + secret + "\nPassword=pass word\nPasswordEncrypted=0\n"),
+       "", "7", ""},
+      {"section, password enciphered",
+       withLogon("SavePassword=1\nPasswordEncrypted=1\nPassword=" + EncryptPassword("pass word") +
+                 "\nUseUnicode=1\nUseSSH=0\nDBType=Sqlite\nDatabase=\"my data/se cret.db\"\n"),
+       "", "7", ""},
+      {"section, enciphered password read as plain text",
+       withLogon("Database=" + secret + "\nPassword=" + EncryptPassword("pass word") + "\n"), "", "",
+       "[error]\tCan not via ini login database " + secret + ". "},
+      {"section, enciphered password that is not hexadecimal",
+       withLogon("Database=" + secret + "\nPassword=pass word\nPasswordEncrypted=1\n"), "", "",
+       "[error]\tError: not a Hex String"},
+      {"section name in other letter case", "[sourcedb]\nDatabase=shop.db\n" + session, "", "1", ""},
+      {"parameters win over the section", withLogon("Database=nofile.db\n"), "sqlite_database=shop.db", "1", ""},
+      {"session's logon serves the workspace", withLogon("Database=shop.db\n"), "workspace=ws.txt", "1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir_.File("s.uld"), c.sessionFile);
+    std::remove(dir_.File("out.csv").c_str());
+    std::string log;
+    const int status = Run(c.args + " session=s.uld", &log);
+    if (*c.value) {
+      EXPECT_EQ(status, 0) << log;
+      EXPECT_EQ(test::FileExists(dir_.File("out.csv")) ? ReadFile(dir_.File("out.csv")) : "", std::string(c.value) + "\r\n");
+      EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(status, 1) << log;
+      EXPECT_FALSE(test::FileExists(dir_.File("out.csv")));
+    }
+    if (!c.logged.empty()) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+  }
+}
+
+// Without "logfile" nothing is written but the errors reach standard error
+// and the status tells the outcome.
+TEST_F(CmdLineRun, WithoutLogFileErrorsGoToStandardError) {
+  WriteFile(dir_.File("gone.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=gone\nDestFile=g.csv\n");
+  WriteFile(dir_.File("ws.txt"), "nothere.uld\ngone.uld\n");
+  struct Case {
+    std::string args;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"session=a.uld", {"[error]\tCan not logon Source DB, no cmd params, no ini values."}},
+      {"sqlite_database=shop.db workspace=ws.txt",
+       {"[error]\tsession file: nothere.uld not exists.", "[error]\tno such table: gone"}},
+      {"sqlite_database=shop.db dest_sql=x.sql",
+       {"[error]\tcan not execute sql file, check your parameter sql/source_sql/dest_sql."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out;
+    EXPECT_EQ(RunCommand("{ cd '" + dir_.Path() + "' && '" + test::ProgramPath() + "' " + c.args + " 2>&1 >/dev/null; }",
+                         &out, false),
+              1);
+    for (const std::string& error : c.errors) EXPECT_NE(out.find(error), std::string::npos) << out;
   }
 }
 
