@@ -226,6 +226,38 @@ TEST_F(CmdLineRun, WithoutLogFileErrorsGoToStandardError) {
   }
 }
 
+// A workspace whose second session fails: a session that fails while it
+// runs (its output cannot be written) does not keep the next one from
+// running; a session that cannot be loaded ends the workspace. Either way
+// the status is not 0.
+TEST_F(CmdLineRun, WorkspaceWithAFailingSession) {
+  auto csvSession = [](const std::string& table, const std::string& file) {
+    return "[Unload]\nConvertType=TableToSelectFile\nSourceType=Table\nDestType=Csv\nSourceTable=" + table +
+           "\nDestFile=" + file + "\n";
+  };
+  WriteFile(dir_.File("first.uld"), csvSession("t", "first.csv"));
+  WriteFile(dir_.File("unwritable.uld"), csvSession("t", "shop.db/x.csv"));
+  WriteFile(dir_.File("unloadable.uld"), csvSession("gone", "gone.csv"));
+  WriteFile(dir_.File("last.uld"), csvSession("t", "last.csv"));
+  struct Case {
+    const char* failing;
+    bool lastRuns;
+    const char* logged;
+  } cases[] = {{"unwritable.uld", true, "] Convert Failed\r\n"}, {"unloadable.uld", false, "[error]\tno such table: gone"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    std::remove(dir_.File("first.csv").c_str());
+    std::remove(dir_.File("last.csv").c_str());
+    WriteFile(dir_.File("ws.txt"), std::string("first.uld\n") + c.failing + "\nlast.uld\n");
+    std::string log;
+    EXPECT_EQ(Run("sqlite_database=shop.db workspace=ws.txt", &log), 1) << log;
+    EXPECT_EQ(ReadFile(dir_.File("first.csv")), "1\r\n");
+    EXPECT_EQ(test::FileExists(dir_.File("last.csv")), c.lastRuns) << log;
+    EXPECT_NE(log.find(std::string("[info]\t") + c.failing), std::string::npos) << log;
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  }
+}
+
 TEST_F(CmdLineRun, HelpAndVersion) {
   std::string out;
   EXPECT_EQ(RunCommand("'" + test::ProgramPath() + "' --help", &out), 0);
