@@ -17,8 +17,6 @@ BUILD=${1:-build}
 case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
 ROWS=${2:-1000000}
 DB=/tmp/bench.db
-PROGRAM="$BUILD/quillbarrow"
-[ -x "$PROGRAM" ] || { echo "no program at $PROGRAM" >&2; exit 1; }
 
 if ! /usr/bin/python3 -c "import xlsxwriter" 2>/dev/null; then
   SUDO=""
@@ -26,17 +24,7 @@ if ! /usr/bin/python3 -c "import xlsxwriter" 2>/dev/null; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends python3-xlsxwriter
 fi
 
-have=$( [ -f "$DB" ] && sqlite3 "$DB" "select count(*) from orders" 2>/dev/null || echo 0)
-if [ "$have" != "$ROWS" ]; then
-  echo "making $DB with $ROWS rows"
-  python3 "$ROOT/../shared/bench/make_db.py" "$DB" "$ROWS"
-fi
-
-WORK=$(mktemp -d /tmp/qbbench.XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
-export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share" XDG_CONFIG_HOME="$WORK/home/.config" \
-  XDG_DOCUMENTS_DIR="$WORK/home/Documents"
-mkdir -p "$HOME"
+. "$ROOT/bench/common.sh"
 
 cat > "$WORK/xlsx.uld" <<SESSION
 [Unload]

@@ -20,21 +20,8 @@ case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
 ROWS=${2:-1000000}
 DB=${3:-/tmp/bench.db}
 RUNS=${4:-3}
-PROGRAM="$BUILD/quillbarrow"
-[ -x "$PROGRAM" ] || { echo "no program at $PROGRAM" >&2; exit 1; }
 
-have=$( [ -f "$DB" ] && sqlite3 "$DB" "select count(*) from orders" 2>/dev/null || echo 0)
-if [ "$have" != "$ROWS" ]; then
-  echo "making $DB with $ROWS rows"
-  python3 "$ROOT/../shared/bench/make_db.py" "$DB" "$ROWS"
-fi
-
-WORK=$(mktemp -d /tmp/qbbench.XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
-# The program's per-user files go to the work folder, never to the user's.
-export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share" XDG_CONFIG_HOME="$WORK/home/.config" \
-  XDG_DOCUMENTS_DIR="$WORK/home/Documents"
-mkdir -p "$HOME"
+. "$ROOT/bench/common.sh"
 
 # session NAME DESTTYPE FILE KEY=VALUE...
 session() {
