@@ -2,7 +2,7 @@
 #include <exception>
 
 #include "app/App.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "platform/Error.h"
 #include "ui/WindowedMode.h"
 

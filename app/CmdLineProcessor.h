@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace qb {
 

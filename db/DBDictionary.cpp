@@ -2,13 +2,13 @@
 
 #include <charconv>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBObjectFactory.h"
 #include "db/UniConnection.h"
 #include "db/UniMetaData.h"
 #include "platform/Error.h"
 #include "platform/Utf8.h"
-#include "writer/DBHelper.h"
+#include "db/DBHelper.h"
 
 namespace qb {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/RttiUtil.h"
-#include "source/NameList.h"
+#include "base/RttiUtil.h"
+#include "base/NameList.h"
 
 namespace qb {
 

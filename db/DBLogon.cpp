@@ -1,12 +1,12 @@
 #include "db/DBLogon.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBLogonForm.h"
 #include "db/DBLogonOption.h"
 #include "db/DBObjectFactory.h"
 #include "db/UniQuery.h"
 #include "platform/Error.h"
-#include "writer/DBHelper.h"
+#include "db/DBHelper.h"
 
 namespace qb {
 

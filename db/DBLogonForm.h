@@ -22,7 +22,7 @@
 
 #include <string>
 
-#include "db/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qb {
 

@@ -6,7 +6,7 @@
 
 #include "db/PasswordCipher.h"
 #include "platform/Utf8.h"
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 
 namespace qb {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "platform/Registry.h"
 
 namespace qb {

@@ -1,16 +1,16 @@
 #include "db/DBObjectFactory.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "db/DBLogonForm.h"
 #include "db/DBLogonOption.h"
-#include "db/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "db/UniSqlExecutor.h"
 #include "platform/Error.h"
 #include "platform/Utf8.h"
 #include "source/UniDBReader.h"
-#include "writer/DBHelper.h"
+#include "db/DBHelper.h"
 
 namespace qb {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "platform/Error.h"
 #include "platform/Utf8.h"
 

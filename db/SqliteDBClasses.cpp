@@ -3,7 +3,7 @@
 #include "db/SqliteDBDictionary.h"
 #include "db/SqliteDBLogonOption.h"
 #include "format/SqliteDateFormatParser.h"
-#include "writer/SqliteDBHelper.h"
+#include "db/SqliteDBHelper.h"
 
 namespace qb {
 

@@ -1,6 +1,6 @@
 #include "db/SqliteDBDictionary.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"
 #include "platform/Utf8.h"

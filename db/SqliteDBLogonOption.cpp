@@ -4,7 +4,7 @@
 
 #include "db/DBObjectFactory.h"
 #include "platform/Utf8.h"
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 
 namespace qb {
 

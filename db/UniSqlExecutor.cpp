@@ -1,6 +1,6 @@
 #include "db/UniSqlExecutor.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/UniConnection.h"
 #include "platform/Error.h"
 

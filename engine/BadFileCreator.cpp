@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Utf8.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "engine/BadFileCreator.h"
 #include "platform/Error.h"
 #include "session/ConvertMiscOptions.h"

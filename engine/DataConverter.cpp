@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "engine/BadFileCreator.h"
 #include "engine/ConvertItem.h"
 #include "platform/Utf8.h"

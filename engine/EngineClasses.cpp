@@ -1,7 +1,7 @@
 #include "engine/EngineClasses.h"
 
 #include "db/DBObjectFactory.h"
-#include "db/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
 #include "format/DateFormatParser.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "db/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qb {
 

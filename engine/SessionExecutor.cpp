@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "app/App.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "engine/DataConverter.h"
 #include "engine/Outputer.h"
 #include "platform/Error.h"

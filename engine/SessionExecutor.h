@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "db/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qb {
 

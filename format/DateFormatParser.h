@@ -8,12 +8,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "db/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "format/DateFormatDetector.h"
 #include "format/DateLocaleTranslator.h"
 #include "format/DateTime.h"
 #include "format/Regex.h"
-#include "source/FieldType.h"
+#include "format/FieldType.h"
 
 namespace qb {
 

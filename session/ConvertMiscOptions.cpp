@@ -1,6 +1,6 @@
 #include "session/ConvertMiscOptions.h"
 
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 
 namespace qb {
 

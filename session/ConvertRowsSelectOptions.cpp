@@ -1,7 +1,7 @@
 #include "session/ConvertRowsSelectOptions.h"
 
 #include "platform/Utf8.h"
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 
 namespace qb {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "session/DataConvertModel.h"
+#include "base/DataConvertModel.h"
 
 namespace qb {
 

@@ -1,6 +1,6 @@
 #include "session/ConvertSession.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "session/SessionObjectFactory.h"
 
 namespace qb {

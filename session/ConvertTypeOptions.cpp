@@ -1,6 +1,6 @@
 #include "session/ConvertTypeOptions.h"
 
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 
 namespace qb {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "session/DataConvertModel.h"
+#include "base/DataConvertModel.h"
 
 namespace qb {
 

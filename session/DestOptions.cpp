@@ -5,7 +5,7 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Utf8.h"
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 
 namespace qb {
 

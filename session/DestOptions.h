@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "session/DataConvertModel.h"
+#include "base/DataConvertModel.h"
 
 namespace qb {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "platform/Error.h"
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 #include "session/SessionObjectFactory.h"
 
 namespace qb {

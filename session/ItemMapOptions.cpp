@@ -1,11 +1,11 @@
 #include "session/ItemMapOptions.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/Error.h"
 #include "platform/Utf8.h"
 #include "session/DestSetOptions.h"
 #include "session/SchemaChoiceOptions.h"
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 #include "session/SessionObjectFactory.h"
 #include "session/SourceSetOptions.h"
 

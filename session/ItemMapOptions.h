@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "session/DataConvertModel.h"
+#include "base/DataConvertModel.h"
 
 namespace qb {
 

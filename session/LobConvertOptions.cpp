@@ -4,7 +4,7 @@
 
 #include "platform/Error.h"
 #include "platform/Paths.h"
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 
 namespace qb {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "platform/Registry.h"
 
 namespace qb {

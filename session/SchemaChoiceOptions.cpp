@@ -2,7 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/Utf8.h"
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 #include "session/TableSourceOptions.h"
 
 namespace qb {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/DataConvertModel.h"
+#include "base/DataConvertModel.h"
 #include "session/SourceOptions.h"
 
 namespace qb {

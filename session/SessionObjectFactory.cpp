@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/Utf8.h"
 #include "session/FileDestOptions.h"
 #include "session/QuerySourceOptions.h"
 #include "session/SchemaChoiceOptions.h"
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 #include "session/TableSourceOptions.h"
 
 namespace qb {

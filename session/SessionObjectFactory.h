@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "db/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
 #include "session/ConvertSession.h"

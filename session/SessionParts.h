@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "db/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qb {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "session/DataConvertModel.h"
-#include "session/SourceDatabase.h"
+#include "base/DataConvertModel.h"
+#include "source/SourceDatabase.h"
 #include "source/FilterDataReader.h"
 #include "source/TableStruct.h"
 

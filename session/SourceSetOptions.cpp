@@ -1,7 +1,7 @@
 #include "session/SourceSetOptions.h"
 
 #include "platform/AtomicFile.h"
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 #include "session/SessionObjectFactory.h"
 
 namespace qb {

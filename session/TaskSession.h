@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "db/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "session/RecentFiles.h"
 
 namespace qb {

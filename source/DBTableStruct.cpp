@@ -1,6 +1,6 @@
 #include "source/DBTableStruct.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
 #include "db/UniQuery.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qb {
 

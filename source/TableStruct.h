@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "source/FieldType.h"
-#include "source/NameList.h"
+#include "format/FieldType.h"
+#include "base/NameList.h"
 
 namespace qb {
 

@@ -3,14 +3,14 @@
 #include <charconv>
 
 #include "app/App.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqliteApi.h"
 #include "db/UniConnection.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Utf8.h"
-#include "writer/DBHelper.h"
+#include "db/DBHelper.h"
 
 namespace qb {
 

@@ -26,7 +26,7 @@
 #include "db/UniQuery.h"
 #include "db/UniScript.h"
 #include "source/DBReader.h"
-#include "source/FieldType.h"
+#include "format/FieldType.h"
 
 namespace qb {
 

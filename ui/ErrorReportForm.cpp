@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/App.h"
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace qb {
 

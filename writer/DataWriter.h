@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/RttiUtil.h"
-#include "source/FieldType.h"
+#include "base/RttiUtil.h"
+#include "format/FieldType.h"
 #include "source/TableStruct.h"
 
 namespace qb {

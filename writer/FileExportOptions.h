@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "session/DataConvertModel.h"
+#include "base/DataConvertModel.h"
 #include "source/TableStruct.h"
 #include "writer/FileWriter.h"
 

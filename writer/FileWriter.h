@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "source/NameList.h"
+#include "base/NameList.h"
 #include "writer/DataWriter.h"
 #include "writer/TextFileOutput.h"
 

@@ -1,7 +1,7 @@
 #include "writer/JsonExportOptions.h"
 
 #include "platform/Error.h"
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 
 namespace qb {
 

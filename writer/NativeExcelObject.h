@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "db/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "writer/Workbook.h"
 
 namespace qb {

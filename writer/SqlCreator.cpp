@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBObjectFactory.h"
 #include "format/DateFormatDialects.h"
 #include "platform/Error.h"

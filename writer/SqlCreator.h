@@ -6,9 +6,9 @@
 
 #include "format/DateFormatParser.h"
 #include "format/NumberFormatParser.h"
-#include "source/NameList.h"
+#include "base/NameList.h"
 #include "source/TableStruct.h"
-#include "writer/DBHelper.h"
+#include "db/DBHelper.h"
 
 namespace qb {
 

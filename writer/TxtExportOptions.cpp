@@ -1,10 +1,10 @@
 #include "writer/TxtExportOptions.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "platform/Error.h"
 #include "platform/Registry.h"
 #include "platform/Utf8.h"
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 
 namespace qb {
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqliteDBClasses.h"
 #include "db/SqliteDBDictionary.h"
 #include "db/UniQuery.h"
 #include "platform/Error.h"
 #include "tests/db/DbTestSupport.h"
-#include "writer/DBHelper.h"
+#include "db/DBHelper.h"
 
 namespace qb {
 namespace {

@@ -9,7 +9,7 @@
 #include "db/DBLogon.h"
 #include "db/DBLogonForm.h"
 #include "db/DBObjectFactory.h"
-#include "db/DBSourceDatabase.h"
+#include "source/DBSourceDatabase.h"
 #include "db/UniSqlExecutor.h"
 #include "db/SqliteDBClasses.h"
 #include "db/SqliteDBLogonOption.h"
@@ -19,7 +19,7 @@
 #include "source/DBReader.h"
 #include "tests/db/DbTestSupport.h"
 #include "tests/db/LogonTestUser.h"
-#include "writer/DBHelper.h"
+#include "db/DBHelper.h"
 
 namespace qb {
 namespace {

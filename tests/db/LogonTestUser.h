@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "tests/common/TestEnv.h"
 
 namespace qb::test {

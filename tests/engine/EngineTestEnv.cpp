@@ -6,7 +6,7 @@
 #include "engine/EngineClasses.h"
 #include "platform/Error.h"
 #include "platform/Utf8.h"
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 #include "writer/WriterClasses.h"
 
 namespace qb::test {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
 #include "session/ConvertSession.h"
 #include "session/SessionObjectFactory.h"
-#include "session/SourceDatabase.h"
-#include "source/FieldType.h"
+#include "source/SourceDatabase.h"
+#include "format/FieldType.h"
 #include "tests/common/TestEnv.h"
 #include "tests/source/MemoryReader.h"
 #include "writer/TxtExportOptions.h"

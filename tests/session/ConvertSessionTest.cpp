@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/Registry.h"
 #include "session/FileDestOptions.h"
 #include "session/QuerySourceOptions.h"

@@ -3,7 +3,7 @@
 #include "platform/Paths.h"
 #include "session/FileDestOptions.h"
 #include "session/FolderContainOptions.h"
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 #include "tests/session/SessionTestEnv.h"
 
 namespace qb {

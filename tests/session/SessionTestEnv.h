@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
-#include "db/RttiUtil.h"
+#include "base/Log.h"
+#include "base/RttiUtil.h"
 #include "session/SessionObjectFactory.h"
-#include "session/SourceDatabase.h"
+#include "source/SourceDatabase.h"
 #include "tests/common/TestEnv.h"
 #include "writer/FileExportOptions.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "session/QuerySourceOptions.h"
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 #include "session/TableSourceOptions.h"
 #include "tests/session/SessionTestEnv.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqliteDBClasses.h"

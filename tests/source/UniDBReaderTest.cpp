@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqliteDBClasses.h"
 #include "db/UniConnection.h"

@@ -5,7 +5,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "ui/ErrorReportForm.h"
 #include "ui/MainForm.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
-#include "db/RttiUtil.h"
+#include "base/Settings.h"
+#include "base/RttiUtil.h"
 #include "platform/Error.h"
 #include "platform/Registry.h"
 #include "tests/common/TestEnv.h"

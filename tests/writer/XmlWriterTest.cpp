@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Error.h"
-#include "session/SessionFile.h"
+#include "base/SessionFile.h"
 #include "tests/common/TestEnv.h"
 #include "tests/writer/MarkupTestUtil.h"
 #include "tests/writer/WriterTestUtil.h"

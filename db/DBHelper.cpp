@@ -1,0 +1,153 @@
+#include "db/DBHelper.h"
+
+#include "platform/Error.h"
+#include "platform/Utf8.h"
+
+namespace qb {
+
+std::string TDBHelper::QuoteName(std::string_view name) const { return std::string(name); }
+
+void TDBHelper::EscapeString(std::string_view text, std::string& out) const {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\'') continue;
+    out.append(text.data() + run, i + 1 - run);
+    out += '\'';
+    run = i + 1;
+  }
+  out.append(text.data() + run, text.size() - run);
+}
+
+std::string TDBHelper::EscapeString(std::string_view text) const {
+  std::string out;
+  out.reserve(text.size() + 2);
+  EscapeString(text, out);
+  return out;
+}
+
+std::string TDBHelper::UpsertStatement(std::string_view, std::string_view, const std::vector<std::string>&,
+                                       const std::vector<std::string>&, std::string_view) const {
+  NoUpsert();
+}
+
+std::string TDBHelper::ParamExpr(std::string_view paramName, std::string_view) const {
+  return ":" + std::string(paramName);
+}
+
+std::string TDBHelper::LobParamExpr(std::string_view paramName, std::string_view) const {
+  return ":" + std::string(paramName);
+}
+
+std::string TDBHelper::StringToDateFunction(TFieldType) const {
+  if (NeedDateConversion()) throw Exception("Class: " + ClassName() + " Should implement GetStringToDateFunction");
+  return {};
+}
+
+std::string TDBHelper::LimitQuery(std::string_view query, std::int64_t rowCount) const {
+  (void)rowCount;
+  return std::string(query);
+}
+
+void TDBHelper::StringLiteral(std::string_view text, std::string& out) const {
+  out += '\'';
+  EscapeString(text, out);
+  out += '\'';
+}
+
+void TDBHelper::BinaryLiteral(std::string_view hexDigits, std::string& out) const {
+  out += '\'';
+  out.append(hexDigits);
+  out += '\'';
+}
+
+bool TDBHelper::CanCountByQuery(TUniConnection* connection, std::string_view sql) const {
+  (void)connection;
+  (void)sql;
+  return true;
+}
+
+std::string TDBHelper::QualifiedTableName(std::string_view schema, std::string_view table) const {
+  const std::string_view trimmedSchema = Trim(schema);
+  std::string name;
+  if (!trimmedSchema.empty()) {
+    name = QuoteName(trimmedSchema);
+    name += '.';
+  }
+  name += QuoteName(Trim(table));
+  return name;
+}
+
+bool TDBHelper::IsEnclosed(std::string_view name, char open, char close, bool closeDoubled) {
+  if (name.size() < 2 || name.front() != open || name.back() != close) return false;
+  const std::string_view inside = name.substr(1, name.size() - 2);
+  for (std::size_t i = 0; i < inside.size(); ++i) {
+    if (inside[i] != close) continue;
+    if (!closeDoubled) return false;
+    if (i + 1 >= inside.size() || inside[i + 1] != close) return false;
+    ++i;
+  }
+  return true;
+}
+
+std::string TDBHelper::Enclose(std::string_view name, char open, char close) {
+  std::string quoted;
+  quoted.reserve(name.size() + 2);
+  quoted += open;
+  for (char c : name) {
+    quoted += c;
+    if (c == close) quoted += c;
+  }
+  quoted += close;
+  return quoted;
+}
+
+std::size_t TDBHelper::KeyIndex(const std::vector<std::string>& columns, std::string_view key) const {
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i] == key) return i;
+  throw Exception(ClassName() + ".UpsertStatement: List index out of bounds, the update key \"" + std::string(key) +
+                  "\" is none of the columns");
+}
+
+std::string TDBHelper::QuotedList(const std::vector<std::string>& columns) const {
+  std::string out;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) out += ',';
+    out += QuoteName(columns[i]);
+  }
+  return out;
+}
+
+std::string TDBHelper::JoinList(const std::vector<std::string>& items) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ',';
+    out += items[i];
+  }
+  return out;
+}
+
+std::string TDBHelper::NonKeyAssignments(const std::vector<std::string>& expressions,
+                                         const std::vector<std::string>& columns, std::string_view key) const {
+  std::string out;
+  for (std::size_t i = 0; i < columns.size() && i < expressions.size(); ++i) {
+    if (columns[i] == key) continue;
+    if (!out.empty()) out += ',';
+    out += QuoteName(columns[i]);
+    out += '=';
+    out += expressions[i];
+  }
+  return out;
+}
+
+void TDBHelper::NoUpsert() const {
+  throw Exception(ClassName() + ".UpsertStatement: the database kind has no upsert statement");
+}
+
+std::string TDBHelper::SelectTop(std::string_view query, std::int64_t rowCount) {
+  const std::string lower = AsciiLower(query);
+  const std::size_t at = lower.find("select");
+  const std::string_view rest = at == std::string::npos ? query : query.substr(at + 6);
+  return "select top " + std::to_string(rowCount) + std::string(rest);
+}
+
+}  // namespace qb

@@ -1,0 +1,53 @@
+#include "session/ExcelFolderContainOptions.h"
+
+#include "platform/Error.h"
+#include "session/FileDestOptions.h"
+#include "base/SessionFile.h"
+#include "writer/ExcelExportOptions.h"
+
+namespace qb {
+
+TExcelFolderContainOptions::TExcelFolderContainOptions() : DestFolder(TDestFolderOptions().DestFolder) {}
+
+void TExcelFolderContainOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TSessionFile file(fileName);
+  file.WriteString(section, "DestFolder", DestFolder);
+  file.WriteString(section, "FileType", FileType);
+  file.WriteInteger(section, "RecordLimit", RecordLimit);
+}
+
+void TExcelFolderContainOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TSessionFile file(fileName);
+  DestFolder = file.ReadStringOr(section, "DestFolder", {"DataFolder"});
+  FileType = file.ReadString(section, "FileType");
+  RecordLimit = static_cast<int>(file.ReadInteger(section, "RecordLimit", 65536));
+}
+
+bool TExcelFolderContainOptions::SameAs(const TDataConvertModel& other) const {
+  const auto* o = dynamic_cast<const TExcelFolderContainOptions*>(&other);
+  return o && DestFolder == o->DestFolder && FileType == o->FileType && RecordLimit == o->RecordLimit;
+}
+
+std::string TExcelFolderContainOptions::ExtensionOfFileType(const std::string& fileType) {
+  if (fileType == "Xls (Excel)") return "xls";
+  if (fileType == "Xlsx (Excel 2007)") return "xlsx";
+  return {};
+}
+
+void TExcelFolderContainOptions::ApplyToItem(TDestOptions& destOptions, const TItemPair& pair) {
+  auto* item = dynamic_cast<TFileDestOptions*>(&destOptions);
+  if (!item)
+    throw Exception("Cast Error: TDestOptions to TFileDestOptions, Real type: " + destOptions.ClassName());
+  auto* excel = dynamic_cast<TExcelExportOptions*>(&item->ExportOptions());
+  if (!excel)
+    throw Exception("Cast Error: TFileExportOptions to TExcelExportOptions, Real type: " +
+                    item->ExportOptions().ClassName());
+  item->FileOptions().DestFile =
+      DestFolder + "/" + GetItemFileName(pair.DestItemName) + "." + ExtensionOfFileType(FileType);
+  excel->SheetName = pair.DestItemName;
+  excel->ReplaceExistFile = true;
+  excel->SaveType = "Replace";
+  excel->RecordLimit = RecordLimit;
+}
+
+}  // namespace qb

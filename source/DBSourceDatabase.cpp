@@ -1,0 +1,82 @@
+#include "source/DBSourceDatabase.h"
+
+#include "source/DBTableStruct.h"
+
+#include "db/DBDictionary.h"
+#include "db/DBObjectFactory.h"
+#include "platform/Error.h"
+#include "source/TableStruct.h"
+#include "source/UniDBReader.h"
+#include "db/DBHelper.h"
+
+namespace qb {
+
+std::string TDBSourceDatabase::DatabaseName() { return factory_.Dictionary().DatabaseName(); }
+
+std::string TDBSourceDatabase::CurrentSchema() { return factory_.Dictionary().CurrentSchema; }
+
+std::string TDBSourceDatabase::DefaultSchema() { return factory_.Dictionary().GetDefaultSchema(); }
+
+std::vector<std::string> TDBSourceDatabase::GetTables(const std::string& schema) {
+  return factory_.Dictionary().GetTables(schema);
+}
+
+std::vector<std::string> TDBSourceDatabase::GetViews(const std::string& schema) {
+  return factory_.Dictionary().GetViews(schema);
+}
+
+std::string TDBSourceDatabase::QuoteName(std::string_view name) {
+  return factory_.Dictionary().DBHelper().QuoteName(name);
+}
+
+std::unique_ptr<TDBReader> TDBSourceDatabase::NewDBReader(const TSourceStatement& statement) {
+  std::unique_ptr<TDBReader> reader = convertFactory_.NewReader();
+  reader->SetSourceKind(statement.Kind);
+  reader->SetSchema(statement.Schema);
+  reader->SetTable(statement.Table);
+  reader->SetSQL(statement.Sql);
+  return reader;
+}
+
+std::unique_ptr<TDataReader> TDBSourceDatabase::NewReader(const TSourceStatement& statement) {
+  return NewDBReader(statement);
+}
+
+void TDBSourceDatabase::FillTableStruct(const TSourceStatement& statement, TTableStruct& structure) {
+  TDBTableStruct filled;
+  filled.SetDBObjectFactory(&factory_);
+  if (statement.Table.empty()) {
+    filled.FillFromQuery(statement.Sql);
+  } else {
+    filled.SetSchema(statement.Schema);
+    filled.SetTable(statement.Table);
+    filled.FillStruct();
+  }
+  structure.SetDBType(convertFactory_.DBType());
+  structure.SetSchema(statement.Schema);
+  structure.SetTable(statement.Table);
+  structure.FieldNames() = filled.FieldNames();
+  structure.FieldTypes() = filled.FieldTypes();
+  structure.DBTypes() = filled.DBTypes();
+}
+
+TSourceSample TDBSourceDatabase::ReadSample(const TSourceStatement& statement, int maxRows) {
+  std::unique_ptr<TDBReader> reader = NewDBReader(statement);
+  reader->OpenFirst(maxRows);
+  // A table whose rows could not be opened is an error here, not an empty
+  // sample.
+  const auto* uniReader = dynamic_cast<const TUniDBReader*>(reader.get());
+  if (uniReader && !uniReader->OpenFirstError().empty()) throw Exception(uniReader->OpenFirstError());
+  TSourceSample sample;
+  const int columns = reader->FieldCount();
+  for (int i = 0; i < columns; ++i) sample.FieldNames.push_back(reader->FieldName(i));
+  for (int row = 0; row < maxRows && reader->HasNext(); ++row, reader->Next()) {
+    std::vector<std::string>& values = sample.Rows.emplace_back();
+    values.reserve(static_cast<std::size_t>(columns));
+    for (int i = 0; i < columns; ++i) values.emplace_back(reader->Value(i));
+  }
+  reader->Close();
+  return sample;
+}
+
+}  // namespace qb
