@@ -8,7 +8,6 @@
 #include "base/Settings.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
-#include "source/DBSourceDatabase.h"
 #include "db/SqliteDBClasses.h"
 #include "engine/EngineClasses.h"
 #include "platform/Error.h"
@@ -16,6 +15,8 @@
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "session/SessionObjectFactory.h"
+#include "source/DBConvertObjectFactory.h"
+#include "source/DBSourceDatabase.h"
 #include "writer/WriterClasses.h"
 
 namespace qb {
@@ -35,21 +36,6 @@ TGuiRunner& GuiRunner() {
 std::unique_ptr<TApp>& TheApp() {
   static std::unique_ptr<TApp> app;
   return app;
-}
-
-// What the application publishes for the other layers to read.
-struct TPublished {
-  TConvertSessionObjectFactory* sessionObjectFactory = nullptr;
-  TDBObjectFactory* sourceDBObjectFactory = nullptr;
-  TDBObjectFactory* destDBObjectFactory = nullptr;
-  TDBConvertObjectFactory* sourceConvertObjectFactory = nullptr;
-  TDBConvertObjectFactory* destConvertObjectFactory = nullptr;
-  bool useStandardDateTimeText = false;
-};
-
-TPublished& Published() {
-  static TPublished published;
-  return published;
 }
 
 }  // namespace
@@ -151,7 +137,7 @@ void TApp::HandleException(const std::string& message) {
 // --------------------------------------------------------------- TConvertApp
 
 TConvertApp::~TConvertApp() {
-  Published().sessionObjectFactory = nullptr;
+  PublishedObjects().SessionObjectFactory = nullptr;
   sessionObjectFactory_.reset();
 }
 
@@ -165,8 +151,8 @@ void TConvertApp::Construct() {
     InstallDateFormatDetectorFactory();
     sessionObjectFactory_ = CreateSessionObjectFactory();
     CreateDBObjectFactories();
-    Published().sessionObjectFactory = sessionObjectFactory_.get();
-    Published().useStandardDateTimeText = UseStandardDateTimeText();
+    PublishedObjects().SessionObjectFactory = sessionObjectFactory_.get();
+    PublishedObjects().UseStandardDateTimeText = UseStandardDateTimeText();
     // The batch-file creator and the session manager join here with session
     // saving; they take GetSourceLogonOption and GetDestLogonOption.
   } catch (const EAbort&) {
@@ -204,25 +190,25 @@ void TDBConvertApp::CreateDBObjectFactories() {
   if (sourceFactory_) sourceConvertFactory_->SetConnection(sourceFactory_->Connection());
   if (TDBObjectFactory* dest = DestDBObjectFactory()) destConvertFactory_->SetConnection(dest->Connection());
 
-  TPublished& published = Published();
-  published.sourceDBObjectFactory = sourceFactory_.get();
-  published.destDBObjectFactory = DestDBObjectFactory();
-  published.sourceConvertObjectFactory = sourceConvertFactory_.get();
+  TPublishedObjects& published = PublishedObjects();
+  published.SourceDBObjectFactory = sourceFactory_.get();
+  published.DestDBObjectFactory = DestDBObjectFactory();
+  published.SourceConvertObjectFactory = sourceConvertFactory_.get();
   if (sourceFactory_) {
     sourceDatabase_ = std::make_unique<TDBSourceDatabase>(*sourceFactory_, *sourceConvertFactory_);
     SetSourceDatabase(sourceDatabase_.get());
   }
-  published.destConvertObjectFactory = destConvertFactory_.get();
+  published.DestConvertObjectFactory = destConvertFactory_.get();
 }
 
 void TDBConvertApp::FreeDBObjectFactories() {
   if (sourceDatabase_ && SourceDatabase() == sourceDatabase_.get()) SetSourceDatabase(nullptr);
   sourceDatabase_.reset();
-  TPublished& published = Published();
-  published.sourceDBObjectFactory = nullptr;
-  published.destDBObjectFactory = nullptr;
-  published.sourceConvertObjectFactory = nullptr;
-  published.destConvertObjectFactory = nullptr;
+  TPublishedObjects& published = PublishedObjects();
+  published.SourceDBObjectFactory = nullptr;
+  published.DestDBObjectFactory = nullptr;
+  published.SourceConvertObjectFactory = nullptr;
+  published.DestConvertObjectFactory = nullptr;
   destConvertFactory_.reset();
   sourceConvertFactory_.reset();
   destFactory_.reset();
@@ -325,11 +311,5 @@ TDBConvertApp& DBConvertApp() {
   return *app;
 }
 
-TConvertSessionObjectFactory* SessionObjectFactory() { return Published().sessionObjectFactory; }
-TDBObjectFactory* SourceDBObjectFactory() { return Published().sourceDBObjectFactory; }
-TDBObjectFactory* DestDBObjectFactory() { return Published().destDBObjectFactory; }
-TDBConvertObjectFactory* SourceConvertObjectFactory() { return Published().sourceConvertObjectFactory; }
-TDBConvertObjectFactory* DestConvertObjectFactory() { return Published().destConvertObjectFactory; }
-bool UseStandardDateTimeText() { return Published().useStandardDateTimeText; }
 
 }  // namespace qb

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "base/Published.h"
 
 namespace qb {
 
@@ -166,12 +167,6 @@ private:
 TConvertApp& ConvertApp();      // "TConvertApp not create."
 TDBConvertApp& DBConvertApp();  // "TDBConvertApp not create."
 
-// Process-wide published objects (absent when not created).
-TConvertSessionObjectFactory* SessionObjectFactory();
-TDBObjectFactory* SourceDBObjectFactory();
-TDBObjectFactory* DestDBObjectFactory();
-TDBConvertObjectFactory* SourceConvertObjectFactory();
-TDBConvertObjectFactory* DestConvertObjectFactory();
-bool UseStandardDateTimeText();
+// The application publishes its factories through base/Published.h.
 
 }  // namespace qb

@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "base/Log.h"
+#include "platform/Utf8.h"
 
 namespace qb {
 
@@ -31,10 +33,35 @@ void TRttiUtil::RegisterType(const std::string& qualifiedName, TCreator creator)
   Classes().emplace(qualifiedName, std::move(creator));
 }
 
+std::string RegistryName(std::string_view classWord) {
+  std::string name = "U";
+  name += classWord;
+  name += ".T";
+  name += classWord;
+  return name;
+}
+
+std::string NormalizeDBKind(std::string_view kind) {
+  // Tried in order; the first hit wins.
+  static constexpr std::pair<std::string_view, std::string_view> kKindSubstrings[] = {
+      {"postgres", "Postgres"}, {"sql server", "MsSql"}, {"mysql", "Mysql"}, {"sqlite", "Sqlite"}, {"dbf", "DBF"},
+  };
+  const std::string lower = AsciiLower(kind);
+  for (const auto& [from, to] : kKindSubstrings)
+    if (lower.find(from) != std::string::npos) return std::string(to);
+  return std::string(kind);
+}
+
+std::string QualifiedClassName(std::string_view kind, std::string_view role) {
+  std::string word = NormalizeDBKind(kind);
+  word += role;
+  return RegistryName(word);
+}
+
 std::string TRttiUtil::QualifiedNameOf(std::string_view className) {
-  std::string_view stem = className;
-  if (!stem.empty() && stem.front() == 'T') stem.remove_prefix(1);
-  return "U" + std::string(stem) + "." + std::string(className);
+  std::string_view word = className;
+  if (!word.empty() && word.front() == 'T') word.remove_prefix(1);
+  return RegistryName(word);
 }
 
 bool TRttiUtil::IsRegistered(const std::string& qualifiedName) { return Classes().count(qualifiedName) != 0; }

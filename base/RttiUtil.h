@@ -20,6 +20,32 @@ public:
 // The class name of a type without namespace ("qb::TTxtWriter" -> "TTxtWriter").
 std::string TypeClassName(const std::type_info& type);
 
+// The registry name of a class word W: "U" + W + ".T" + W ("TxtWriter" gives
+// "UTxtWriter.TTxtWriter"), the module U + W holding the class T + W. Every
+// name of the class registry is composed here.
+std::string RegistryName(std::string_view classWord);
+
+// Roles of the kind-specific classes: the class playing a role for a database
+// kind is registered under QualifiedClassName(kind, role).
+inline constexpr const char* kRoleDBHelper = "DBHelper";
+inline constexpr const char* kRoleDBDictionary = "DBDictionary";
+inline constexpr const char* kRoleLogonForm = "LogonForm";
+inline constexpr const char* kRoleDBLogonOption = "DBLogonOption";
+inline constexpr const char* kRoleTableCreator = "TableCreator";
+inline constexpr const char* kRoleReader = "Reader";
+inline constexpr const char* kRoleDateFormatParser = "DateFormatParser";
+
+// The short kind name of a kind or provider name: the first of "postgres",
+// "sql server", "mysql", "sqlite", "dbf" that the text contains (ignoring
+// case) gives "Postgres", "MsSql", "Mysql", "Sqlite", "DBF"; any other text is
+// returned unchanged.
+std::string NormalizeDBKind(std::string_view kind);
+
+// The registry name of the class that plays a role for a kind, either given
+// as kind or as provider name: RegistryName(kind + role) with the kind
+// normalized ("SQLite", "DBHelper" -> "USqliteDBHelper.TSqliteDBHelper").
+std::string QualifiedClassName(std::string_view kind, std::string_view role);
+
 // The class registry: maps a qualified name ("UTxtWriter.TTxtWriter") to a
 // creation function. Filled by explicit registration functions at start-up.
 class TRttiUtil {
@@ -33,8 +59,9 @@ public:
   static void RegisterType(const std::string& qualifiedName) {
     RegisterType(qualifiedName, [] { return std::unique_ptr<TObject>(new T()); });
   }
-  // "U" + class name without "T" + "." + class name: the qualified name of a
-  // class of this program's own naming ("TTxtWriter" -> "UTxtWriter.TTxtWriter").
+  // The registry name of a class of this program's own naming, given its
+  // class name: RegistryName of the name without its "T" ("TTxtWriter" ->
+  // "UTxtWriter.TTxtWriter").
   static std::string QualifiedNameOf(std::string_view className);
   template <class T>
   static void RegisterClass() {

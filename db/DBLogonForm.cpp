@@ -1,7 +1,7 @@
 #include "db/DBLogonForm.h"
 
-#include "app/App.h"
 #include "base/Log.h"
+#include "base/Published.h"
 #include "db/DBLogon.h"
 #include "db/DBLogonOption.h"
 #include "db/DBObjectFactory.h"

@@ -2,15 +2,12 @@
 
 #include "base/Settings.h"
 #include "db/DBDictionary.h"
+#include "db/DBHelper.h"
 #include "db/DBLogon.h"
 #include "db/DBLogonForm.h"
 #include "db/DBLogonOption.h"
-#include "base/RttiUtil.h"
 #include "db/UniSqlExecutor.h"
 #include "platform/Error.h"
-#include "platform/Utf8.h"
-#include "source/UniDBReader.h"
-#include "db/DBHelper.h"
 
 namespace qb {
 
@@ -21,10 +18,6 @@ struct TKindPair {
   std::string_view to;
 };
 
-// Pairs are tried in order; the first hit wins.
-constexpr TKindPair kKindSubstrings[] = {
-    {"postgres", "Postgres"}, {"sql server", "MsSql"}, {"mysql", "Mysql"}, {"sqlite", "Sqlite"}, {"dbf", "DBF"},
-};
 constexpr TKindPair kProviderNames[] = {
     {"MsSql", "SQL Server"}, {"Mysql", "MySQL"}, {"Postgres", "PostgreSQL"}, {"Sqlite", "SQLite"},
 };
@@ -40,25 +33,12 @@ std::string MapExact(std::string_view text, const TKindPair* begin, const TKindP
 
 }  // namespace
 
-std::string NormalizeDBKind(std::string_view kind) {
-  const std::string lower = AsciiLower(kind);
-  for (const TKindPair& pair : kKindSubstrings)
-    if (lower.find(pair.from) != std::string::npos) return std::string(pair.to);
-  return std::string(kind);
-}
-
 std::string ProviderNameOf(std::string_view kind) {
   return MapExact(kind, std::begin(kProviderNames), std::end(kProviderNames));
 }
 
 std::string ProviderClassStem(std::string_view kind) {
   return MapExact(NormalizeDBKind(kind), std::begin(kProviderStems), std::end(kProviderStems));
-}
-
-std::string QualifiedClassName(std::string_view kind, std::string_view role) {
-  std::string stem = NormalizeDBKind(kind);
-  stem += role;
-  return "U" + stem + ".T" + stem;
 }
 
 int TDBReadSettings::ValidReadBuffer(long long value) {
@@ -120,27 +100,6 @@ std::unique_ptr<TUniSqlExecutor> TDBObjectFactory::NewSqlExecutor(TUniConnection
   auto executor = std::make_unique<TUniSqlExecutor>();
   executor->SetConnection(connection);
   return executor;
-}
-
-std::string TDBConvertObjectFactory::DBType() const {
-  return connection_ ? NormalizeDBKind(connection_->ProviderName()) : std::string();
-}
-
-std::unique_ptr<TDBReader> TDBConvertObjectFactory::NewDBReader() const {
-  std::unique_ptr<TDBReader> reader;
-  if (DBType() == "DB2")
-    reader = TRttiUtil::Create<TDBReader>(QualifiedClassName("DB2", kRoleReader));
-  else
-    reader = std::make_unique<TUniDBReader>();
-  if (auto* uniReader = dynamic_cast<TUniDBReader*>(reader.get()); uniReader && connection_)
-    uniReader->SetConnection(connection_);
-  return reader;
-}
-
-std::unique_ptr<TDBReader> TDBConvertObjectFactory::NewReader() const {
-  std::unique_ptr<TDBReader> reader = NewDBReader();
-  reader->SetFetchRows(TDBReadSettings::ReadBuffer());
-  return reader;
 }
 
 }  // namespace qb

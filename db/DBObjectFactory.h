@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/RttiUtil.h"
+
 namespace qb {
 
 class TUniConnection;
@@ -11,24 +13,7 @@ class TDBLogon;
 class TDBLogonForm;
 class TDBDictionary;
 class TDBHelper;
-class TDBReader;
 class TUniSqlExecutor;
-
-// Roles of the kind-specific classes: the class playing a role for a kind is
-// registered under QualifiedClassName(kind, role).
-inline constexpr const char* kRoleDBHelper = "DBHelper";
-inline constexpr const char* kRoleDBDictionary = "DBDictionary";
-inline constexpr const char* kRoleLogonForm = "LogonForm";
-inline constexpr const char* kRoleDBLogonOption = "DBLogonOption";
-inline constexpr const char* kRoleTableCreator = "TableCreator";
-inline constexpr const char* kRoleReader = "Reader";
-inline constexpr const char* kRoleDateFormatParser = "DateFormatParser";
-
-// The short kind name of a kind or provider name: the first of "postgres",
-// "sql server", "mysql", "sqlite", "dbf" that the text contains (ignoring
-// case) gives "Postgres", "MsSql", "Mysql", "Sqlite", "DBF"; any other text is
-// returned unchanged.
-std::string NormalizeDBKind(std::string_view kind);
 
 // The connection layer's provider name of a kind: "MsSql" -> "SQL Server",
 // "Mysql" -> "MySQL", "Postgres" -> "PostgreSQL", "Sqlite" -> "SQLite"
@@ -39,11 +24,6 @@ std::string ProviderNameOf(std::string_view kind);
 // "PostgreSQL", "Mysql" -> "MySQL", "MsSql" -> "SQLServer", "Sqlite" ->
 // "SQLite"; any other text unchanged.
 std::string ProviderClassStem(std::string_view kind);
-
-// The registry name of the class that plays a role for a kind, either given
-// as kind or as provider name: "U" + kind + role + "." + "T" + kind + role
-// with the kind normalized ("SQLite", "DBHelper" -> "USqliteDBHelper.TSqliteDBHelper").
-std::string QualifiedClassName(std::string_view kind, std::string_view role);
 
 // The read buffer of database readers: rows fetched per round trip.
 class TDBReadSettings {
@@ -106,25 +86,6 @@ private:
   std::unique_ptr<TDBLogon> logon_;
   std::unique_ptr<TDBDictionary> dictionary_;
   std::unique_ptr<TUniSqlExecutor> sqlExecutor_;
-};
-
-// Creates the readers of a connection.
-class TDBConvertObjectFactory {
-public:
-  virtual ~TDBConvertObjectFactory() = default;
-  void SetConnection(TUniConnection* connection) { connection_ = connection; }
-  TUniConnection* Connection() const { return connection_; }
-  // NormalizeDBKind of the connection's provider name (empty without one).
-  std::string DBType() const;
-
-  // A query reader bound to the connection: TUniDBReader for every kind but
-  // "DB2", whose reader is the registered class of role "Reader".
-  std::unique_ptr<TDBReader> NewDBReader() const;
-  // NewDBReader with the read buffer as its fetch size.
-  std::unique_ptr<TDBReader> NewReader() const;
-
-private:
-  TUniConnection* connection_ = nullptr;
 };
 
 }  // namespace qb

@@ -1,13 +1,13 @@
 #include "source/DBSourceDatabase.h"
 
-#include "source/DBTableStruct.h"
-
 #include "db/DBDictionary.h"
+#include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
 #include "platform/Error.h"
+#include "source/DBConvertObjectFactory.h"
+#include "source/DBTableStruct.h"
 #include "source/TableStruct.h"
 #include "source/UniDBReader.h"
-#include "db/DBHelper.h"
 
 namespace qb {
 

@@ -6,20 +6,18 @@
 #include <vector>
 
 #include "db/DBDictionary.h"
+#include "db/DBHelper.h"
 #include "db/DBLogon.h"
 #include "db/DBLogonForm.h"
 #include "db/DBObjectFactory.h"
-#include "source/DBSourceDatabase.h"
-#include "db/UniSqlExecutor.h"
 #include "db/SqliteDBClasses.h"
 #include "db/SqliteDBLogonOption.h"
 #include "db/UniQuery.h"
+#include "db/UniSqlExecutor.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
-#include "source/DBReader.h"
 #include "tests/db/DbTestSupport.h"
 #include "tests/db/LogonTestUser.h"
-#include "db/DBHelper.h"
 
 namespace qb {
 namespace {
@@ -390,59 +388,6 @@ TEST_F(DBLogonTest, FactoryOwnsLogonDictionaryAndConnection) {
             "Can not find class type: UOracleDBLogonOption.TOracleDBLogonOption");
   EXPECT_EQ(TDBObjectFactory::NewDBHelper("SQLite")->ClassName(), "TSqliteDBHelper");
   EXPECT_EQ(TDBObjectFactory::NewConnection("Sqlite")->ProviderName(), "SQLite");
-}
-
-TEST_F(DBLogonTest, ConvertFactoryMakesReadersWithTheReadBuffer) {
-  TDBObjectFactory factory("Sqlite");
-  TDBConvertObjectFactory convert;
-  EXPECT_EQ(convert.DBType(), "");
-  convert.SetConnection(factory.Connection());
-  EXPECT_EQ(convert.DBType(), "Sqlite");
-  EXPECT_EQ(convert.NewDBReader()->ClassName(), "TUniDBReader");
-  const std::pair<const char*, int> cases[] = {{"0", 50}, {"-3", 50}, {"70000", 50}, {"65535", 65535}, {"200", 200}};
-  for (const auto& [value, expected] : cases) {
-    test::TLogonUser user(std::string("[DBRead]\r\nReadBuffer=") + value + "\r\n");
-    EXPECT_EQ(convert.NewReader()->GetFetchRows(), expected) << value;
-  }
-  // Only the kind "DB2" takes its reader from the registry.
-  TUniConnection db2;
-  db2.SetProviderName("DB2");
-  convert.SetConnection(&db2);
-  EXPECT_EQ(ErrorOf([&] { convert.NewDBReader(); }), "Can not find class type: UDB2Reader.TDB2Reader");
-}
-
-TEST_F(DBLogonTest, SourceDatabaseOverTheFactories) {
-  const std::string path = dir_.File("src.db");
-  MakePlainDb(path,
-              "create table \"a]b\" (n INTEGER, t TEXT); create view w as select n from \"a]b\";"
-              "insert into \"a]b\" values (1, 'x'), (2, null), (3, 'z');");
-  TDBObjectFactory factory("Sqlite");
-  TDBConvertObjectFactory convert;
-  convert.SetConnection(factory.Connection());
-  TDBSourceDatabase database(factory, convert);
-  EXPECT_THROW(database.GetTables(""), Exception);  // not logged on
-  ASSERT_TRUE(factory.Logon().LogonFromParams({"sqlite_database=" + path}));
-  factory.Dictionary().CurrentSchema = "main";
-  EXPECT_EQ(database.DatabaseName(), path);
-  EXPECT_EQ(database.CurrentSchema(), "main");
-  EXPECT_EQ(database.DefaultSchema(), "");
-  EXPECT_EQ(database.GetTables(""), (V{"a]b"}));
-  EXPECT_EQ(database.GetViews(""), (V{"w"}));
-  EXPECT_EQ(database.QuoteName("a]b"), "\"a]b\"");
-
-  const TSourceSample table = database.ReadSample({"Table", "", "a]b", "select * from \"a]b\""}, 2);
-  EXPECT_EQ(table.FieldNames, (V{"n", "t"}));
-  EXPECT_EQ(table.Rows, (std::vector<V>{{"1", "x"}, {"2", ""}}));
-  const TSourceSample query = database.ReadSample({"Query", "", "", "select t from \"a]b\" order by n desc;"}, 10);
-  EXPECT_EQ(query.Rows, (std::vector<V>{{"z"}, {""}, {"x"}}));
-  EXPECT_EQ(ErrorOf([&] { database.ReadSample({"Query", "", "", "select * from nosuch"}, 10); }),
-            "no such table: nosuch");
-  EXPECT_EQ(ErrorOf([&] { database.ReadSample({"Table", "", "gone", "select * from [gone]"}, 10); }),
-            "no such table: gone");
-
-  // The factory's SQL executor works on the same connection.
-  EXPECT_TRUE(factory.SqlExecutor().Execute("delete from \"a]b\" where n = 2;"));
-  EXPECT_EQ(CountRows(factory.Logon().Connection(), "\"a]b\""), 2);
 }
 
 }  // namespace
