@@ -1,10 +1,9 @@
 #include "engine/EngineClasses.h"
 
-#include "db/DBObjectFactory.h"
 #include "base/RttiUtil.h"
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
-#include "format/DateFormatParser.h"
+#include "format/DateFormatDialects.h"
 #include "source/TableStruct.h"
 
 namespace qb {
@@ -25,20 +24,14 @@ private:
 }  // namespace
 
 void RegisterEngineClasses() {
-  TRttiUtil::RegisterType<TConvertSessionExecutor>("UConvertSessionExecutor.TConvertSessionExecutor");
-  TRttiUtil::RegisterType<TLogConvertOutputer>("ULogConvertOutputer.TLogConvertOutputer");
-  TRttiUtil::RegisterType<TProgressConvertOutputer>("UProgressConvertOutputer.TProgressConvertOutputer");
+  TRttiUtil::RegisterClass<TConvertSessionExecutor>();
+  TRttiUtil::RegisterClass<TLogConvertOutputer>();
+  TRttiUtil::RegisterClass<TProgressConvertOutputer>();
 }
 
 void InstallDateFormatDetectorFactory() {
   SetDateFormatDetectorFactory([](const std::string& kind) -> std::unique_ptr<TColumnDateFormatDetector> {
-    std::unique_ptr<TDateFormatParser> parser;
-    if (!kind.empty()) {
-      const std::string name = QualifiedClassName(kind, kRoleDateFormatParser);
-      if (TRttiUtil::IsRegistered(name)) parser = TRttiUtil::Create<TDateFormatParser>(name);
-    }
-    if (!parser) parser = CreateDateFormatParser();
-    return std::make_unique<TParserColumnDetector>(std::move(parser));
+    return std::make_unique<TParserColumnDetector>(NewDateFormatParser(kind));
   });
 }
 

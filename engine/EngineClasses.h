@@ -10,8 +10,8 @@ namespace qb {
 void RegisterEngineClasses();
 
 // Installs the date format detector factory of the table structures: the
-// registered date format dialect of a database kind, the plain parser for
-// the empty kind and for a kind without a dialect of its own.
+// date format parser of the database kind (NewDateFormatParser, with its
+// fallback to the plain parser).
 void InstallDateFormatDetectorFactory();
 
 }  // namespace qb

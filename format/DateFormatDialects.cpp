@@ -1,6 +1,6 @@
 #include "format/DateFormatDialects.h"
 
-#include "db/DBObjectFactory.h"
+#include "base/RttiUtil.h"
 #include "format/AccessDateFormatParser.h"
 #include "format/DB2DateFormatParser.h"
 #include "format/DBFDateFormatParser.h"
@@ -13,8 +13,11 @@
 namespace qb {
 
 std::unique_ptr<TDateFormatParser> NewDateFormatParser(const std::string& kind) {
-  if (kind.empty()) return CreateDateFormatParser();
-  return TRttiUtil::Create<TDateFormatParser>(QualifiedClassName(kind, kRoleDateFormatParser));
+  if (!kind.empty()) {
+    const std::string name = QualifiedClassName(kind, kRoleDateFormatParser);
+    if (TRttiUtil::IsRegistered(name)) return TRttiUtil::Create<TDateFormatParser>(name);
+  }
+  return CreateDateFormatParser();
 }
 
 void RegisterDateFormatParsers() {

@@ -14,8 +14,9 @@ void RegisterDateFormatParsers();
 
 // The date format parser of a database kind (a kind or a provider name:
 // "SQLite", "PostgreSQL", "SQL Server", "MySQL", "Oracle", "DB2", "Access",
-// "DBF"); the plain parser for the empty kind. An unknown kind raises
-// "Can not find class type: " + name.
+// "DBF"): the parser registered for the kind. The one fallback: the plain
+// TDateFormatParser for the empty kind and for a kind that has no parser of
+// its own. Every lookup of a kind's date format parser goes through here.
 std::unique_ptr<TDateFormatParser> NewDateFormatParser(const std::string& kind);
 
 }  // namespace qb

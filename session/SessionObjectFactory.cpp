@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/Utf8.h"
+#include "session/ExcelFolderContainOptions.h"
 #include "session/FileDestOptions.h"
 #include "session/QuerySourceOptions.h"
 #include "session/SchemaChoiceOptions.h"
@@ -146,7 +147,7 @@ std::string TConvertSessionObjectFactory::GetDestTypeClass(const std::string& de
 }
 
 std::string TConvertSessionObjectFactory::QualifiedClassName(const std::string& classWord) {
-  return "U" + classWord + ".T" + classWord;
+  return RegistryName(classWord);
 }
 
 std::string TConvertSessionObjectFactory::OriginWord(const std::string& sourceWord) { return sourceWord + "_Origin"; }
@@ -580,6 +581,7 @@ void TDBExportSessionObjectFactory::RegisterClassNames() {
   TRttiUtil::RegisterType<TTableSourceOptions>(QualifiedClassName("TableSourceOptions"));
   TRttiUtil::RegisterType<TQuerySourceOptions>(QualifiedClassName("QuerySourceOptions"));
   TRttiUtil::RegisterType<TSchemaChoiceOptions>(QualifiedClassName("SchemaChoiceOptions"));
+  TRttiUtil::RegisterType<TExcelFolderContainOptions>(QualifiedClassName("ExcelFolderContainOptions"));
 }
 
 std::unique_ptr<TWizardDlg> TDBExportSessionObjectFactory::NewDialog(const std::string& itemWord,

@@ -74,7 +74,7 @@ public:
   // Name lookups. "Csv" and "Tsv" are looked up as "Txt".
   std::string GetSourceTypeClass(const std::string& sourceWord, const std::string& role) const;
   std::string GetDestTypeClass(const std::string& destWord, const std::string& role) const;
-  // "U" + W + ".T" + W.
+  // RegistryName (base/RttiUtil.h) of the class word: "U" + W + ".T" + W.
   static std::string QualifiedClassName(const std::string& classWord);
   // W + "_Origin".
   static std::string OriginWord(const std::string& sourceWord);

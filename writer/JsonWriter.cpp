@@ -4,9 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "db/DBObjectFactory.h"
 #include "format/DateFormatDetector.h"
-#include "format/DateFormatParser.h"
+#include "format/DateFormatDialects.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
 #include "writer/ValueText.h"
@@ -415,12 +414,7 @@ void TJsonWriter::AppendKey(int index) {
 
 TDateFormatParser& TJsonWriter::DateParser() {
   if (!dateParser_) {
-    const std::string kind = DestTableStruct() ? DestTableStruct()->DBType() : std::string();
-    const std::string name = kind.empty() ? std::string() : QualifiedClassName(kind, kRoleDateFormatParser);
-    if (!name.empty() && TRttiUtil::IsRegistered(name))
-      dateParser_ = TRttiUtil::Create<TDateFormatParser>(name);
-    else
-      dateParser_ = CreateDateFormatParser();
+    dateParser_ = NewDateFormatParser(DestTableStruct() ? DestTableStruct()->DBType() : std::string());
   }
   return *dateParser_;
 }

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "db/DBObjectFactory.h"
-#include "platform/Error.h"
 #include "db/DBHelper.h"
-#include "writer/WriterClasses.h"
+#include "db/DBObjectFactory.h"
+#include "db/SqlDialects.h"
+#include "platform/Error.h"
 
 namespace qb {
 namespace {
 
 std::unique_ptr<TDBHelper> Helper(const std::string& kind) {
-  RegisterWriterClasses();
+  RegisterSqlDialects();
   return TDBObjectFactory::NewDBHelper(kind);
 }
 

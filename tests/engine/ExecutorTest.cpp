@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "engine/DataConverter.h"
 #include "engine/EngineClasses.h"
+#include "format/DateFormatDialects.h"
 #include "source/TableStruct.h"
 #include "engine/Outputer.h"
 #include "tests/engine/EngineTestEnv.h"
@@ -235,13 +236,18 @@ TEST(Outputers, TableStructuresDetectDateFormatsOnceInstalled) {
     ~TFactoryGuard() { SetDateFormatDetectorFactory(std::move(previous)); }
   } guard;
   InstallDateFormatDetectorFactory();
-  for (const char* kind : {"", "Sqlite"}) {
+  RegisterDateFormatParsers();
+  for (const char* kind : {"", "Sqlite", "MySQL", "Nowhere"}) {
     SCOPED_TRACE(kind);
     TTableStruct table;
     table.SetDBType(kind);
     const TSampleRows rows = {{"2024-01-31"}, {"2024-02-29"}};
     EXPECT_EQ(table.DateFormatParser().DetectColumnFormat(rows, 0), "yyyy-mm-dd");
   }
+  // Each table structure reaches the parser of its own kind.
+  TTableStruct mysql;
+  mysql.SetDBType("MySQL");
+  EXPECT_EQ(mysql.DateFormatParser().FormatName("yyyy-mm-dd"), "%Y-%m-%d");
 }
 
 TEST(Outputers, RegisteredUnderTheFactoryNames) {

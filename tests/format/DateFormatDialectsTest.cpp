@@ -2,11 +2,9 @@
 
 #include <string>
 
-#include "engine/EngineClasses.h"
 #include "format/DateFormatDialects.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
-#include "source/TableStruct.h"
 #include "tests/format/FormatTestLocales.h"
 
 namespace qb {
@@ -21,13 +19,8 @@ struct TConvertCase {
 
 class DateFormatDialects : public ::testing::Test {
 protected:
-  void SetUp() override {
-    RegisterDateFormatParsers();
-    InstallDateFormatDetectorFactory();
-  }
-  void TearDown() override { SetDateFormatDetectorFactory(std::move(previous_)); }
+  void SetUp() override { RegisterDateFormatParsers(); }
   TLocaleOverride locale_{test::EnglishLocale()};
-  TDateFormatDetectorFactory previous_ = SetDateFormatDetectorFactory(nullptr);
 };
 
 TEST_F(DateFormatDialects, EveryKindIsRegistered) {
@@ -37,11 +30,9 @@ TEST_F(DateFormatDialects, EveryKindIsRegistered) {
       {"MySQL", "TMysqlDateFormatParser"},     {"Oracle", "TOracleDateFormatParser"},
       {"DB2", "TDB2DateFormatParser"},         {"PostgreSQL", "TPostgresDateFormatParser"}};
   for (const auto& [kind, cls] : kinds) EXPECT_EQ(NewDateFormatParser(kind)->ClassName(), cls) << kind;
-  EXPECT_THROW(NewDateFormatParser("Nowhere"), Exception);
-  // Table structures reach the parser of their kind.
-  TTableStruct structure;
-  structure.SetDBType("MySQL");
-  EXPECT_EQ(structure.DateFormatParser().FormatName("yyyy-mm-dd"), "%Y-%m-%d");
+  // The one fallback: the plain parser, for no kind and for a kind without
+  // a parser of its own.
+  for (const char* kind : {"", "Nowhere"}) EXPECT_EQ(NewDateFormatParser(kind)->ClassName(), "TDateFormatParser") << kind;
 }
 
 TEST_F(DateFormatDialects, ValuesAreRewrittenForEachKind) {

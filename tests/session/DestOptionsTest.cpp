@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "base/SessionFile.h"
 #include "platform/Paths.h"
+#include "session/ExcelFolderContainOptions.h"
 #include "session/FileDestOptions.h"
 #include "session/FolderContainOptions.h"
-#include "base/SessionFile.h"
 #include "tests/session/SessionTestEnv.h"
 
 namespace qb {
@@ -198,6 +199,27 @@ TEST(DestOptions, FolderOfOneFilePerTable) {
   EXPECT_EQ(test::ReadLines(file),
             (std::vector<std::string>{"[Unload]", "DataFolder=/exports/tables", "UseUnicode=1", "ExportOption=attrs",
                                       "DestFolder=/exports/tables", "Encoding=Unicode"}));
+}
+
+TEST(ExcelFolderContainOptions, KeysAndFileTypes) {
+  test::TTempDir dir;
+  const std::string file = dir.File("s.ula");
+  TSessionFile(file).WriteString("Unload", "DataFolder", "/old/folder");
+  TExcelFolderContainOptions options;
+  options.LoadFromFile(file, "Unload");
+  EXPECT_EQ(options.DestFolder, "/old/folder");
+  EXPECT_EQ(options.RecordLimit, 65536);
+  options.DestFolder = "/new";
+  options.FileType = "Xlsx (Excel 2007)";
+  options.RecordLimit = 10;
+  options.SaveToFile(file, "Unload");
+  TExcelFolderContainOptions loaded;
+  loaded.LoadFromFile(file, "Unload");
+  EXPECT_TRUE(loaded.SameAs(options));
+  EXPECT_EQ(loaded.GetFolder(), "/new");
+  EXPECT_EQ(TExcelFolderContainOptions::ExtensionOfFileType("Xls (Excel)"), "xls");
+  EXPECT_EQ(TExcelFolderContainOptions::ExtensionOfFileType("Xlsx (Excel 2007)"), "xlsx");
+  EXPECT_EQ(TExcelFolderContainOptions::ExtensionOfFileType("Csv"), "");
 }
 
 }  // namespace

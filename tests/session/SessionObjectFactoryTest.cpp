@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "session/ExcelFolderContainOptions.h"
 #include "session/FileDestOptions.h"
 #include "session/QuerySourceOptions.h"
 #include "session/SessionObjectFactory.h"
@@ -141,14 +142,15 @@ TEST(SessionObjectFactory, FailureMessages) {
        "Can not find class type: UConvertSessionExecutor.TConvertSessionExecutor"},
       {"outputer not registered", [&] { factory.NewOutputer("a.uld", "run.log"); },
        "Can not find class type: ULogConvertOutputer.TLogConvertOutputer"},
-      {"excel folder frame not registered", [&] { factory.NewDestSetContainOptions("Excel"); },
-       "Can not find class type: UExcelFolderContainOptions.TExcelFolderContainOptions"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ErrorOf(c.action), c.message);
   }
   EXPECT_EQ(factory.NewItemMapController(*noSetType), nullptr);
+  // The Excel folder frame is an option model of the session layer itself:
+  // the factory registers it, no writer needs to.
+  EXPECT_NE(dynamic_cast<TExcelFolderContainOptions*>(factory.NewDestSetContainOptions("Excel").get()), nullptr);
 }
 
 TEST(SessionObjectFactory, MissingExportOptionsFailWithTheRegistryMessage) {

@@ -9,7 +9,6 @@
 #include "tests/writer/ExcelTestUtil.h"
 #include "tests/writer/WriterTestUtil.h"
 #include "writer/ExcelExportOptions.h"
-#include "session/ExcelFolderContainOptions.h"
 #include "writer/ExcelWriter.h"
 #include "writer/NativeExcelObject.h"
 #include "writer/XlsxWorkbook.h"
@@ -828,27 +827,6 @@ TEST(ExcelExportOptions, SavesLoadsComparesAndDescribes) {
       EXPECT_THROW(o.LoadFromFile(file, "Unload"), Exception) << c.Text;
     }
   }
-}
-
-TEST(ExcelFolderContainOptions, KeysAndFileTypes) {
-  TTempDir dir;
-  const std::string file = dir.File("s.ula");
-  TSessionFile(file).WriteString("Unload", "DataFolder", "/old/folder");
-  TExcelFolderContainOptions options;
-  options.LoadFromFile(file, "Unload");
-  EXPECT_EQ(options.DestFolder, "/old/folder");
-  EXPECT_EQ(options.RecordLimit, 65536);
-  options.DestFolder = "/new";
-  options.FileType = "Xlsx (Excel 2007)";
-  options.RecordLimit = 10;
-  options.SaveToFile(file, "Unload");
-  TExcelFolderContainOptions loaded;
-  loaded.LoadFromFile(file, "Unload");
-  EXPECT_TRUE(loaded.SameAs(options));
-  EXPECT_EQ(loaded.GetFolder(), "/new");
-  EXPECT_EQ(TExcelFolderContainOptions::ExtensionOfFileType("Xls (Excel)"), "xls");
-  EXPECT_EQ(TExcelFolderContainOptions::ExtensionOfFileType("Xlsx (Excel 2007)"), "xlsx");
-  EXPECT_EQ(TExcelFolderContainOptions::ExtensionOfFileType("Csv"), "");
 }
 
 }  // namespace
