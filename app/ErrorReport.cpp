@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/Log.h"
+
 namespace qb {
 
 namespace {
@@ -19,6 +21,12 @@ void ShowErrorReport(const std::string& message) {
     return;
   }
   std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+void ReportException(const std::string& message) {
+  if (!TExceptionStat::HasException()) return;
+  ShowErrorReport(message);
+  TExceptionStat::ClearException();
 }
 
 }  // namespace qb

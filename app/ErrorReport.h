@@ -12,4 +12,9 @@ using TErrorReportHandler = std::function<void(const std::string& message)>;
 void SetErrorReportHandler(TErrorReportHandler handler);
 void ShowErrorReport(const std::string& message);
 
+// When an error was logged during the windowed run (TExceptionStat), shows the
+// message in the error-report window and clears the log; otherwise does
+// nothing. The windows call it after an export ("Convert Has Exception.").
+void ReportException(const std::string& message);
+
 }  // namespace qb

@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 
-#include "app/ErrorReport.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
@@ -151,12 +150,6 @@ bool TExceptionStat::HasException() {
 
 void TExceptionStat::ClearException() {
   if (TMemoryLogAppender* log = Registry().exceptionLog) log->Clear();
-}
-
-void TExceptionStat::ReportException(const std::string& message) {
-  if (!HasException()) return;
-  ShowErrorReport(message);
-  ClearException();
 }
 
 // ---------------------------------------------------------------- log files

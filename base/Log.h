@@ -107,16 +107,14 @@ public:
 };
 
 // The windowed-mode memory log that tells whether an error was logged during
-// a windowed run. The application attaches it (SetLog) for the run.
+// a windowed run. The application attaches it (SetLog) for the run; the
+// windows report what it holds (ReportException, app/ErrorReport.h).
 class TExceptionStat {
 public:
   static constexpr std::size_t kCapacity = 1024;
   static void SetLog(TMemoryLogAppender* log);
   static bool HasException();
   static void ClearException();
-  // When an error was logged, shows the message in the error-report window
-  // and clears the log; otherwise does nothing.
-  static void ReportException(const std::string& message);
 };
 
 // Appends "[yyyy-mm-dd hh:mm:ss:zzz] " + text + "\r\n" to the file, creating it

@@ -8,6 +8,7 @@
 #include "platform/Error.h"
 #include "session/ConvertMiscOptions.h"
 #include "session/ConvertRowsSelectOptions.h"
+#include "session/ConvertSession.h"
 #include "session/DestOptions.h"
 #include "session/SourceOptions.h"
 #include "source/FilterDataReader.h"
@@ -25,6 +26,14 @@ void Step(const char* name) {
 TConvertItem::TConvertItem() : badFile_(std::make_unique<TBadFileCreator>()) {}
 
 TConvertItem::~TConvertItem() = default;
+
+void TConvertItem::Configure(TConvertSession& session) {
+  multiItems_ = session.GetItemCount() > 1;
+  sourceOptions_ = &session.SourceSetOptions().CurrentSourceOptions();
+  destOptions_ = &session.DestSetOptions().CurrentDestOptions();
+  rowsSelectOptions_ = &session.RowsSelectOptions();
+  miscOptions_ = &session.MiscOptions();
+}
 
 bool TConvertItem::SharesWriter() const { return destOptions_ && destOptions_->NTo1 && !destOptions_->FirstItem; }
 

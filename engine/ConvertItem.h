@@ -3,6 +3,7 @@
 
 namespace qb {
 
+class TConvertSession;
 class TSourceOptions;
 class TDestOptions;
 class TConvertRowsSelectOptions;
@@ -12,16 +13,22 @@ class TDataWriter;
 class TPartRowDataReader;
 class TBadFileCreator;
 
-// One conversion item: one source written to one destination. The session
-// points it at the current item's options before each item; none of them is
-// owned. Prepare lets the options build the reader and the writer, applies
-// the row window and introduces the writer to the source.
+// One conversion item: one source written to one destination. The executor
+// points it at the session's options of the current item before each item
+// (Configure); none of them is owned. Prepare lets the options build the
+// reader and the writer, applies the row window and introduces the writer to
+// the source.
 class TConvertItem {
 public:
   TConvertItem();
   ~TConvertItem();
   TConvertItem(const TConvertItem&) = delete;
   TConvertItem& operator=(const TConvertItem&) = delete;
+
+  // Points the item at the session's options of its current item (the
+  // session's PrepareItem chose it): the current source and destination
+  // options, the row selection and the miscellaneous options.
+  void Configure(TConvertSession& session);
 
   void SetMultiItems(bool value) { multiItems_ = value; }
   bool MultiItems() const { return multiItems_; }

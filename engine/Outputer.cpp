@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/Log.h"
 #include "engine/DataConverter.h"
 
 namespace qb {
@@ -27,11 +26,7 @@ int ProgressStep(std::int64_t total) {
   return 100;
 }
 
-// ------------------------------------------------------------------ TOutputer
-
-void TOutputer::Output(const std::string& text) {
-  if (!outputFile_.empty()) AppendLogLine(outputFile_, text);
-}
+// ----------------------------------------------------------- TConvertOutputer
 
 void TConvertOutputer::Attach() {
   if (!status_) return;

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "base/RttiUtil.h"
+#include "session/SessionRun.h"
 
 namespace qb {
 
@@ -16,24 +16,6 @@ std::string FormatDuration(std::int64_t ms);
 // rows, every hundredth of the total up to 10000 rows, every 100 records
 // above.
 int ProgressStep(std::int64_t total);
-
-// Receives the output lines of a run; a line outputer with an output file
-// appends every line to it as a time-stamped log line.
-class TOutputer : public TObject {
-public:
-  void SetOutputFile(std::string fileName) { outputFile_ = std::move(fileName); }
-  const std::string& OutputFile() const { return outputFile_; }
-
-  // Slot 0: binds the outputer to what it reports on.
-  virtual void Attach() = 0;
-  // Slot 1.
-  virtual void Reset() {}
-  // Slot 2: appends the text to the output file when one is set.
-  virtual void Output(const std::string& text);
-
-private:
-  std::string outputFile_;
-};
 
 // A line outputer bound to the record loop's status: Attach points the
 // status's five events at the handlers.

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/App.h"
 #include "base/Log.h"
+#include "engine/ConvertItem.h"
 #include "engine/DataConverter.h"
 #include "engine/Outputer.h"
 #include "platform/Error.h"
@@ -15,14 +15,20 @@
 
 namespace qb {
 
-TConvertSessionExecutor::TConvertSessionExecutor() : converter_(std::make_unique<TGridDataConverter>()) {}
+TConvertSessionExecutor::TConvertSessionExecutor()
+    : converter_(std::make_unique<TGridDataConverter>()), item_(std::make_unique<TConvertItem>()) {
+  converter_->SetConvertItem(item_.get());
+}
 
 TConvertSessionExecutor::~TConvertSessionExecutor() = default;
 
 void TConvertSessionExecutor::SetSession(TTaskSession* session) {
   session_ = session;
   convertSession_ = dynamic_cast<TConvertSession*>(session);
-  converter_->SetConvertItem(convertSession_ ? &convertSession_->ConvertItem() : nullptr);
+  // A new session starts with an item of its own: nothing of another
+  // session's items (a shared writer) carries over.
+  item_ = std::make_unique<TConvertItem>();
+  converter_->SetConvertItem(item_.get());
 }
 
 void TConvertSessionExecutor::SetOutputer(TOutputer* outputer) {
@@ -70,12 +76,11 @@ bool TConvertSessionExecutor::Execute() {
   }
   stopped_ = false;
   completed_ = result;
-  TExceptionStat::ReportException("Convert Has Exception.");
   return result;
 }
 
 void TConvertSessionExecutor::DumpRecentSession() {
-  if (!TApp::Exists() || !TApp::Instance().IsGuiMode() || !session_) return;
+  if (!dumpRecentSession_ || !session_) return;
   TLogger& log = TLog::GetGlobalLogger();
   std::string fileName;
   try {
@@ -139,6 +144,7 @@ void TConvertSessionExecutor::ConvertItems() {
     std::string label;
     try {
       convertSession_->PrepareItem(i);
+      item_->Configure(*convertSession_);
     } catch (const std::exception& error) {
       label = convertSession_->SourceSetOptions().CurrentSourceOptions().GetSourceDescription();
       if (label.empty()) label = "Item on index: " + std::to_string(i);
@@ -149,7 +155,7 @@ void TConvertSessionExecutor::ConvertItems() {
     label = convertSession_->SourceSetOptions().CurrentSourceOptions().GetSourceDescription();
     if (label.empty()) label = "Item on index: " + std::to_string(i);
 
-    if (convertSession_->ConvertItem().NeedConvert()) {
+    if (item_->NeedConvert()) {
       try {
         converter_->Execute();
       } catch (const std::exception& error) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/RttiUtil.h"
+#include "session/SessionRun.h"
 
 namespace qb {
 
@@ -14,30 +14,14 @@ class TOutputer;
 class TConvertOutputer;
 class TBatchOutputer;
 class TGridDataConverter;
+class TConvertItem;
 
-// Runs a whole session, item by item.
-class TSessionExecutor : public TObject {
-public:
-  // Slot 0: the session to run (not owned).
-  virtual void SetSession(TTaskSession* session) = 0;
-  // Slot 1: true when the run completed.
-  virtual bool Execute() = 0;
-  // Slot 2: ends the run after the current record.
-  virtual void Stop() = 0;
-
-  // The line outputer (not owned), set before Execute.
-  virtual void SetOutputer(TOutputer* outputer) { outputer_ = outputer; }
-  TOutputer* Outputer() const { return outputer_; }
-
-protected:
-  TTaskSession* session_ = nullptr;
-  TOutputer* outputer_ = nullptr;
-};
-
-// Runs the items of a conversion session through one converter: configures
-// each item, runs the record loop, decides the item's status ("Success",
-// "Partly", "Failed"), and writes the progress lines and the summary. A
-// failed item is reported and the run goes on with the next.
+// Runs the items of a conversion session through one converter: builds the
+// convert item of each item from the session's options, runs the record
+// loop, decides the item's status ("Success", "Partly", "Failed"), and writes
+// the progress lines and the summary. A failed item is reported and the run
+// goes on with the next. Nothing is shown: errors reach the caller through
+// the outputers, the log, the item statuses and Execute's answer.
 class TConvertSessionExecutor : public TSessionExecutor {
 public:
   TConvertSessionExecutor();
@@ -53,8 +37,14 @@ public:
 
   void SetOutputer(TOutputer* outputer) override;
   void SetBatchOutputer(TBatchOutputer* outputer) { batchOutputer_ = outputer; }
+  // Before the run, writes the session's models to "recent." + the kind's
+  // default extension in the per-user folder and logs them at debug level
+  // (the windows ask for it; off by default).
+  void SetDumpRecentSession(bool value) { dumpRecentSession_ = value; }
 
   TGridDataConverter& Converter() { return *converter_; }
+  // The item the converter runs, built from the session's options.
+  TConvertItem& ConvertItem() { return *item_; }
   // Records converted by the last run.
   std::int64_t TotalConverted() const { return total_; }
   // The status word of every item of the last run, in the order they ran.
@@ -72,11 +62,13 @@ private:
   int itemCount_ = 0;
   TConvertSession* convertSession_ = nullptr;
   std::unique_ptr<TGridDataConverter> converter_;
+  std::unique_ptr<TConvertItem> item_;
   TConvertOutputer* convertOutputer_ = nullptr;
   TBatchOutputer* batchOutputer_ = nullptr;
   std::int64_t total_ = 0;
   bool stopped_ = false;
   bool completed_ = false;
+  bool dumpRecentSession_ = false;
   std::vector<std::string> itemStatuses_;
 };
 

@@ -16,7 +16,6 @@ TConvertSession::TConvertSession(TConvertSessionObjectFactory& factory,
   itemMap_->SetSourceSet(sourceSet_.get());
   itemMap_->SetDestSet(destSet_.get());
   models_ = {convertType_.get(), sourceSet_.get(), destSet_.get(), itemMap_.get(), rowsSelect_.get(), misc_.get()};
-  convertItem_ = std::make_unique<TConvertItem>();
 }
 
 TConvertSession::~TConvertSession() = default;
@@ -76,11 +75,6 @@ bool TConvertSession::PrepareItem(int index) {
   TLogger& log = TLog::GetGlobalLogger();
   if (log.Enabled(llDebug))
     for (const TDataConvertModel* model : models_) log.Debug(model->GetDescription());
-  convertItem_->SetMultiItems(GetItemCount() > 1);
-  convertItem_->SetSourceOptions(&sourceSet_->CurrentSourceOptions());
-  convertItem_->SetDestOptions(&destSet_->CurrentDestOptions());
-  convertItem_->SetRowsSelectOptions(rowsSelect_.get());
-  convertItem_->SetMiscOptions(misc_.get());
   return twentieth;
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/ConvertItem.h"
 #include "session/ConvertMiscOptions.h"
 #include "session/ConvertRowsSelectOptions.h"
 #include "session/ConvertTypeOptions.h"
@@ -17,8 +16,8 @@ namespace qb {
 class TConvertSessionObjectFactory;
 
 // The six option models of one export, in fixed order (convert type, source
-// set, destination set, item map, row selection, miscellaneous), and the
-// convert item the engine runs.
+// set, destination set, item map, row selection, miscellaneous). The engine
+// builds the convert item of each item from the current options of the sets.
 class TConvertSession : public TTaskSession {
 public:
   // Takes the kind; builds the sets and the item map of that kind through the
@@ -43,9 +42,9 @@ public:
 
   // The number of items of the item map.
   int GetItemCount() const;
-  // Points the sets at the item, logs every model's description at debug
-  // level and fills the convert item. Returns the item map's answer (the
-  // twentieth item of a several-to-one session).
+  // Points the sets at the item and logs every model's description at debug
+  // level. Returns the item map's answer (the twentieth item of a
+  // several-to-one session).
   bool PrepareItem(int index);
   // The current item's table (or "Data") and output file without its folder.
   std::string GetSourceItemName() const;
@@ -64,7 +63,6 @@ public:
   const TConvertRowsSelectOptions& RowsSelectOptions() const { return *rowsSelect_; }
   TConvertMiscOptions& MiscOptions() { return *misc_; }
   const TConvertMiscOptions& MiscOptions() const { return *misc_; }
-  TConvertItem& ConvertItem() { return *convertItem_; }
   // The six models in order.
   const std::vector<TDataConvertModel*>& Models() const { return models_; }
 
@@ -77,7 +75,6 @@ private:
   std::unique_ptr<TConvertRowsSelectOptions> rowsSelect_;
   std::unique_ptr<TConvertMiscOptions> misc_;
   std::vector<TDataConvertModel*> models_;
-  std::unique_ptr<TConvertItem> convertItem_;
 };
 
 }  // namespace qb

@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "base/RttiUtil.h"
-#include "engine/Outputer.h"
-#include "engine/SessionExecutor.h"
 #include "session/ConvertSession.h"
 #include "session/ConvertTypeOptions.h"
 #include "session/DestSetOptions.h"
 #include "session/FolderContainOptions.h"
 #include "session/ItemMapOptions.h"
 #include "session/LobConvertOptions.h"
+#include "session/SessionRun.h"
 #include "session/SessionParts.h"
 #include "session/SourceSetOptions.h"
 #include "session/TaskSession.h"

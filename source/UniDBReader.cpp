@@ -2,15 +2,14 @@
 
 #include <charconv>
 
-#include "app/App.h"
 #include "base/Log.h"
+#include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqliteApi.h"
 #include "db/UniConnection.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Utf8.h"
-#include "db/DBHelper.h"
 
 namespace qb {
 
@@ -133,8 +132,11 @@ void TUniDBReader::Open() {
     // would pass for a success.
     throw Exception(scriptErrors_.back());
   }
-  if (TApp::Exists())
-    for (const std::string& message : scriptErrors_) TApp::Instance().HandleException(message);
+  // The statements that failed before the one that delivers the rows are
+  // reported, not shown: logged at error level (standard error on the
+  // command line, the error window after a windowed export) and kept for the
+  // caller in ScriptErrors.
+  for (const std::string& message : scriptErrors_) GlobalLog().Error(message);
   TakeFieldNames();
   CountRecords();
   SetRecNo(1);

@@ -47,6 +47,9 @@ public:
   void OpenFirst(int rowCount) override;
   // The error OpenFirst passed over, empty when it opened.
   const std::string& OpenFirstError() const { return openFirstError_; }
+  // The messages of the script's statements that failed during the last Open
+  // while a later one delivered the rows (each logged at error level).
+  const std::vector<std::string>& ScriptErrors() const { return scriptErrors_; }
   void GotoIndex(std::int64_t recNo) override;
   bool HasNext() override { return query_->Active() && !query_->Eof(); }
   void Next() override {

@@ -122,7 +122,7 @@ TEST(Log, GetLoggerIgnoresCase) {
   EXPECT_NE(&TLog::GetLogger("cmdline"), &TLog::GetGlobalLogger());
 }
 
-TEST(Log, ExceptionStatReportsOnceWhenAnErrorWasLogged) {
+TEST(Log, ExceptionStatTellsWhetherAnErrorWasLogged) {
   TMemoryLogAppender windowLog(TExceptionStat::kCapacity);
   windowLog.SetThresholdError();
   TLogger& global = TLog::GetGlobalLogger();
@@ -132,7 +132,7 @@ TEST(Log, ExceptionStatReportsOnceWhenAnErrorWasLogged) {
   EXPECT_FALSE(TExceptionStat::HasException());
   global.Error("boom");
   EXPECT_TRUE(TExceptionStat::HasException());
-  TExceptionStat::ReportException("Convert Has Exception.");  // goes to stderr without windows
+  TExceptionStat::ClearException();
   EXPECT_FALSE(TExceptionStat::HasException());
   TExceptionStat::SetLog(nullptr);
   EXPECT_FALSE(TExceptionStat::HasException());

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/App.h"
 #include "engine/DataConverter.h"
 #include "engine/EngineClasses.h"
 #include "format/DateFormatDialects.h"
@@ -122,37 +121,30 @@ TEST(Executor, SeveralTablesIntoOneFileSurviveAFailedFirstItemAndAStop) {
   }
 }
 
-TEST(Executor, OnlyAWindowedRunLeavesTheRecentSession) {
-  struct TProgramGuard {
-    ~TProgramGuard() {
-      SetGuiRunner({});
-      SetCommandLine(std::vector<std::string>{});
-    }
-  } guard;
+TEST(Executor, WritesTheRecentSessionOnlyWhenAsked) {
   const std::string lines = "SourceType=Table\nDestType=Csv\nSourceTable=a\nDestFile=";
-  {
+  for (const bool asked : {false, true}) {
+    SCOPED_TRACE(asked ? "asked" : "not asked");
     TEngineTestEnv env;
     env.Database.Tables["a"] = test::NumberedTable(2);
     auto session = env.LoadSession("a.uld", lines + env.File("a.csv") + "\n" + kCsv);
+    auto executor = TRttiUtil::Create<TConvertSessionExecutor>(RegistryName("ConvertSessionExecutor"));
     TLinesOutputer outputer;
-    ASSERT_TRUE(env.Run(*session, outputer));
-    EXPECT_FALSE(test::FileExists(GetUserFolder("Quillbarrow") + "recent.uld"));
-  }
-  std::string recent;
-  SetCommandLine(std::vector<std::string>{});
-  SetGuiRunner([&] {
-    TEngineTestEnv env;
-    env.Database.Tables["a"] = test::NumberedTable(2);
-    auto session = env.LoadSession("a.uld", lines + env.File("a.csv") + "\n" + kCsv);
-    TLinesOutputer outputer;
-    EXPECT_TRUE(env.Run(*session, outputer));
+    executor->SetSession(session.get());
+    executor->SetOutputer(&outputer);
+    executor->SetDumpRecentSession(asked);
+    test::TLogCapture log;
+    EXPECT_TRUE(executor->Execute());
     const std::string file = GetUserFolder("Quillbarrow") + "recent.uld";
-    recent = test::FileExists(file) ? test::ReadFile(file) : "";
-    return 0;
-  });
-  EXPECT_EQ(TQuillbarrow::Instance().Run(), 0);
-  EXPECT_NE(recent.find("SourceTable=a"), std::string::npos) << recent;
-  EXPECT_NE(recent.find("DestType=Csv"), std::string::npos) << recent;
+    ASSERT_EQ(test::FileExists(file), asked);
+    if (!asked) continue;
+    const std::string recent = test::ReadFile(file);
+    EXPECT_NE(recent.find("SourceTable=a"), std::string::npos) << recent;
+    EXPECT_NE(recent.find("DestType=Csv"), std::string::npos) << recent;
+    // The session's own file name and recent list stay as they were.
+    EXPECT_EQ(session->FileName(), env.File("a.uld"));
+    EXPECT_NE(log.Text().find("SourceTable=a"), std::string::npos);
+  }
 }
 
 // A monitor that records what it was told.

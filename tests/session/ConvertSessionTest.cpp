@@ -346,19 +346,13 @@ TEST(ConvertSession, BlankDescriptionAndItems) {
   EXPECT_FALSE(tables->IsBlank());  // saved sessions are never blank
 }
 
-TEST(ConvertSession, PrepareItemFillsTheConvertItem) {
+TEST(ConvertSession, PrepareItemChoosesTheItemAndLogsTheModels) {
   TSessionTestEnv env;
   test::TLogCapture log;
   auto session = env.NewSession("TableToSelectFile", "Csv");
   TableSource(*session).SetItemName(" orders ");
   FileDest(*session).FileOptions().DestFile = "/exports/orders.csv";
   EXPECT_FALSE(session->PrepareItem(0));
-  TConvertItem& item = session->ConvertItem();
-  EXPECT_EQ(item.SourceOptions(), &session->SourceSetOptions().CurrentSourceOptions());
-  EXPECT_EQ(item.DestOptions(), &session->DestSetOptions().CurrentDestOptions());
-  EXPECT_EQ(item.RowsSelectOptions(), &session->RowsSelectOptions());
-  EXPECT_EQ(item.MiscOptions(), &session->MiscOptions());
-  EXPECT_FALSE(item.MultiItems());
   EXPECT_EQ(session->GetSourceItemName(), "orders");
   EXPECT_EQ(session->GetDestItemName(), "orders.csv");
   const std::string text = log.Text();

@@ -123,7 +123,6 @@ TEST(ItemSets, SeveralTablesIntoOneFile) {
     EXPECT_EQ(dest.FirstItem, steps[i].first);
     EXPECT_EQ(dest.LastItem, steps[i].last);
     EXPECT_FALSE(dest.TwentiethItem);
-    EXPECT_TRUE(session->ConvertItem().MultiItems());
     // The column selection stays the same for every table.
     EXPECT_EQ(source.SelectedPositions(), std::vector<int>{0});
     EXPECT_EQ(env.Database.Samples.back().Table, steps[i].table);

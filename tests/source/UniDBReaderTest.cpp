@@ -260,13 +260,21 @@ TEST_P(UniDBReaderTest, FailingStatements) {
   auto missing = Reader("Query", "select * from nosuch");
   EXPECT_EQ(ErrorOf([&] { missing->Open(); }), "no such table: nosuch");
 
-  // A failing statement before the rows is logged and the script goes on.
+  // A failing statement before the rows is logged and the script goes on;
+  // the reader hands the error to its caller instead of showing it.
   TLogCapture log;
   auto script = Reader("Query", "insert into nosuch values (1);\nselect i from vals");
   EXPECT_EQ(ReadLikeRecordLoop(*script), (TRows{{"1"}}));
   EXPECT_NE(log.Text().find("Script Error: insert into nosuch values (1)\r\nno such table: nosuch"),
             std::string::npos)
       << log.Text();
+  EXPECT_NE(log.Text().find("[error]\tno such table: nosuch"), std::string::npos) << log.Text();
+  EXPECT_EQ(script->ScriptErrors(), V{"no such table: nosuch"});
+  script->Open();  // a second Open reports its own errors, not those of the first again
+  EXPECT_EQ(script->ScriptErrors(), V{"no such table: nosuch"});
+  auto clean = Reader("Query", "select i from vals");
+  clean->Open();
+  EXPECT_TRUE(clean->ScriptErrors().empty());
 
   // Nothing that returns rows: no columns, no rows, a count of 0.
   for (const char* sql : {"", "  -- nothing\n", "update vals set i = i"}) {
