@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -10,8 +9,8 @@
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/UniSqlExecutor.h"
-#include "engine/DataConverter.h"
 #include "engine/Outputer.h"
+#include "engine/ProgressAdapter.h"
 #include "engine/SessionExecutor.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
@@ -222,77 +221,45 @@ void TDBConvertCmdLineProcessor::RunSqlFile(const std::string& fileName, const s
 
 // ---------------------------------------------------------- session runs
 
-class TTerminalProgressOutputer : public TConvertOutputer {
+namespace {
+
+// The one-line progress of a terminal (rows, rate, elapsed), redrawn in place
+// on standard error.
+class TTerminalProgressLine : public TProgressDisplay {
 public:
-  explicit TTerminalProgressOutputer(TConvertOutputer* inner) : inner_(inner) { SetOutputFile(inner->OutputFile()); }
-  ~TTerminalProgressOutputer() override { ClearLine(); }
-
-  void Attach() override {
-    inner_->SetStatus(Status());
-    TConvertOutputer::Attach();
-  }
-  void Reset() override { inner_->Reset(); }
-  void Output(const std::string& text) override {
-    ClearLine();
-    inner_->Output(text);
-  }
-  void DoError() override {
-    ClearLine();
-    inner_->DoError();
-  }
-  void DoMessage() override { inner_->DoMessage(); }
-  void DoStart() override {
-    inner_->DoStart();
-    start_ = std::chrono::steady_clock::now();
-    lastDraw_ = start_;
-  }
-  void DoEnd() override {
-    ClearLine();
-    inner_->DoEnd();
-  }
-  void DoProgress() override {
-    inner_->DoProgress();
-    // Looking at the clock every 1024 rows keeps the record loop fast.
-    if ((++calls_ & 1023) != 0) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastDraw_ < std::chrono::milliseconds(200)) return;
-    lastDraw_ = now;
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    const long long rows = static_cast<long long>(status_->ConvertedRows);
+  void Show(const TProgressSnapshot& progress) override {
     char line[160];
-    const int n = std::snprintf(line, sizeof line, "\r%lld rows  %.0f rows/s  %s", rows,
-                                seconds > 0 ? rows / seconds : 0.0,
-                                FormatDuration(static_cast<std::int64_t>(seconds * 1000)).c_str());
-    if (n > 0) {
-      std::fwrite(line, 1, static_cast<std::size_t>(n), stderr);
-      std::fflush(stderr);
-      drawn_ = true;
-    }
+    const int n = std::snprintf(line, sizeof line, "\r%lld rows  %.0f rows/s  %s",
+                                static_cast<long long>(progress.Rows), progress.RowsPerSecond,
+                                FormatDuration(progress.ElapsedMs).c_str());
+    if (n <= 0) return;
+    std::fwrite(line, 1, static_cast<std::size_t>(n), stderr);
+    std::fflush(stderr);
+    drawn_ = true;
   }
-
-private:
-  void ClearLine() {
+  void Clear() override {
     if (!drawn_) return;
     std::fputs("\r\033[K", stderr);
     std::fflush(stderr);
     drawn_ = false;
   }
 
-  TConvertOutputer* inner_;
-  std::chrono::steady_clock::time_point start_{}, lastDraw_{};
-  std::uint64_t calls_ = 0;
+private:
   bool drawn_ = false;
 };
+
+}  // namespace
 
 bool TConvertSessionCmdHandler::Run(const std::string& sessionFileName, const std::string& logFileName) {
   std::unique_ptr<TTaskSession> session = factory_->LoadSession(sessionFileName);
   std::unique_ptr<TOutputer> outputer = factory_->NewOutputer(sessionFileName, logFileName);
   std::unique_ptr<TSessionExecutor> executor = factory_->NewExecutor(sessionFileName);
   executor->SetSession(session.get());
-  std::unique_ptr<TTerminalProgressOutputer> progress;
+  TTerminalProgressLine line;
+  std::unique_ptr<TProgressAdapter> progress;
   auto* convertOutputer = dynamic_cast<TConvertOutputer*>(outputer.get());
   if (convertOutputer && isatty(STDERR_FILENO)) {
-    progress = std::make_unique<TTerminalProgressOutputer>(convertOutputer);
+    progress = std::make_unique<TProgressAdapter>(*convertOutputer, line);
     executor->SetOutputer(progress.get());
   } else {
     executor->SetOutputer(outputer.get());

@@ -37,10 +37,6 @@ public:
   void Append(std::string_view text) override;
 };
 
-// Shows a one-line progress (rows, rate, elapsed) on a terminal, redrawn in
-// place, around the run's own outputer, which it forwards everything to.
-class TTerminalProgressOutputer;
-
 // Runs the program without windows from its parameters.
 class TCmdLineProcessor {
 public:
