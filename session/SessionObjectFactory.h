@@ -14,8 +14,10 @@
 #include "session/FolderContainOptions.h"
 #include "session/ItemMapOptions.h"
 #include "session/LobConvertOptions.h"
+#include "session/DataConvertController.h"
 #include "session/SessionParts.h"
 #include "session/SourceSetOptions.h"
+#include "session/UIPackage.h"
 #include "session/TaskSession.h"
 #include "writer/FileExportOptions.h"
 
@@ -152,9 +154,9 @@ protected:
   void AddDestClass(const std::string& role, const std::string& destWord, const std::string& classWord);
   void AddFormClass(const std::string& name, const std::string& classWord);
 
-  // A window part by class word, configured with args.
+  // A window part by class word, configured with args and this factory.
   template <class T>
-  static std::unique_ptr<T> NewPart(const std::string& classWord, const TSessionPartArgs& args = {});
+  std::unique_ptr<T> NewPart(const std::string& classWord, TSessionPartArgs args = {});
   // The operation's error for a kind without set type.
   [[noreturn]] static void RaiseNoSetType(const std::string& operation, const TConvertTypeOptions& convertType);
 
@@ -167,8 +169,9 @@ private:
 };
 
 template <class T>
-std::unique_ptr<T> TConvertSessionObjectFactory::NewPart(const std::string& classWord, const TSessionPartArgs& args) {
+std::unique_ptr<T> TConvertSessionObjectFactory::NewPart(const std::string& classWord, TSessionPartArgs args) {
   std::unique_ptr<T> part = TRttiUtil::Create<T>(QualifiedClassName(classWord));
+  args.Factory = this;
   part->Configure(args);
   return part;
 }
