@@ -8,6 +8,7 @@
 #include "app/ErrorReport.h"
 #include "ui/ErrorReportForm.h"
 #include "ui/MainForm.h"
+#include "ui/UIClasses.h"
 
 namespace qb {
 
@@ -53,6 +54,7 @@ int RunWindows() {
 }  // namespace
 
 void InstallWindowedMode() {
+  RegisterUIClasses();
   SetGuiRunner(RunWindows);
   SetErrorReportHandler([](const std::string& message) {
     // A command-line run never shows a window.
