@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "app/ErrorReport.h"
 #include "ui/ErrorReportForm.h"
+#include "ui/MainClasses.h"
 #include "ui/MainForm.h"
 
 namespace qb {
@@ -44,7 +45,7 @@ int RunWindows() {
   static char* argv[] = {name, nullptr};
   TQbApplication application(argc, argv);
   QApplication::setApplicationName("Quillbarrow");
-  QApplication::setApplicationDisplayName("Quillbarrow");
+  // No display name: the platform would append it to every window caption.
   TMainForm mainForm;
   mainForm.show();
   return application.exec();
@@ -53,6 +54,7 @@ int RunWindows() {
 }  // namespace
 
 void InstallWindowedMode() {
+  RegisterMainWindowClasses();
   SetGuiRunner(RunWindows);
   SetErrorReportHandler([](const std::string& message) {
     // A command-line run never shows a window.
