@@ -25,7 +25,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 BUILD_DIR=${QB_BUILD_DIR:-build}
-bash scripts/build.sh quillbarrow
+bash scripts/build.sh --target quillbarrow
 cmake --build "$BUILD_DIR" --target ui_preview
 PROGRAM="$ROOT/$BUILD_DIR/quillbarrow"
 PREVIEW="$ROOT/$BUILD_DIR/ui_preview"
@@ -36,8 +36,8 @@ WORK=$(mktemp -d)
 XVFB_PID=""
 APP_PID=""
 cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  if [ -n "$APP_PID" ]; then kill "$APP_PID" 2>/dev/null || true; fi
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -84,6 +84,13 @@ keys() {
     sleep 0.3
   done
 }
+# Without a window manager the focus does not come back to the main window
+# when a dialog closes: give it back before typing there.
+main_keys() {
+  main=$(window '^Quillbarrow')
+  xdotool windowfocus --sync "$main" || true
+  keys "$@"
+}
 
 "$PROGRAM" &
 APP_PID=$!
@@ -101,36 +108,37 @@ shot start_task "$id"
 keys Escape
 
 # The main window with the tree and an SQL tab.
-main=$(window '^Quillbarrow -- ')
-xdotool windowfocus --sync "$main" || true
-keys ctrl+n
+# The tree has the focus: open "Tables", select the second table.
+main_keys Down Right Down Down Down ctrl+n
 shot main_window "$main"
 
 # Database > Database Information (the last item of the menu).
-keys alt+d Up Return
+main_keys alt+d Up Return
 id=$(window '^Database Information$')
 shot database_information "$id"
 keys Escape
 
 # The logon dialog with the saved logon.
-keys ctrl+shift+l ctrl+l
+main_keys ctrl+shift+l ctrl+l
 id=$(window '^Logon - Quillbarrow$')
+xdotool windowfocus --sync "$id" || true
 shot logon_recent "$id"
 keys Return
-main=$(window '^Quillbarrow -- ')
 
 # File > Open Session > Export Table To File Session with a session file
 # that cannot be loaded: the error-report window.
-keys alt+f Up Up Right Return
-sleep 1
+main_keys Escape alt+f Up Up Right Return
+id=$(window '^Open Session$')
+xdotool windowfocus --sync "$id" || true
 xdotool type --delay 5 "$WORK/broken.uld"
 keys Return
 id=$(window '^Error - Quillbarrow$')
+xdotool windowfocus --sync "$id" || true
 shot error_report "$id"
 keys Escape
 
 # Help > Show Log.
-keys alt+h Down Return
+main_keys alt+h Down Return
 id=$(window '^Log$')
 shot log "$id"
 keys Escape

@@ -136,7 +136,11 @@ QString SaveScreenshot(QWidget* window) {
 }
 
 void ShowErrorReportWindow(const std::string& message) {
+  // The window the user works in: the active one, else the modal dialog on
+  // top, else the main window (a dialog that just closed leaves none active).
   QWidget* active = QApplication::activeWindow();
+  if (!active) active = QApplication::activeModalWidget();
+  if (!active && DialogOwner() && DialogOwner()->isVisible()) active = DialogOwner();
   const QString screenshot = SaveScreenshot(active);
   TErrorReportForm form(QString::fromStdString(message), screenshot, active);
   form.exec();

@@ -437,6 +437,8 @@ void TMainForm::CreateClientArea() {
   tvDB_->setAccessibleName("Database objects");
   tvDB_->setSelectionMode(QAbstractItemView::SingleSelection);
   tvDB_->setUniformRowHeights(true);
+  // A long database path keeps its file name in sight.
+  tvDB_->setTextElideMode(Qt::ElideMiddle);
   // The selection stays visible while the tree has no focus.
   QPalette palette = tvDB_->palette();
   palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
@@ -515,7 +517,14 @@ void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
-  if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+  if (QScreen* screen = this->screen()) {
+    // The start size, made smaller on a screen that cannot hold it (a small
+    // screen at a large scale), centred on the desktop.
+    const QRect available = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    resize(size().boundedTo(available.size() - frame));
+    move(available.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+  }
   if (logonOnShow_) QTimer::singleShot(0, this, [this] { RunGuarded([this] { AfterShow(); }); });
 }
 

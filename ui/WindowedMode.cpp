@@ -6,6 +6,7 @@
 
 #include "app/App.h"
 #include "app/ErrorReport.h"
+#include "ui/DBObjectView.h"
 #include "ui/ErrorReportForm.h"
 #include "ui/MainClasses.h"
 #include "ui/MainForm.h"
@@ -46,6 +47,7 @@ int RunWindows() {
   TQbApplication application(argc, argv);
   QApplication::setApplicationName("Quillbarrow");
   // No display name: the platform would append it to every window caption.
+  QApplication::setWindowIcon(MakeDBObjectImages()[imgDatabase]);
   TMainForm mainForm;
   mainForm.show();
   return application.exec();
