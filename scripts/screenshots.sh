@@ -32,7 +32,10 @@ PREVIEW="$ROOT/$BUILD_DIR/ui_preview"
 OUT=${QB_SHOTS:-$ROOT/docs/help/images}
 mkdir -p "$OUT"
 
-WORK=$(mktemp -d)
+# A fixed folder, so that the paths in the pictures stay the same.
+WORK=${QB_SHOTS_WORK:-/tmp/quillbarrow-guide}
+rm -rf "$WORK"
+mkdir -p "$WORK"
 XVFB_PID=""
 APP_PID=""
 cleanup() {
@@ -43,12 +46,13 @@ cleanup() {
 trap cleanup EXIT
 
 # A fresh user: nothing remembered yet.
-export HOME="$WORK/home"
+export HOME="$WORK/user"
 export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_DOCUMENTS_DIR="$HOME/Documents"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_DOCUMENTS_DIR"
-python3 examples/make_example_db.py "$WORK/shop.db"
-printf '[Unload]\nConvertType=TableToSelectFile\nSourceType=Table\nDestType=NoSuchFormat\n' > "$WORK/broken.uld"
-cat > "$WORK/customers.xml" <<'XML'
+DATA="$XDG_DOCUMENTS_DIR"
+python3 examples/make_example_db.py "$DATA/shop.db"
+printf '[Unload]\nConvertType=TableToSelectFile\nSourceType=Table\nDestType=NoSuchFormat\n' > "$DATA/broken.uld"
+cat > "$DATA/customers.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <!-- customers of the example shop -->
 <customers>
@@ -99,7 +103,7 @@ APP_PID=$!
 id=$(window '^Logon - Quillbarrow$')
 xdotool windowfocus --sync "$id" || true
 shot logon "$id"
-xdotool type --delay 5 "$WORK/shop.db"
+xdotool type --delay 5 "$DATA/shop.db"
 keys Return
 
 # After the logon, the start dialog.
@@ -130,7 +134,7 @@ keys Return
 main_keys Escape alt+f Up Up Right Return
 id=$(window '^Open Session$')
 xdotool windowfocus --sync "$id" || true
-xdotool type --delay 5 "$WORK/broken.uld"
+xdotool type --delay 5 "$DATA/broken.uld"
 keys Return
 id=$(window '^Error - Quillbarrow$')
 xdotool windowfocus --sync "$id" || true
@@ -148,7 +152,7 @@ wait "$APP_PID" 2>/dev/null || true
 APP_PID=""
 
 # Windows the main window does not open by itself yet.
-"$PREVIEW" FileViewer "$WORK/customers.xml" &
+"$PREVIEW" FileViewer "$DATA/customers.xml" &
 APP_PID=$!
 id=$(window 'customers.xml$')
 shot file_viewer "$id"

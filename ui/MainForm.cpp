@@ -148,6 +148,11 @@ TMainForm::TMainForm(TDBObjectFactory* factory, QWidget* parent)
   prbBusy_->setVisible(false);
   statusBar()->addPermanentWidget(prbBusy_);
 
+  // A connection that cannot be opened again before a run is reported here.
+  if (factory_)
+    factory_->Logon().SetMessageHandler(
+        [this](const std::string& message) { ShowMessage(this, Q(message), TMessageKind::mkError); });
+
   SetLoggedOnState(false);
   setWindowTitle("Quillbarrow");
   resize(952, 670);
@@ -156,6 +161,7 @@ TMainForm::TMainForm(TDBObjectFactory* factory, QWidget* parent)
 TMainForm::~TMainForm() {
   // Child windows go before the managers that track them.
   mdiClient_->closeAllSubWindows();
+  if (factory_) factory_->Logon().SetMessageHandler(nullptr);
   if (DialogOwner() == this) SetDialogOwner(nullptr);
 }
 
