@@ -432,6 +432,50 @@ TEST_F(TabsTest, RecentSqlFilesOpenInTabsAndStayInTheMenu) {
   EXPECT_EQ(otherMenu->actions()[0]->data().toString().toStdString(), file);
 }
 
+TEST_F(TabsTest, TheTabMenuClosesTheTabItWasOpenedOn) {
+  OpenThree();
+  TMDIPager& pager = form_.FormManager().Pager();
+  pager.PopupTabMenu(0, QPoint(0, 0));
+  EXPECT_EQ(Tabs()->currentIndex(), 0);
+  EXPECT_EQ(ActiveCaption(), " select 1");
+  pager.TabMenu()->close();
+  pager.TabMenu()->findChild<QAction*>("miTabClose")->trigger();
+  ProcessEvents();
+  EXPECT_EQ(QStringList({Tabs()->tabText(0), Tabs()->tabText(1)}), QStringList({" select 2", " select 3"}));
+}
+
+TEST_F(TabsTest, TheWindowMenuListsTheChildWindows) {
+  QMenu* menu = form_.findChild<QMenu*>("mnuWindow");
+  emit menu->aboutToShow();
+  EXPECT_FALSE(form_.findChild<QAction*>("actWindowCascade")->isEnabled());
+  OpenThree();
+  emit menu->aboutToShow();
+  EXPECT_TRUE(form_.findChild<QAction*>("actWindowCascade")->isEnabled());
+  const QStringList items = Captions(menu);
+  ASSERT_EQ(items.size(), 9) << items.join('|').toStdString();
+  EXPECT_EQ(items.mid(6), QStringList({"1 select 1", "2 select 2", "3 select 3"}));
+  menu->actions().at(menu->actions().size() - 3)->trigger();
+  EXPECT_EQ(Tabs()->currentIndex(), 0);
+  EXPECT_EQ(ActiveCaption(), " select 1");
+  // Shown again, the list is not doubled.
+  emit menu->aboutToShow();
+  EXPECT_EQ(Captions(menu).size(), 9);
+}
+
+TEST_F(MainFormTest, FeaturesOfALaterVersionSaySo) {
+  TDBObjectFactory factory("Sqlite");
+  TMainForm form(&factory);
+  TPrompts prompts;
+  for (const char* name : {"actTableToFile", "actQueryToFile", "actTablesToFile", "actTablesToFiles",
+                           "actCreateBatchFile", "actScheduledTasks"}) {
+    QAction* action = form.findChild<QAction*>(name);
+    action->setEnabled(true);
+    action->trigger();
+    EXPECT_TRUE(prompts.LastMessage().contains("\"" + Plain(action->text()) + "\" is not built yet"))
+        << name << ": " << prompts.LastMessage().toStdString();
+  }
+}
+
 TEST_F(MainFormTest, SessionFilesOpenAsTheActionsKind) {
   const std::string xmlSet = dir_.File("xml.ula");
   test::WriteFile(xmlSet, "[Unload]\nConvertType=TableSetToSelectFileSet\nSourceType=TableSet\nDestType=XmlSet\nSelectedItems=customers\n");

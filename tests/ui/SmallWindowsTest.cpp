@@ -12,7 +12,10 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/Log.h"
 #include "app/Settings.h"
@@ -26,6 +29,8 @@
 #include "tests/db/DbTestSupport.h"
 #include "tests/db/LogonTestUser.h"
 #include "tests/ui/UiTestSupport.h"
+#include "platform/Error.h"
+#include "ui/BackgroundWork.h"
 #include "ui/DBInfoDlg.h"
 #include "ui/ErrorReportForm.h"
 #include "ui/FileViewerForm.h"
@@ -333,6 +338,28 @@ TEST_F(SmallWindowsTest, ColouringsKeepStringsAndCommentsApart) {
     EXPECT_EQ(FormatAt(document, "[Unload]", "Unload").foreground(), style.Name.foreground());
     EXPECT_EQ(FormatAt(document, "DestType", "DestType").foreground(), style.Attribute.foreground());
     EXPECT_EQ(FormatAt(document, "a comment", "a comment").foreground(), style.Comment.foreground());
+  }
+}
+
+// ------------------------------------------------------------ long work
+
+TEST_F(SmallWindowsTest, BackgroundWorkLetsTheWindowSystemRun) {
+  // The work waits for a timer of the window thread: it ends only when the
+  // window thread goes on processing events meanwhile.
+  std::atomic<bool> timerRan{false};
+  QTimer::singleShot(0, [&timerRan] { timerRan = true; });
+  bool sawTimer = false;
+  RunInBackground([&] {
+    for (int i = 0; i < 100000 && !timerRan; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sawTimer = timerRan;
+  });
+  EXPECT_TRUE(sawTimer);
+  // An error of the work reaches the caller.
+  try {
+    RunInBackground([] { throw Exception("disk full"); });
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& error) {
+    EXPECT_STREQ(error.what(), "disk full");
   }
 }
 
