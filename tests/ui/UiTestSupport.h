@@ -22,13 +22,16 @@
 
 namespace qb::test {
 
+// The application lives until the process ends and is never destroyed: Qt's
+// own globals (the list of input devices) may already be gone when the
+// destructors of function statics run, and freeing it then crashes.
 inline QApplication& App() {
   static int argc = 1;
   static char name[] = "test_ui";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
+  static QApplication* app = new QApplication(argc, argv);
   RegisterMainWindowClasses();
-  return app;
+  return *app;
 }
 
 // Delivers what is pending, freed windows included.
