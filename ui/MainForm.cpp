@@ -292,6 +292,10 @@ void TMainForm::CreateMenus() {
   file->addActions({actTableToFile_, actQueryToFile_, actTablesToFiles_, actTablesToFile_});
   file->addSeparator();
   file->addActions({actQuery_, actOpenSql_});
+  // The recent SQL files of the query button's drop-down, reachable from the
+  // keyboard here as well.
+  pmSql_->setTitle("Recent Sql Files");
+  file->addMenu(pmSql_);
   file->addSeparator();
   mnuOpenSession_ = file->addMenu("Open Session");
   mnuOpenSession_->setObjectName("mnuOpenSession");

@@ -181,6 +181,9 @@ TSqliteLogonDialog* TSqliteLogonForm::Dialog() {
   QObject::connect(d->btnBrowse, &QToolButton::clicked, d, [this] { BrowseFile(); });
   QObject::connect(d->btnNew, &QPushButton::clicked, d, [this] { btnNewClick(); });
   QObject::connect(d->cbbRecentDatabases, &QComboBox::activated, d, [this](int index) { RecentChosen(index); });
+  // A long path does not fit the box: its tip shows it whole.
+  QObject::connect(d->cbbRecentDatabases, &QComboBox::currentTextChanged, d->cbbRecentDatabases,
+                   [box = d->cbbRecentDatabases](const QString& text) { box->setToolTip(text); });
   return d;
 }
 

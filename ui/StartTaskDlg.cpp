@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
@@ -129,6 +130,7 @@ TStartTaskDlg::TStartTaskDlg(TMainForm& mainForm) : QDialog(&mainForm), mainForm
       connect(item, &QAction::triggered, this, [this, i, name] { OpenRecentSession(i, name); });
     }
     arrow->setMenu(menu);
+    arrow->installEventFilter(this);
     sessionMenus_[i] = menu;
 
     grid->addWidget(image, i + 1, 3);
@@ -164,6 +166,18 @@ TStartTaskDlg::TStartTaskDlg(TMainForm& mainForm) : QDialog(&mainForm), mainForm
 
   focusOrder << chkNotShow_ << btnClose;
   for (int i = 0; i + 1 < focusOrder.size(); ++i) setTabOrder(focusOrder[i], focusOrder[i + 1]);
+}
+
+bool TStartTaskDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* button = qobject_cast<QToolButton*>(watched);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (button && button->menu() && (key == Qt::Key_Down || key == Qt::Key_F4)) {
+      button->showMenu();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 QMenu* TStartTaskDlg::SessionMenu(int kind) const { return kind >= 0 && kind < 4 ? sessionMenus_[kind] : nullptr; }

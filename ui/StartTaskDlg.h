@@ -58,6 +58,10 @@ public:
   // Opens a recent session file as a session of the kind, then closes.
   void OpenRecentSession(int kind, const QString& fileName);
 
+protected:
+  // Down, Alt+Down or F4 on an arrow button drops its menu down.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   // A link label and its picture, both running `run`.
   std::pair<TClickableImage*, QLabel*> MakeLink(const QString& caption, const char* linkName, const char* imageName,

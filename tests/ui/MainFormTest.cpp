@@ -105,7 +105,7 @@ TEST_F(MainFormTest, MenusToolBarAndPopupsHoldTheirItemsInOrder) {
   } cases[] = {
       {"mnuFile",
        {"Export Table To File", "Export Query To File", "Export Tables To Files", "Export Similar Tables To File",
-        "Sql Query", "Open Sql File", "Open Session", "Exit"}},
+        "Sql Query", "Open Sql File", "Recent Sql Files", "Open Session", "Exit"}},
       {"mnuOpenSession",
        {"Export Table To File Session", "Export Query To File Session", "Export Tables To Files Session",
         "Export Similar Tables To File Session"}},

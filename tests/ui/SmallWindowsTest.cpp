@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -151,6 +152,18 @@ TEST_F(SmallWindowsTest, StartDialogCaptionsAndRecentSessionMenus) {
   EXPECT_TRUE(dialog.findChild<QMenu*>("pmQuerySessions")->actions().isEmpty());
   EXPECT_EQ(dialog.findChild<QMenu*>("pmSimilarTablesSessions")->actions().size(), 1);
   EXPECT_TRUE(dialog.findChild<QMenu*>("pmAllSessions")->actions().isEmpty());
+
+  // From the keyboard, Down on the arrow button drops its menu down.
+  QString opened;
+  QTimer::singleShot(0, [&opened] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      opened = popup->objectName();
+      popup->close();
+    }
+  });
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(dialog.findChild<QToolButton*>("btnTableSessions"), &down);
+  EXPECT_EQ(opened, "pmTableSessions");
 }
 
 TEST_F(SmallWindowsTest, ARecentSessionThatIsGoneReportsTheLoadingError) {
