@@ -123,6 +123,9 @@ TDBObjectView::TDBObjectView(QTreeWidget* tree, QLabel* schemaLabel, QComboBox* 
     treeMenu_->popup(tree_->viewport()->mapToGlobal(at));
   });
   connect(schemaBox_, &QComboBox::activated, this, &TDBObjectView::SchemaChanged);
+  connect(tree_, &QTreeWidget::itemSelectionChanged, this, &TDBObjectView::SelectionChanged);
+  // A double click, or Enter, on a node shows its data.
+  connect(tree_, &QTreeWidget::itemActivated, this, [this] { RunGuarded(viewData_); });
 }
 
 QAction* TDBObjectView::MenuItem(int position) const {
@@ -173,13 +176,6 @@ void TDBObjectView::SetFactory(TDBObjectFactory* factory) {
   factory_ = factory;
   dictionary_ = factory ? &factory->Dictionary() : nullptr;
   FillSchemas();
-  // Connected once: a second logon keeps the same connections.
-  static const char* kWired = "qbWired";
-  if (!tree_->property(kWired).toBool()) {
-    connect(tree_, &QTreeWidget::itemSelectionChanged, this, &TDBObjectView::SelectionChanged);
-    connect(tree_, &QTreeWidget::itemActivated, this, [this] { RunGuarded(viewData_); });
-    tree_->setProperty(kWired, true);
-  }
   CreateMenuItems();
   RebuildRoot();
   Refresh();

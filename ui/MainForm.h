@@ -104,7 +104,6 @@ public:
   TDialogFactory& DialogFactory() { return dialogFactory_; }
   TDBFacade& Facade() { return facade_; }
   TSqlMruList& SqlFiles() const { return *sqlMru_; }
-  QFileDialog* OpenDialog() const { return dlgOpenForm_; }
 
 protected:
   void showEvent(QShowEvent* event) override;
