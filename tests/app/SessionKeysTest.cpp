@@ -91,5 +91,61 @@ TEST_F(SessionKeys, DelimiterPresetOfTheKindWhenNoDelimiterKeyIsGiven) {
   }
 }
 
+// "Encoding" in its usual spellings, any letter case: the bytes of the file
+// are those of the encoding meant. A name that is no encoding fails the item
+// with a message naming it, and the run ends non-zero.
+TEST_F(SessionKeys, EncodingNamesInTheirUsualSpellings) {
+  Sql("update t set b = 'caf\u00e9' where a = 1");
+  const std::string utf8 = "1,caf\xC3\xA9\r\n2,y\r\n";
+  // The same text in UTF-16 (its characters are all below 256).
+  auto utf16 = [](const std::string& latin1, bool bigEndian) {
+    std::string out;
+    for (const char c : latin1) out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+  };
+  const std::string utf16le = utf16("1,caf\xE9\r\n2,y\r\n", false);
+  const std::string utf16be = utf16("1,caf\xE9\r\n2,y\r\n", true);
+  struct Case {
+    const char* encoding;
+    std::string expected;
+  } cases[] = {
+      {"UTF-8", utf8},
+      {"utf-8", utf8},
+      {"UTF8", utf8},
+      {"utf8", utf8},
+      {"UTF-8 + BOM", "\xEF\xBB\xBF" + utf8},
+      {"utf-8+bom", "\xEF\xBB\xBF" + utf8},
+      {"UTF-8 BOM", "\xEF\xBB\xBF" + utf8},
+      {"ansi", "1,caf\xE9\r\n2,y\r\n"},
+      {"Unicode", "\xFF\xFE" + utf16le},
+      {"unicode", "\xFF\xFE" + utf16le},
+      {"UTF-16", "\xFF\xFE" + utf16le},
+      {"UTF-16LE", utf16le},
+      {"Unicode Big Endian", "\xFE\xFF" + utf16be},
+      {"utf-16be", utf16be},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    std::string log;
+    std::remove(dir_.File("e.csv").c_str());
+    EXPECT_EQ(Run("e.uld",
+                  std::string("SourceType=Table\nDestType=Csv\nSourceTable=t\nColumns=1|2\nDestFile=e.csv\n"
+                              "Encoding=") + c.encoding + "\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(Out("e.csv"), c.expected);
+  }
+  std::string log, errors;
+  EXPECT_NE(Run("e.uld", "SourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=bad.csv\nEncoding=latin-9\n", &log,
+                &errors),
+            0);
+  const std::string message =
+      "Unknown encoding \"latin-9\"; the encodings are ANSI, UTF-8, UTF-8 + BOM, Unicode and Unicode Big Endian.";
+  EXPECT_NE(log.find(message), std::string::npos) << log;
+  EXPECT_NE(errors.find(message), std::string::npos) << errors;
+  EXPECT_FALSE(FileExists(dir_.File("bad.csv")));
+}
+
 }  // namespace
 }  // namespace qb
