@@ -147,5 +147,46 @@ TEST_F(SessionKeys, EncodingNamesInTheirUsualSpellings) {
   EXPECT_FALSE(FileExists(dir_.File("bad.csv")));
 }
 
+// Yes/no keys take numbers, true/false and yes/no in any letter case; any
+// other text keeps the key's default.
+TEST_F(SessionKeys, YesNoKeysAcceptWords) {
+  const std::string session = "SourceType=Table\nDestType=Csv\nSourceTable=t\nColumns=1|2\nEncoding=UTF-8\n"
+                              "DestFile=h.csv\nDestQuotedBy=\"\nDestDelimiter=,\n";
+  const std::string header = "\"a\",\"b\"\r\n";
+  const std::string rows = "\"1\",\"x\"\r\n\"2\",\"y\"\r\n";
+  struct Case {
+    std::string lines;
+    std::string expected;
+  } cases[] = {
+      {"DestHeader=-1\n", header + rows},
+      {"DestHeader=True\n", header + rows},
+      {"DestHeader=true\n", header + rows},
+      {"DestHeader=YES\n", header + rows},
+      {"DestHeader=yes\n", header + rows},
+      {"DestHeader=0\nHeader=Yes\n", header + rows},
+      {"DestHeader=False\n", rows},
+      {"DestHeader=no\n", rows},
+      {"DestHeader=perhaps\n", rows},
+      {"DestHeader=yes\nDestTrailing=TRUE\n", "\"a\",\"b\",\r\n\"1\",\"x\",\r\n\"2\",\"y\",\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::string log;
+    EXPECT_EQ(Run("h.uld", session + c.lines, &log), 0) << log;
+    EXPECT_EQ(Out("h.csv"), c.expected);
+  }
+  // "UseUnicode" in the older files: yes is Unicode, no is ANSI.
+  for (const auto& [word, bom] : std::vector<std::pair<std::string, std::string>>{{"Yes", "\xFF\xFE"}, {"no", ""}}) {
+    SCOPED_TRACE(word);
+    std::string log;
+    EXPECT_EQ(Run("u.uld",
+                  "SourceType=Table\nDestType=Csv\nSourceTable=t\nColumns=1\nDestFile=u.csv\nUseUnicode=" + word + "\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(Out("u.csv").substr(0, bom.size() + 1), bom + "1");
+  }
+}
+
 }  // namespace
 }  // namespace qb

@@ -105,7 +105,8 @@ TEST(SourceOptions, SchemaViewsAndBooleans) {
   struct Case {
     const char* showViews;
     bool expected;
-  } cases[] = {{"ShowViews=-1\n", true}, {"ShowViews=1\n", true}, {"ShowViews=True\n", false},
+  } cases[] = {{"ShowViews=-1\n", true}, {"ShowViews=1\n", true}, {"ShowViews=True\n", true},
+               {"ShowViews=yes\n", true},  {"ShowViews=No\n", false},  {"ShowViews=maybe\n", false},
                {"ShowViews=0\n", false}, {"", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.showViews);
