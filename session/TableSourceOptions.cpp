@@ -38,16 +38,15 @@ void TTableSourceOptions::LoadFromFile(const std::string& fileName, const std::s
   legacy_ = false;
   legacyNames_.clear();
   if (AsciiLower(section) == "unload" && SelectedNames().empty()) {
+    // Either older key chooses the columns by name, in its order.
     TSessionFile file(fileName);
     std::string names = file.ReadList(section, "SelectedFields");
-    if (names.empty()) {
-      names = file.ReadList(section, "UnloadFields");
-      if (!names.empty()) {
-        legacy_ = true;
-        legacyNames_ = ParseLegacyNames(names);
-      }
+    if (names.empty()) names = file.ReadList(section, "UnloadFields");
+    if (!names.empty()) {
+      legacy_ = true;
+      legacyNames_ = ParseLegacyNames(names);
+      SetSelectedNames(legacyNames_);
     }
-    if (!names.empty()) SetSelectedNames(ParseLegacyNames(names));
   }
 }
 

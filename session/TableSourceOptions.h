@@ -15,13 +15,14 @@ public:
   // The source part, then "SourceSchema" and "ShowViews", then "SourceTable".
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   // Also reads the column names of older files ("SelectedFields", then
-  // "UnloadFields") in a section named "Unload".
+  // "UnloadFields") in a section named "Unload"; they choose the columns.
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool SameAs(const TDataConvertModel& other) const override;
 
   void SetSelectedSql() override;
   void SetAllColumnsSql() override;
-  // The names of "UnloadFields" when the selection came from it.
+  // The names of "SelectedFields" or "UnloadFields" when the selection came
+  // from one of them.
   std::vector<std::string> GetSelectedSourceNames() const override;
   // The statement already selects only the chosen columns.
   TDataReader* DataReader() override { return Reader(); }
@@ -42,7 +43,7 @@ public:
   const TSourceSchemaOptions& SchemaOptions() const { return *schemaOptions_; }
   TSourceTableOptions& TableOptions() { return *tableOptions_; }
   const TSourceTableOptions& TableOptions() const { return *tableOptions_; }
-  // Set when the selection came from "UnloadFields".
+  // Set when the selection came from "SelectedFields" or "UnloadFields".
   bool LegacyColumns() const { return legacy_; }
 
 private:

@@ -188,5 +188,27 @@ TEST_F(SessionKeys, YesNoKeysAcceptWords) {
   }
 }
 
+// The older keys that name the columns choose them, in their order, as
+// "SelectedColumnNames" does.
+TEST_F(SessionKeys, OlderColumnNameKeysChooseTheColumns) {
+  const std::string session = "SourceType=Table\nDestType=Csv\nSourceTable=t\nEncoding=UTF-8\nDestFile=s.csv\n"
+                              "DestDelimiter=,\nDestHeader=1\n";
+  struct Case {
+    const char* lines;
+    const char* expected;
+  } cases[] = {
+      {"SelectedFields=c,a\n", "c,a\r\np,1\r\nq,2\r\n"},
+      {"SelectedFields=\"c\",\"a\"\n", "c,a\r\np,1\r\nq,2\r\n"},
+      {"UnloadFields=b,c\n", "b,c\r\nx,p\r\ny,q\r\n"},
+      {"SelectedFields=b\nUnloadFields=c\n", "b\r\nx\r\ny\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::string log;
+    EXPECT_EQ(Run("s.uld", session + c.lines, &log), 0) << log;
+    EXPECT_EQ(Out("s.csv"), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace qb

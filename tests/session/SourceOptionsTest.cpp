@@ -45,6 +45,8 @@ TEST(SourceOptions, TableSelectionAndStatement) {
        "select [e],[b] from [items]", {0, 1, 2, 3, 4}},
       {"older column names quoted first and last", "SourceTable=items\nUnloadFields=\"e\",\"b\"\n",
        "select [e],[b] from [items]", {0, 1, 2, 3, 4}},
+      {"older selected names of an Unload section", "SourceTable=items\nSelectedFields=d,\"a\"\n",
+       "select [d],[a] from [items]", {0, 1, 2, 3, 4}},
       {"a view", "SourceTable=big_orders\nShowViews=1\n", "select [id],[total] from [big_orders]", {0, 1}},
   };
   for (const Case& c : cases) {
@@ -75,10 +77,11 @@ TEST(SourceOptions, SampleOfTenRows) {
 
 TEST(SourceOptions, OlderColumnNames) {
   TSessionTestEnv env;
-  // "SelectedFields" fills the names; "UnloadFields" also drives the statement.
+  // "SelectedFields" and "UnloadFields" both choose the columns by name.
   auto selected = LoadTable(env, "SourceTable=items\nSelectedFields=\"c\",a\n");
   EXPECT_EQ(selected->SelectedNames(), (std::vector<std::string>{"c", "a"}));
-  EXPECT_FALSE(selected->LegacyColumns());
+  EXPECT_TRUE(selected->LegacyColumns());
+  EXPECT_EQ(selected->GetSelectedSourceNames(), (std::vector<std::string>{"c", "a"}));
   auto quoted = LoadTable(env, "SourceTable=items\nSelectedFields=\"c\",\"a\"\n");
   EXPECT_EQ(quoted->SelectedNames(), (std::vector<std::string>{"c", "a"}));
   auto unload = LoadTable(env, "SourceTable=items\nUnloadFields=d,\"b\"\n");
