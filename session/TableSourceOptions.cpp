@@ -36,7 +36,6 @@ void TTableSourceOptions::LoadFromFile(const std::string& fileName, const std::s
   SetItemNameAndLabel(tableOptions_->TableName);
 
   legacy_ = false;
-  legacyNames_.clear();
   if (AsciiLower(section) == "unload" && SelectedNames().empty()) {
     // Either older key chooses the columns by name, in its order.
     TSessionFile file(fileName);
@@ -44,8 +43,7 @@ void TTableSourceOptions::LoadFromFile(const std::string& fileName, const std::s
     if (names.empty()) names = file.ReadList(section, "UnloadFields");
     if (!names.empty()) {
       legacy_ = true;
-      legacyNames_ = ParseLegacyNames(names);
-      SetSelectedNames(legacyNames_);
+      SetSelectedNames(ParseLegacyNames(names));
     }
   }
 }
@@ -68,10 +66,6 @@ void TTableSourceOptions::SetSelectedSql() {
 void TTableSourceOptions::SetAllColumnsSql() {
   SetItemNameAndLabel(tableOptions_->TableName);
   SetStatement(TableStatement("select * from " + QualifiedTableName()));
-}
-
-std::vector<std::string> TTableSourceOptions::GetSelectedSourceNames() const {
-  return legacy_ ? legacyNames_ : TSourceOptions::GetSelectedSourceNames();
 }
 
 std::string TTableSourceOptions::BuildSelectSql() const {
@@ -98,6 +92,8 @@ std::string TTableSourceOptions::GetSourceDescription() const {
   if (!tableOptions_->Schema.empty()) text += tableOptions_->Schema + ".";
   return text + tableOptions_->TableName;
 }
+
+std::string TTableSourceOptions::SourceLabel() const { return "Table \"" + GetItemName() + "\""; }
 
 std::string TTableSourceOptions::GetItemName() const { return std::string(Trim(tableOptions_->TableName)); }
 

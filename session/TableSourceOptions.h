@@ -21,15 +21,14 @@ public:
 
   void SetSelectedSql() override;
   void SetAllColumnsSql() override;
-  // The names of "SelectedFields" or "UnloadFields" when the selection came
-  // from one of them.
-  std::vector<std::string> GetSelectedSourceNames() const override;
   // The statement already selects only the chosen columns.
   TDataReader* DataReader() override { return Reader(); }
   // "DB: " + database + ", Table: " + [schema "."] table.
   std::string GetSourceDescription() const override;
   std::string GetItemName() const override;
   void SetItemName(const std::string& name) override;
+  // "Table \"name\"".
+  std::string SourceLabel() const override;
   // Slot 22: "select " + quoted names joined by "," + " from " + table.
   virtual std::string BuildSelectSql() const;
 
@@ -51,7 +50,6 @@ private:
 
   std::unique_ptr<TSourceSchemaOptions> schemaOptions_;
   std::unique_ptr<TSourceTableOptions> tableOptions_;
-  std::vector<std::string> legacyNames_;
   bool legacy_ = false;
 };
 

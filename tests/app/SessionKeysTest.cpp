@@ -210,5 +210,47 @@ TEST_F(SessionKeys, OlderColumnNameKeysChooseTheColumns) {
   }
 }
 
+// When a session stores column names, the names decide what is read: stored
+// positions that no longer match the table (a column was dropped or added
+// since the session was saved) do not move the output to other columns. A
+// stored name the table no longer has fails the item with a message naming it.
+TEST_F(SessionKeys, StoredNamesDecideOverStoredPositions) {
+  const std::string session = "SourceType=Table\nDestType=Csv\nSourceTable=t\nEncoding=UTF-8\nDestFile=n.csv\n"
+                              "DestDelimiter=,\nDestHeader=1\n";
+  // Saved when t was (a, b, c): columns 2 and 3, b and c.
+  const std::string saved = "Columns=2|3\nSelectedColumnNames=b|c\n";
+  struct Case {
+    const char* name;
+    const char* change;  // what happened to t since
+    std::string lines;
+    const char* expected;
+  } cases[] = {
+      {"unchanged table", "", saved, "b,c\r\nx,p\r\ny,q\r\n"},
+      {"a column before them dropped", "alter table t drop column a;", saved, "b,c\r\nx,p\r\ny,q\r\n"},
+      {"a column added before them", "create table u(z, a integer, b text, c text); insert into u select 0, * from t;"
+       " drop table t; alter table u rename to t;", saved, "b,c\r\nx,p\r\ny,q\r\n"},
+      {"names without positions", "", "SelectedColumnNames=c|A\n", "c,a\r\np,1\r\nq,2\r\n"},
+      {"positions alone still choose", "", "Columns=3|1\n", "c,a\r\np,1\r\nq,2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeDatabase();
+    if (*c.change) Sql(c.change);
+    std::string log;
+    EXPECT_EQ(Run("n.uld", session + c.lines, &log), 0) << log;
+    EXPECT_EQ(Out("n.csv"), c.expected);
+  }
+
+  MakeDatabase();
+  Sql("alter table t drop column b;");
+  std::remove(dir_.File("n.csv").c_str());
+  std::string log, errors;
+  EXPECT_NE(Run("n.uld", session + saved, &log, &errors), 0);
+  const std::string message = "Table \"t\" has no column \"b\", chosen in the session.";
+  EXPECT_NE(log.find(message), std::string::npos) << log;
+  EXPECT_NE(errors.find(message), std::string::npos) << errors;
+  EXPECT_FALSE(FileExists(dir_.File("n.csv")));
+}
+
 }  // namespace
 }  // namespace qb
