@@ -5,6 +5,7 @@
 
 #include "platform/Error.h"
 #include "platform/Utf8.h"
+#include "session/ConvertTypeOptions.h"
 #include "session/SessionFile.h"
 
 namespace qb {
@@ -129,13 +130,19 @@ int TSourceOptions::IndexOfColumn(std::string_view name) const {
 void TSourceOptions::PrepareConvert() {
   BeforePrepare();
   Refresh();
-  RestoreChosenSelection();
+  // The tables of a several-to-one session after the first keep what the
+  // first one settled (the source set starts each run afresh).
+  const bool severalToOne = setType_ == SetTypeWord(TSetType::NTo1);
+  if (!severalToOne) RestoreChosenSelection();
   TSelection chosen{selectedPositions_, selectedNames_};
   ValidateSelection();
   if (selectedPositions_.empty()) {
     selectedNames_ = allColumns_;
     for (int i = 0; i < GetColumnCount(); ++i) selectedPositions_.push_back(i);
   }
+  // Every table of a several-to-one session goes into one file under the
+  // first table's columns: the later tables are matched to them by name.
+  if (severalToOne && selectedNames_.empty()) selectedNames_ = GetSelectedSourceNames();
   if (!chosen_ && (selectedPositions_ != chosen.Positions || selectedNames_ != chosen.Names))
     chosen_ = std::move(chosen);
   FillTableStruct();
@@ -152,6 +159,9 @@ void TSourceOptions::RestoreChosenSelection() {
 std::string TSourceOptions::MissingColumnsMessage(const std::vector<std::string>& missing) const {
   std::string list;
   for (const std::string& name : missing) list += (list.empty() ? "\"" : ", \"") + name + "\"";
+  if (setType_ == SetTypeWord(TSetType::NTo1))
+    return SourceLabel() + (missing.size() == 1 ? " lacks the column " : " lacks the columns ") + list +
+           " that every table of the session writes into the one file.";
   return SourceLabel() + (missing.size() == 1 ? " has no column " : " has no columns ") + list +
          ", chosen in the session.";
 }

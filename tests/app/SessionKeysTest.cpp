@@ -252,5 +252,44 @@ TEST_F(SessionKeys, StoredNamesDecideOverStoredPositions) {
   EXPECT_FALSE(FileExists(dir_.File("n.csv")));
 }
 
+// Similar tables into one file: each table's columns are matched by name to
+// the first table's, whose names head the file. A table that lacks some of
+// them fails with a message naming them; the other tables are written.
+TEST_F(SessionKeys, SimilarTablesAreMatchedByName) {
+  Sql("create table t2(c text, a integer, b text, extra text); insert into t2 values ('r', 3, 'z', 'e');"
+      "create table t3(a integer, c text); insert into t3 values (4, 's');");
+  const std::string session = "ConvertType=TableSetToSelectFile\nSourceType=TableSet\nDestType=Csv\nEncoding=UTF-8\n"
+                              "DestFile=all.csv\nDestDelimiter=,\nDestHeader=1\nErrorsToAllow=0\n";
+  struct Case {
+    const char* name;
+    std::string lines;
+    bool succeeds;
+    const char* expected;
+  } cases[] = {
+      {"same columns in another order", "SelectedItems=t,t2\n", true, "a,b,c\r\n1,x,p\r\n2,y,q\r\n3,z,r\r\n"},
+      {"chosen columns", "SelectedItems=t,t2\nColumns=3|1\nSelectedColumnNames=c|a\n", true,
+       "c,a\r\np,1\r\nq,2\r\nr,3\r\n"},
+      {"chosen by position only", "SelectedItems=t,t2\nColumns=3|1\n", true, "c,a\r\np,1\r\nq,2\r\nr,3\r\n"},
+      {"a table that lacks a column", "SelectedItems=t,t3,t2\n", false,
+       "a,b,c\r\n1,x,p\r\n2,y,q\r\n3,z,r\r\n"},
+      {"a table that has every chosen column", "SelectedItems=t,t3\nColumns=1|3\n", true,
+       "a,c\r\n1,p\r\n2,q\r\n4,s\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(dir_.File("all.csv").c_str());
+    std::string log, errors;
+    const int status = Run("all.uls", session + c.lines, &log, &errors);
+    EXPECT_EQ(status == 0, c.succeeds) << log;
+    EXPECT_EQ(Out("all.csv"), c.expected);
+    if (!c.succeeds) {
+      const std::string message = "Table \"t3\" lacks the column \"b\" that every table of the session writes into "
+                                  "the one file.";
+      EXPECT_NE(log.find(message), std::string::npos) << log;
+      EXPECT_NE(errors.find(message), std::string::npos) << errors;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qb
