@@ -148,6 +148,7 @@ void TConvertSessionExecutor::ConvertItems() {
     }
     label = convertSession_->SourceSetOptions().CurrentSourceOptions().GetSourceDescription();
     if (label.empty()) label = "Item on index: " + std::to_string(i);
+    if (const std::string notice = convertSession_->GetItemNotice(); !notice.empty()) OutputLine(notice);
 
     if (convertSession_->ConvertItem().NeedConvert()) {
       try {

@@ -42,8 +42,8 @@ void TExcelFolderContainOptions::ApplyToItem(TDestOptions& destOptions, const TI
   if (!excel)
     throw Exception("Cast Error: TFileExportOptions to TExcelExportOptions, Real type: " +
                     item->ExportOptions().ClassName());
-  item->FileOptions().DestFile =
-      DestFolder + "/" + GetItemFileName(pair.DestItemName) + "." + ExtensionOfFileType(FileType);
+  const std::string file = pair.FileName.empty() ? GetItemFileName(pair.DestItemName) : pair.FileName;
+  item->FileOptions().DestFile = DestFolder + "/" + file + "." + ExtensionOfFileType(FileType);
   excel->SheetName = pair.DestItemName;
   excel->ReplaceExistFile = true;
   excel->SaveType = "Replace";

@@ -22,9 +22,10 @@ public:
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   // DestFolder, FileType and RecordLimit equal.
   bool SameAs(const TDataConvertModel& other) const override;
-  // The item's workbook is DestFolder + "/" + the item file name + "." + the
-  // extension of FileType; its sheet is the destination name, replaced in a
-  // new workbook, with the folder's record limit.
+  // The item's workbook is DestFolder + "/" + the pair's file name (by
+  // default the item file name) + "." + the extension of FileType; its sheet
+  // is the destination name, replaced in a new workbook, with the folder's
+  // record limit.
   void ApplyToItem(TDestOptions& destOptions, const TItemPair& pair) override;
   std::string GetFolder() const override { return DestFolder; }
 

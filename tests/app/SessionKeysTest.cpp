@@ -291,5 +291,47 @@ TEST_F(SessionKeys, SimilarTablesAreMatchedByName) {
   }
 }
 
+// Tables whose names give one file name each get a file of their own, and
+// the log says which table went where.
+TEST_F(SessionKeys, TablesThatMapToOneFileNameGetFilesOfTheirOwn) {
+  Sql("create table [a/b](v text); insert into [a/b] values ('slash');"
+      "create table a_b(v text); insert into a_b values ('underscore');"
+      "create table a_b_2(v text); insert into a_b_2 values ('two');"
+      "create table [A\\B](v text); insert into [A\\B] values ('backslash');");
+  struct Case {
+    const char* name;
+    std::string lines;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {"delimited text", "DestType=CsvSet\nEncoding=UTF-8\nDestFolder=out1\nDestDelimiter=,\n",
+       {{"out1/a_b.csv", "slash\r\n"}, {"out1/a_b_2.csv", "underscore\r\n"}, {"out1/a_b_2_2.csv", "two\r\n"},
+        {"out1/A_B_3.csv", "backslash\r\n"}},
+       {"Table \"a_b\" is written to \"a_b_2.csv\", since \"a_b.csv\" is the file of table \"a/b\".",
+        "Table \"a_b_2\" is written to \"a_b_2_2.csv\", since \"a_b_2.csv\" is the file of table \"a_b\".",
+        "Table \"A\\B\" is written to \"A_B_3.csv\", since \"A_B.csv\" is the file of table \"a/b\"."}},
+      {"json", "DestType=JsonSet\nEncoding=UTF-8\nDestFolder=out2\n",
+       {{"out2/a_b.json", ""}, {"out2/a_b_2.json", ""}, {"out2/a_b_2_2.json", ""}, {"out2/A_B_3.json", ""}},
+       {"Table \"a_b\" is written to \"a_b_2.json\", since \"a_b.json\" is the file of table \"a/b\"."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log;
+    EXPECT_EQ(Run("set.ula",
+                  "ConvertType=TableSetToSelectFileSet\nSourceType=TableSet\nSelectedItems=a/b,a_b,a_b_2,A\\B\n" +
+                      c.lines,
+                  &log),
+              0)
+        << log;
+    for (const auto& [file, content] : c.files) {
+      EXPECT_TRUE(FileExists(dir_.File(file))) << file;
+      if (!content.empty()) {
+        EXPECT_EQ(Out(file), content);
+      }
+    }
+    for (const std::string& line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+}
+
 }  // namespace
 }  // namespace qb
