@@ -333,5 +333,39 @@ TEST_F(SessionKeys, TablesThatMapToOneFileNameGetFilesOfTheirOwn) {
   }
 }
 
+// Excel files of a tables-to-files session: without a folder they go to the
+// folder the other kinds use; "FileType" ignores letter case; an unknown
+// file type fails and names the file types.
+TEST_F(SessionKeys, ExcelFilesFolderAndFileType) {
+  test::TFakeUser user;  // the program inherits its documents folder
+  const std::string session = "ConvertType=TableSetToSelectFileSet\nSourceType=TableSet\nDestType=ExcelSet\n"
+                              "SelectedItems=t\n";
+  struct Case {
+    const char* name;
+    std::string lines;
+    std::string file;
+  } cases[] = {
+      {"no folder", "FileType=Xlsx (Excel 2007)\n", user.Documents() + "/export_tables/t.xlsx"},
+      {"empty folder", "DestFolder=\nFileType=Xls (Excel)\n", user.Documents() + "/export_tables/t.xls"},
+      {"file type in other letter case", "DestFolder=x1\nFileType=xlsx (excel 2007)\n", dir_.File("x1/t.xlsx")},
+      {"file type as its extension", "DestFolder=x2\nFileType=XLSX\n", dir_.File("x2/t.xlsx")},
+      {"no file type", "DestFolder=x3\n", dir_.File("x3/t.xls")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log;
+    EXPECT_EQ(Run("x.ula", session + c.lines, &log), 0)
+        << log;
+    EXPECT_TRUE(FileExists(c.file)) << c.file << "\n" << log;
+  }
+  std::string log, errors;
+  EXPECT_NE(Run("x.ula", session + "DestFolder=x4\nFileType=Xlsm\n", &log, &errors), 0);
+  const std::string message = "TExcelFolderContainOptions.LoadFromFile, unknown \"FileType\" \"Xlsm\": the file types "
+                              "are \"Xls (Excel)\" and \"Xlsx (Excel 2007)\".";
+  EXPECT_NE(log.find(message), std::string::npos) << log;
+  EXPECT_NE(errors.find(message), std::string::npos) << errors;
+  EXPECT_FALSE(FileExists(dir_.File("x4")));
+}
+
 }  // namespace
 }  // namespace qb
