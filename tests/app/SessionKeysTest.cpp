@@ -367,5 +367,54 @@ TEST_F(SessionKeys, ExcelFilesFolderAndFileType) {
   EXPECT_FALSE(FileExists(dir_.File("x4")));
 }
 
+// A set session that selects no table, and a command line that names
+// nothing to run, end non-zero with a message; a misspelt parameter name is
+// reported on standard error.
+TEST_F(SessionKeys, NothingToRunIsAnErrorAndUnknownParametersAreReported) {
+  std::string log, errors;
+  EXPECT_NE(Run("none.ula", "ConvertType=TableSetToSelectFileSet\nSourceType=TableSet\nDestType=CsvSet\nDestFolder=o\n",
+                &log, &errors),
+            0);
+  EXPECT_NE(log.find("The session selects no tables."), std::string::npos) << log;
+  EXPECT_NE(errors.find("The session selects no tables."), std::string::npos) << errors;
+  EXPECT_NE(Run("none.uls", "ConvertType=TableSetToSelectFile\nSourceType=TableSet\nDestType=Csv\nDestFile=o.csv\n",
+                &log, &errors),
+            0);
+  EXPECT_NE(errors.find("The session selects no tables."), std::string::npos) << errors;
+
+  const std::string nothing = "[error]\tNothing to run: give a session, a workspace or an SQL file (session=, "
+                              "workspace=, sql=, source_sql= or dest_sql=).";
+  struct Case {
+    const char* args;
+    int status;  // 0 or not
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"sqlite_database=shop.db", 1, {nothing}},
+      {"sqlite_database=shop.db sesion=one.uld", 1,
+       {"[warn]\tUnknown parameter \"sesion\" is ignored; the parameters are session, workspace, logfile, sql, "
+        "source_sql, dest_sql, sqlite_database, database, sqlite_password, password, sqlite_unicode.",
+        nothing}},
+      {"logfile=run.log", 1, {nothing}},
+      {"sqlite_database=shop.db session=one.uld Colour=blue session", 0,
+       {"[warn]\tUnknown parameter \"Colour\" is ignored;",
+        "[warn]\tParameter \"session\" is not of the form name=value and is ignored."}},
+      {"SQLITE_DATABASE=shop.db SESSION=one.uld my_server_x=1", 0, {}},
+  };
+  WriteFile(dir_.File("one.uld"),
+            "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nColumns=1\nDestFile=one.csv\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out;
+    const int status = RunCommand("{ cd '" + dir_.Path() + "' && '" + test::ProgramPath() + "' " + c.args +
+                                      " 2>&1 >/dev/null; }",
+                                  &out, false);
+    EXPECT_EQ(status != 0, c.status != 0) << out;
+    for (const std::string& error : c.errors) EXPECT_NE(out.find(error), std::string::npos) << error << "\n" << out;
+    if (c.errors.empty()) {
+      EXPECT_EQ(out, "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qb
