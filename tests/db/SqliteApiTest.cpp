@@ -49,7 +49,6 @@ TEST(IsBlankSql, OnlyBlanksSemicolonsAndComments) {
 }
 
 TEST(StatementLength, FollowsSqliteStatementRules) {
-  const TSqliteApi& api = SystemSqliteApi();
   const struct {
     const char* text;
     const char* first;
@@ -62,7 +61,7 @@ TEST(StatementLength, FollowsSqliteStatementRules) {
       {"no semicolon at all", "no semicolon at all"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(std::string(c.text).substr(0, StatementLength(api, c.text)), c.first) << c.text;
+    EXPECT_EQ(std::string(c.text).substr(0, StatementLength(c.text)), c.first) << c.text;
 }
 
 TEST(Quoting, DoublesTheQuoteCharacter) {
