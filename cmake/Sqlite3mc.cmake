@@ -36,7 +36,7 @@ function(qb_sqlite3mc_fetch)
     message(STATUS "SQLite engine: fetching ${SQLITE3MC_NPM_PACKAGE}@${SQLITE3MC_NPM_VERSION} with npm pack")
     execute_process(
       COMMAND "${QB_NPM}" pack "${SQLITE3MC_NPM_PACKAGE}@${SQLITE3MC_NPM_VERSION}"
-              --pack-destination "${SQLITE3MC_DIR}" --silent
+              --pack-destination "${SQLITE3MC_DIR}" --loglevel=error
       WORKING_DIRECTORY "${SQLITE3MC_DIR}"
       RESULT_VARIABLE result
       OUTPUT_VARIABLE output

@@ -160,7 +160,8 @@ TCipherScheme CipherSchemeOf(std::string_view algorithm) {
   std::string known;
   for (TCipherScheme scheme : kAllSchemes) known += std::string(known.empty() ? "" : ", ") + CipherSchemeName(scheme);
   for (const TLogonAttempt& attempt : kLogonAttempts)
-    if (std::string_view(attempt.Algorithm).rfind("le", 0) == 0) known += std::string(", ") + attempt.Algorithm;
+    if (std::string_view(attempt.Algorithm) != CipherSchemeName(attempt.Scheme))
+      known += std::string(", ") + attempt.Algorithm;
   throw Exception("Unknown encryption algorithm: " + std::string(algorithm) + " (known: " + known + ")");
 }
 

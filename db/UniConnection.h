@@ -21,8 +21,9 @@
 //                                          "leDefault" is SQLCipher 4.
 //
 // Encryption schemes: a cipher of the engine with the settings files of that
-// kind are written with. Each has a name, and the logon's algorithm names map
-// onto them one to one; the logon tries them in this order:
+// kind are written with. Each has a name; each of the logon's seven algorithm
+// names stands for one of them. The logon tries every scheme once, in this
+// order:
 //
 //   logon algorithm  scheme       files written by
 //   "leTripleDES"    sqlcipher4   SQLCipher 4 (AES-256, PBKDF2-SHA512 256,000

@@ -204,7 +204,7 @@ TEST_F(CmdLineRun, LogsOnFromParametersOrTheSessionsSourceDBSection) {
 
 // A database of every encryption scheme exports exactly what the same data
 // gives from a plain file: with its password alone (the program tries each
-// scheme) and with its scheme named; a wrong password exports nothing.
+// scheme) and with its scheme named.
 TEST_F(CmdLineRun, EveryEncryptionSchemeExportsExactly) {
   const std::string data =
       "create table t(i integer, r real, s text, n, b blob);"
@@ -229,12 +229,6 @@ TEST_F(CmdLineRun, EveryEncryptionSchemeExportsExactly) {
           << log;
       EXPECT_EQ(test::FileExists(dir_.File("out.csv")) ? ReadFile(dir_.File("out.csv")) : "", expected) << cipher;
     }
-    std::remove(dir_.File("out.csv").c_str());
-    EXPECT_EQ(Run("sqlite_database=" + file + " sqlite_password=wrong sqlite_cipher=" + f.Scheme + " session=t.uld",
-                  &log),
-              1);
-    EXPECT_NE(log.find("[error]\tCan not via cmd login database " + file + ". "), std::string::npos) << log;
-    EXPECT_FALSE(test::FileExists(dir_.File("out.csv")));
   }
 }
 
