@@ -127,18 +127,6 @@ std::string CountSql(std::string_view statement) {
   return sql;
 }
 
-std::string QuoteSqlLiteral(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '\'';
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  out += '\'';
-  return out;
-}
-
 std::string QuoteSqlIdentifier(std::string_view name) {
   std::string out;
   out.reserve(name.size() + 2);

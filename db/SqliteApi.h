@@ -82,9 +82,8 @@ std::string_view StatementForDisplay(std::string_view text);
 // break, so a statement ending in ";" or in a "--" comment still counts.
 std::string CountSql(std::string_view statement);
 
-// SQL literal and identifier quoting (quotes doubled), for the few places
-// where a value cannot be bound (schema names).
-std::string QuoteSqlLiteral(std::string_view text);
+// SQL identifier quoting (quotes doubled), for the few names that cannot be
+// bound (schema names).
 std::string QuoteSqlIdentifier(std::string_view name);
 
 // The message of the last failure on a connection.

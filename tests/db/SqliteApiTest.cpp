@@ -65,8 +65,6 @@ TEST(StatementLength, FollowsSqliteStatementRules) {
 }
 
 TEST(Quoting, DoublesTheQuoteCharacter) {
-  EXPECT_EQ(QuoteSqlLiteral("it's"), "'it''s'");
-  EXPECT_EQ(QuoteSqlLiteral(""), "''");
   EXPECT_EQ(QuoteSqlIdentifier("a\"b c"), "\"a\"\"b c\"");
   EXPECT_EQ(StatementForDisplay("\n  select 1 ;  \n"), "select 1");
   EXPECT_EQ(StatementForDisplay("-- c\nselect 1"), "-- c\nselect 1");
