@@ -90,6 +90,16 @@ public:
     throw Exception("Cast Error: TObject to " + TypeClassName(typeid(T)) + ", Real type: " + object->ClassName());
   }
 
+  // The object, declared as a base class, as the class T; an object of
+  // another class raises "Cast Error: " + declaredType + " to " + T + ", Real
+  // type: " + actual class.
+  template <class T, class From>
+  static T& CastTo(From& object, std::string_view declaredType) {
+    if (auto* cast = dynamic_cast<T*>(&object)) return *cast;
+    throw Exception("Cast Error: " + std::string(declaredType) + " to " + TypeClassName(typeid(T)) +
+                    ", Real type: " + TypeClassName(typeid(object)));
+  }
+
   // CreateObject followed by CastTo.
   template <class T>
   static std::unique_ptr<T> Create(const std::string& qualifiedName) {

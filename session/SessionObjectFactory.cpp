@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include "base/Log.h"
+#include "base/SessionFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/Utf8.h"
+#include "session/ConvertSessionViewConfiguration.h"
 #include "session/ExcelFolderContainOptions.h"
 #include "session/FileDestOptions.h"
 #include "session/QuerySourceOptions.h"
 #include "session/SchemaChoiceOptions.h"
-#include "base/SessionFile.h"
 #include "session/TableSourceOptions.h"
 
 namespace qb {
@@ -576,12 +577,21 @@ void TDBExportSessionObjectFactory::RegisterClassNames() {
     AddDestClass("DestSetContainController", f, excel ? "ExcelFolderContainController" : "FolderContainController");
   }
 
-  // The option classes of the tables that the core itself holds; the windows
-  // and the writers register theirs.
+  // The option classes of the tables that the core itself holds, and the
+  // window parts that need no window: the plain packages, the controllers
+  // that do nothing, the session package and the view configuration. The
+  // windows and the writers register the rest.
   TRttiUtil::RegisterType<TTableSourceOptions>(QualifiedClassName("TableSourceOptions"));
   TRttiUtil::RegisterType<TQuerySourceOptions>(QualifiedClassName("QuerySourceOptions"));
   TRttiUtil::RegisterType<TSchemaChoiceOptions>(QualifiedClassName("SchemaChoiceOptions"));
   TRttiUtil::RegisterType<TExcelFolderContainOptions>(QualifiedClassName("ExcelFolderContainOptions"));
+  TRttiUtil::RegisterType<TPartUIPackage>(QualifiedClassName("PartUIPackage"));
+  TRttiUtil::RegisterType<TNullItemMapUIPackage>(QualifiedClassName("NullItemMapUIPackage"));
+  TRttiUtil::RegisterType<TConvertUIPackage>(QualifiedClassName("ConvertUIPackage"));
+  TRttiUtil::RegisterType<TBatchConvertUIPackage>(QualifiedClassName("BatchConvertUIPackage"));
+  TRttiUtil::RegisterType<TNullItemMapController>(QualifiedClassName("NullItemMapController"));
+  TRttiUtil::RegisterType<TNullPreviewController>(QualifiedClassName("NullPreviewController"));
+  TRttiUtil::RegisterType<TConvertSessionViewConfiguration>(QualifiedClassName("ConvertSessionViewConfiguration"));
 }
 
 std::unique_ptr<TWizardDlg> TDBExportSessionObjectFactory::NewDialog(const std::string& itemWord,

@@ -8,14 +8,16 @@
 #include "base/RttiUtil.h"
 #include "session/ConvertSession.h"
 #include "session/ConvertTypeOptions.h"
+#include "session/DataConvertController.h"
 #include "session/DestSetOptions.h"
 #include "session/FolderContainOptions.h"
 #include "session/ItemMapOptions.h"
 #include "session/LobConvertOptions.h"
-#include "session/SessionRun.h"
 #include "session/SessionParts.h"
+#include "session/SessionRun.h"
 #include "session/SourceSetOptions.h"
 #include "session/TaskSession.h"
+#include "session/UIPackage.h"
 #include "writer/FileExportOptions.h"
 
 namespace qb {
@@ -151,9 +153,9 @@ protected:
   void AddDestClass(const std::string& role, const std::string& destWord, const std::string& classWord);
   void AddFormClass(const std::string& name, const std::string& classWord);
 
-  // A window part by class word, configured with args.
+  // A window part by class word, configured with args and this factory.
   template <class T>
-  static std::unique_ptr<T> NewPart(const std::string& classWord, const TSessionPartArgs& args = {});
+  std::unique_ptr<T> NewPart(const std::string& classWord, TSessionPartArgs args = {});
   // The operation's error for a kind without set type.
   [[noreturn]] static void RaiseNoSetType(const std::string& operation, const TConvertTypeOptions& convertType);
 
@@ -166,8 +168,9 @@ private:
 };
 
 template <class T>
-std::unique_ptr<T> TConvertSessionObjectFactory::NewPart(const std::string& classWord, const TSessionPartArgs& args) {
+std::unique_ptr<T> TConvertSessionObjectFactory::NewPart(const std::string& classWord, TSessionPartArgs args) {
   std::unique_ptr<T> part = TRttiUtil::Create<T>(QualifiedClassName(classWord));
+  args.Factory = this;
   part->Configure(args);
   return part;
 }

@@ -7,6 +7,7 @@ namespace qb {
 
 class TConvertTypeOptions;
 class TConvertSession;
+class TConvertSessionObjectFactory;
 class TUIPackage;
 
 // What the session object factory hands a window part right after creating it
@@ -26,6 +27,9 @@ struct TSessionPartArgs {
   // The item map's destination column controller is made with both of its
   // column-hiding switches on.
   bool ColumnSwitchesOn = false;
+  // The factory that made the part, for parts that make parts of their own
+  // (not owned).
+  TConvertSessionObjectFactory* Factory = nullptr;
 };
 
 // Base of every part the session object factory creates by name for the
@@ -38,19 +42,13 @@ public:
   virtual void Configure(const TSessionPartArgs& args) { (void)args; }
 };
 
-// Finds the controls of one area of a page.
-class TUIPackage : public TSessionPart {};
-
-// Moves values between a view and its option model.
-class TDataConvertController : public TSessionPart {};
-
 // A wizard: the pages of one session kind.
 class TConvertWizard : public TSessionPart {};
 
 // One page of a wizard.
 class TWizardDlg : public TSessionPart {};
 
-// Ties a session to the controllers of its pages.
+// Ties a session to the controllers of its pages (TConvertSessionViewConfiguration).
 class TSessionViewConfiguration : public TSessionPart {};
 
 }  // namespace qb

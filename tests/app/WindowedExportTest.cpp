@@ -53,7 +53,9 @@ protected:
                               "\nDestFile=" + Dir.File(table + ".csv") + "\nDestDelimiter=,\nEncoding=UTF-8\n");
     TConvertSessionObjectFactory& factory = *SessionObjectFactory();
     std::unique_ptr<TConvertSession> session = factory.LoadConvertSession(file);
-    if (dropFirst) EXPECT_TRUE(SourceDBObjectFactory()->SqlExecutor().Execute("drop table " + table + ";"));
+    if (dropFirst) {
+      EXPECT_TRUE(SourceDBObjectFactory()->SqlExecutor().Execute("drop table " + table + ";"));
+    }
     std::unique_ptr<TOutputer> outputer = factory.NewOutputer(file, Dir.File("run.log"));
     std::unique_ptr<TSessionExecutor> made = factory.NewExecutor(file);
     auto* executor = dynamic_cast<TConvertSessionExecutor*>(made.get());

@@ -816,7 +816,7 @@ TEST(ExcelExportOptions, SavesLoadsComparesAndDescribes) {
     bool Value;
   };
   const TCase cases[] = {{"-1", true, true}, {"0", true, false}, {"True", true, true}, {"false", true, false},
-                         {"2", true, true},  {"yes", false, false}};
+                         {"2", true, true},  {"yes", true, true},    {"NO", true, false},    {"maybe", false, false}};
   for (const TCase& c : cases) {
     TSessionFile(file).WriteString("Unload", "ReplaceExistFile", c.Text);
     TExcelExportOptions o;

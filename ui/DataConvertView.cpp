@@ -1,0 +1,84 @@
+#include "ui/DataConvertView.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace qb {
+
+// ----------------------------------------------------------- TNotifyEventMap
+
+void TNotifyEventMap::Put(const QString& key, std::unique_ptr<TNotifyEventWrapper> wrapper) {
+  entries_.emplace_back(key, std::move(wrapper));
+}
+
+TNotifyEventWrapper* TNotifyEventMap::Get(const QString& key) const {
+  for (const auto& [entryKey, wrapper] : entries_)
+    if (entryKey == key) return wrapper.get();
+  return nullptr;
+}
+
+void TNotifyEventMap::Clear() {
+  while (!entries_.empty()) entries_.pop_back();
+}
+
+// --------------------------------------------------------------- TWidgetView
+
+TWidgetView::~TWidgetView() {
+  // Give the controls back before they outlive the view.
+  saved_.Clear();
+}
+
+void TWidgetView::RegisterEvent(QObject* control, const QString& eventName) {
+  if (!control) return;
+  registered_.push_back({control->objectName() + "." + eventName, control});
+}
+
+void TWidgetView::DisableEvents() {
+  for (const TRegisteredEvent& event : registered_)
+    if (event.Control) saved_.Put(event.Key, std::make_unique<TNotifyEventWrapper>(*event.Control));
+  TDataConvertView::DisableEvents();
+}
+
+void TWidgetView::EnableEvents() {
+  saved_.Clear();
+  TDataConvertView::EnableEvents();
+}
+
+QStringList TWidgetView::RegisteredEvents() const {
+  QStringList keys;
+  for (const TRegisteredEvent& event : registered_) keys << event.Key;
+  return keys;
+}
+
+bool TWidgetView::Refuse(QWidget* control, const QString& message) {
+  ShowPlainMessage(message);
+  if (control) control->setFocus(Qt::OtherFocusReason);
+  return false;
+}
+
+// ------------------------------------------------------------- plain messages
+
+namespace {
+TPlainMessageHandler& PlainMessageHandler() {
+  static TPlainMessageHandler handler;
+  return handler;
+}
+}  // namespace
+
+void ShowPlainMessage(const QString& text) {
+  if (const TPlainMessageHandler& handler = PlainMessageHandler()) {
+    handler(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.exec();
+}
+
+TPlainMessageHandler SetPlainMessageHandler(TPlainMessageHandler handler) {
+  TPlainMessageHandler previous = std::move(PlainMessageHandler());
+  PlainMessageHandler() = std::move(handler);
+  return previous;
+}
+
+}  // namespace qb

@@ -1,0 +1,115 @@
+#include "ui/DestFileArea.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/Paths.h"
+#include "ui/FileNameEdit.h"
+#include "ui/UIPage.h"
+
+namespace qb {
+
+// -------------------------------------------------------- TDestFileUIPackage
+
+void TDestFileUIPackage::BindControls(TUIPage& page) {
+  edtDataFile = page.OptionalControl<TFileNameEdit>("edtDataFile");
+  cbbEncoding = page.Control<QComboBox>("cbbEncoding");
+}
+
+// ------------------------------------------------------------ TDestFileView
+
+TDestFileView::TDestFileView(TDestFileUIPackage& package)
+    : fileEdit_(package.edtDataFile), encodingBox_(package.cbbEncoding) {
+  ConnectChange(encodingBox_, &QComboBox::currentTextChanged);
+  RegisterEvent(encodingBox_, "OnChange");
+  ConnectChange(fileEdit_, &TFileNameEdit::FileNameChanged);
+  RegisterEvent(fileEdit_, "OnChange");
+}
+
+namespace {
+// Creates the file with one empty line; empty when that worked, else the
+// system's reason.
+std::string TryCreateFile(const std::string& fileName) {
+  std::FILE* file = std::fopen(fileName.c_str(), "wb");
+  if (!file) return std::strerror(errno);
+  const bool written = std::fputs("\r\n", file) >= 0;
+  const int writeError = errno;
+  if (std::fclose(file) != 0 || !written) return std::strerror(written ? errno : writeError);
+  return {};
+}
+}  // namespace
+
+bool TDestFileView::Validate() {
+  if (!fileEdit_) return true;
+  const std::string fileName = FileName();
+  if (fileName.empty()) return Refuse(fileEdit_, "Please input data file name.");
+  std::error_code error;
+  if (std::filesystem::exists(fileName, error)) return true;
+  const std::string reason = TryCreateFile(fileName);
+  if (!reason.empty())
+    return Refuse(fileEdit_, QString::fromStdString("Can not create data file \"" + fileName + "\" : " + reason));
+  return true;
+}
+
+void TDestFileView::SetDefaultName(const std::string& name) {
+  if (!fileEdit_) return;
+  QString stem = QString::fromStdString(name);
+  for (QChar unsafe : {QChar('*'), QChar('\\'), QChar('/'), QChar('|')}) stem.replace(unsafe, '_');
+  stem.remove('"');
+  stem = stem.toLower();
+  QString folder;
+  const QString current = fileEdit_->FileName();
+  const int slash = current.lastIndexOf('/');
+  if (slash >= 0) folder = current.left(slash + 1);
+  if (folder.isEmpty()) folder = QString::fromStdString(DocumentsFolder()) + "/";
+  fileEdit_->SetFileName(folder + stem + "." + fileEdit_->DefaultExt());
+}
+
+std::string TDestFileView::FileName() const { return fileEdit_ ? fileEdit_->FileName().toStdString() : std::string(); }
+
+void TDestFileView::SetFileName(const std::string& fileName) {
+  if (fileEdit_) fileEdit_->SetFileName(QString::fromStdString(fileName));
+}
+
+std::string TDestFileView::Encoding() const { return encodingBox_->currentText().toStdString(); }
+
+void TDestFileView::SetEncoding(const std::string& encoding) {
+  encodingBox_->setCurrentIndex(
+      encodingBox_->findText(QString::fromStdString(encoding), Qt::MatchFixedString | Qt::MatchCaseSensitive));
+}
+
+// ------------------------------------------------------ TDestFileController
+
+void TDestFileController::SetOptions(TDataConvertModel& model) {
+  options_ = &ModelAs<TDestFileOptions>(model);
+  TDataConvertController::SetOptions(model);
+}
+
+void TDestFileController::CreateView() {
+  auto view = std::make_unique<TDestFileView>(PackageAs<TDestFileUIPackage>(*Package()));
+  view_ = view.get();
+  SetView(std::move(view));
+  if (options_ && options_->DestFile.empty()) options_->DestFile = view_->FileName();
+}
+
+void TDestFileController::LoadOwnOptions() {
+  if (!view_ || !options_) return;
+  view_->SetFileName(options_->DestFile);
+  view_->SetEncoding(options_->Encoding);
+}
+
+void TDestFileController::SaveOwnOptions() {
+  if (!view_ || !options_) return;
+  if (view_->HasFileEdit()) options_->DestFile = view_->FileName();
+  options_->Encoding = view_->Encoding();
+}
+
+void TDestFileController::SetDefaultName(const std::string& name) {
+  if (view_) view_->SetDefaultName(name);
+}
+
+}  // namespace qb

@@ -1,0 +1,59 @@
+#include "ui/FileNameEdit.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QToolButton>
+
+namespace qb {
+
+TFileNameEdit::TFileNameEdit(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  edit_ = new QLineEdit(this);
+  browse_ = new QToolButton(this);
+  browse_->setText("...");
+  browse_->setAccessibleName("Browse");
+  layout->addWidget(edit_, 1);
+  layout->addWidget(browse_);
+  setFocusProxy(edit_);
+  setFocusPolicy(edit_->focusPolicy());
+  connect(edit_, &QLineEdit::textChanged, this, &TFileNameEdit::FileNameChanged);
+  connect(browse_, &QToolButton::clicked, this, &TFileNameEdit::Browse);
+}
+
+QString TFileNameEdit::FileName() const { return edit_->text(); }
+
+void TFileNameEdit::SetFileName(const QString& fileName) { edit_->setText(fileName); }
+
+void TFileNameEdit::SetTypingEnabled(bool enabled) { edit_->setReadOnly(!enabled); }
+
+QString TFileNameEdit::DialogFilter(const QString& filter) {
+  const QStringList parts = filter.split('|');
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i].trimmed();
+    // A description that shows its patterns in brackets gets them from the
+    // pattern part instead, in the form the dialog reads.
+    description.remove(QRegularExpression("\\s*\\([^()]*\\)\\s*$"));
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    filters << description + " (" + patterns.trimmed() + ")";
+  }
+  return filters.join(";;");
+}
+
+void TFileNameEdit::Browse() {
+  QFileDialog dialog(window(), QString(), QFileInfo(FileName()).absolutePath(), DialogFilter(filter_));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setDefaultSuffix(defaultExt_);
+  if (!FileName().isEmpty()) dialog.selectFile(FileName());
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    SetFileName(dialog.selectedFiles().first());
+}
+
+}  // namespace qb

@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+namespace qb {
+
+// A file-name field: a line edit and a "..." button that opens a file
+// dialog. The default extension is appended by the dialog to a name typed
+// without one; the filter is given in the "description|patterns|..." form of
+// the session settings.
+class TFileNameEdit : public QWidget {
+  Q_OBJECT
+public:
+  explicit TFileNameEdit(QWidget* parent = nullptr);
+
+  QString FileName() const;
+  void SetFileName(const QString& fileName);
+  // Without the dot, e.g. "txt".
+  QString DefaultExt() const { return defaultExt_; }
+  void SetDefaultExt(const QString& extension) { defaultExt_ = extension; }
+  QString Filter() const { return filter_; }
+  void SetFilter(const QString& filter) { filter_ = filter; }
+  // Whether the name may be typed; the dialog always sets it.
+  void SetTypingEnabled(bool enabled);
+
+  QLineEdit* LineEdit() const { return edit_; }
+  QToolButton* BrowseButton() const { return browse_; }
+
+  // "Text file (*.txt)|*.txt" gives "Text file (*.txt)"; several pairs become
+  // several filters.
+  static QString DialogFilter(const QString& filter);
+
+signals:
+  void FileNameChanged(const QString& fileName);
+
+private:
+  void Browse();
+
+  QLineEdit* edit_;
+  QToolButton* browse_;
+  QString defaultExt_;
+  QString filter_;
+};
+
+}  // namespace qb
