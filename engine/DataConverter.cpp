@@ -243,21 +243,21 @@ void TGridDataConverter::ConvertOneRecord() {
   TDataWriter& writer = *writer_;
   writer.NewRecord();
   for (int i = 0; i < columnCount_; ++i) {
-    bool isNull;
+    TStorageClass storage;
     std::string_view text;
     try {
-      isNull = reader.IsNull(i);
-      if (!isNull) text = reader.FilteredValue(i);
+      storage = reader.StorageClass(i);
+      if (storage != scNull) text = reader.FilteredValue(i);
     } catch (const std::exception& error) {
       Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
       ReadDataError(error);
       return;
     }
     try {
-      if (isNull)
+      if (storage == scNull)
         writer.SetNullValue(i);
       else
-        writer.SetValue(i, text);
+        writer.SetStoredValue(i, text, storage);
     } catch (const EFileOutputError&) {
       throw;
     } catch (const std::exception& error) {

@@ -125,6 +125,14 @@ void TExcelWriter::SetValue(int index, std::string_view value) {
   SetCell(index, value);
 }
 
+void TExcelWriter::SetStoredValue(int index, std::string_view value, TStorageClass storage) {
+  StartNewSheetIfNeeded();
+  if (storage == scBlob)
+    SetTextCell(index, value);
+  else
+    SetCell(index, value);
+}
+
 void TExcelWriter::SetNullValue(int index) {
   (void)index;
   StartNewSheetIfNeeded();
@@ -234,6 +242,8 @@ void TDirectExcelWriter::SetCell(int index, std::string_view value) {
   }
   workbook_->SetText(rowIndex_, index, value);
 }
+
+void TDirectExcelWriter::SetTextCell(int index, std::string_view value) { workbook_->SetText(rowIndex_, index, value); }
 
 void TDirectExcelWriter::SaveWorkbook() {
   if (!workbook_) return;

@@ -15,7 +15,8 @@ namespace qb {
 // base_3, ... when a sheet reaches its row limit. A new workbook, one sheet
 // of an existing workbook replaced, or new rows below the used rows of an
 // existing sheet. Values of numeric source columns become number cells, every
-// other value a text cell; NULL leaves the cell empty.
+// other value a text cell (a BLOB its bytes in upper-case hexadecimal); NULL
+// leaves the cell empty.
 class TExcelWriter : public TFileWriter {
 public:
   // Saves the workbook.
@@ -25,6 +26,8 @@ public:
   // record starts on the row below.
   void NewRecord() override;
   void SetValue(int index, std::string_view value) override;
+  // A BLOB (upper-case hexadecimal) is a text cell in every column.
+  void SetStoredValue(int index, std::string_view value, TStorageClass storage) override;
   void SetNullValue(int index) override;
   void Write() override;
 
@@ -41,6 +44,8 @@ public:
   virtual void SelectSheet() = 0;
   // Writes one cell of the current record.
   virtual void SetCell(int index, std::string_view value) = 0;
+  // Writes one cell of the current record as text, whatever its column.
+  virtual void SetTextCell(int index, std::string_view value) = 0;
   virtual void EndRow() {}
   // Creates the workbook object of ResolvedFileName, reading an existing file.
   virtual void OpenWorkbook() = 0;
@@ -116,6 +121,7 @@ public:
   void ClearWorkbook() override;
   void SelectSheet() override;
   void SetCell(int index, std::string_view value) override;
+  void SetTextCell(int index, std::string_view value) override;
   void OpenWorkbook() override;
   void SaveWorkbook() override;
 

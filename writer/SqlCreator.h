@@ -33,6 +33,9 @@ std::vector<std::string> MakeSqlParamNames(const std::vector<std::string>& colum
 // dialect (line breaks and control characters stay as they are), numbers are
 // written bare only when they read as numbers, binary data through the
 // kind's binary literal, and NULL is the keyword null in every column kind.
+//
+// A BLOB is written as binary literal in every column; the other values of
+// a binary column in the form of their own class (string or bare number).
 class TSqlCreator {
 public:
   TSqlCreator();
@@ -64,7 +67,11 @@ public:
 
   // Per record.
   void NewRecord();
-  void SetValue(int index, std::string_view value);
+  // The value of column index; storage tells how the source holds it
+  // (scUnknown: the column's rules decide). A BLOB arrives as hexadecimal
+  // text, and so does every value of a binary column (ftBytes, ftVarBytes,
+  // ftBlob...) whose storage class is known.
+  void SetValue(int index, std::string_view value, TStorageClass storage = scUnknown);
   void SetNull(int index);
   // Appends the statement of the current record (without ";").
   void AppendStatement(std::string& out) const;
@@ -92,6 +99,10 @@ private:
   void RenderDate(TColumn& column, std::string_view value);
   void RenderNumber(TColumn& column, std::size_t index, std::string_view value);
   void RenderBinary(TColumn& column, std::string_view value);
+  // The form of the value's own class; false where the column's rules
+  // apply instead.
+  bool RenderStored(TColumn& column, std::string_view value, TStorageClass storage);
+  void RenderOwnNumber(TColumn& column, std::string_view value);
   void AppendString(std::string& out, std::string_view value);
   TColumn& ColumnAt(int index);
 

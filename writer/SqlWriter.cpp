@@ -34,6 +34,10 @@ void TSqlWriter::NewRecord() { creator_.NewRecord(); }
 
 void TSqlWriter::SetValue(int index, std::string_view value) { creator_.SetValue(index, value); }
 
+void TSqlWriter::SetStoredValue(int index, std::string_view value, TStorageClass storage) {
+  creator_.SetValue(index, value, storage);
+}
+
 void TSqlWriter::SetNullValue(int index) { creator_.SetNull(index); }
 
 void TSqlWriter::Write() {
