@@ -218,6 +218,7 @@ std::string TSqlCreator::BuildTemplate(const std::vector<std::string>& fieldName
       column.DateFormat = *format;
     } else if (anySourceNumeric ? IsNumericFieldType(sourceTypes[i]) : structure_->NumericColumns().Contains(fieldNames[i])) {
       column.Kind = TKind::Numeric;
+      column.NumericBySource = anySourceNumeric;
     } else if (sourceTypes[i] == ftBytes || sourceTypes[i] == ftVarBytes) {
       column.Kind = TKind::BinaryHex;
     } else if (IsBinaryLobFieldType(sourceTypes[i])) {
@@ -405,13 +406,16 @@ bool TSqlCreator::RenderStored(TColumn& column, std::string_view value, TStorage
     Helper().BinaryLiteral(value, column.Value);
     return true;
   }
-  if (column.Kind != TKind::Binary && column.Kind != TKind::BinaryHex) return false;
-  // A binary column gives every value as the hexadecimal of its text.
-  if (IsHexDigits(value)) {
-    hex_.resize(value.size() / 2);
-    for (std::size_t i = 0; i < hex_.size(); ++i)
-      hex_[i] = static_cast<char>(HexDigitValue(value[2 * i]) << 4 | HexDigitValue(value[2 * i + 1]));
-    value = hex_;
+  if (column.Kind == TKind::Date) return false;
+  if (storage == scText && column.Kind == TKind::Numeric && !column.NumericBySource) return false;
+  if (column.Kind == TKind::Binary || column.Kind == TKind::BinaryHex) {
+    // A binary column gives every value as the hexadecimal of its text.
+    if (IsHexDigits(value)) {
+      hex_.resize(value.size() / 2);
+      for (std::size_t i = 0; i < hex_.size(); ++i)
+        hex_[i] = static_cast<char>(HexDigitValue(value[2 * i]) << 4 | HexDigitValue(value[2 * i + 1]));
+      value = hex_;
+    }
   }
   switch (storage) {
     case scInteger:

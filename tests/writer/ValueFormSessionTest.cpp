@@ -176,5 +176,38 @@ TEST_F(ValueFormSession, BlobsAreUpperCaseHexadecimalInEveryTextCarryingFormat) 
   }
 }
 
+// The SQL file run into a table of the same structure gives back every value
+// with its storage class: typeof() and quote() of every cell are those of the
+// source.
+TEST_F(ValueFormSession, SqlStatementsKeepTheStorageClassOfEveryValue) {
+  // An empty text where SQLite could not make a number stays an empty text.
+  std::string out;
+  ASSERT_EQ(RunCommand("sqlite3 -bail '" + db_ + "' \"insert into mixed values (7, x'', '', 'it''s', -0.25)\"", &out), 0)
+      << out;
+  std::string log;
+  const std::string sql = dir_.File("m.sql");
+  ASSERT_EQ(Run("s.uld",
+                "SourceType=Table\nSourceTable=mixed\nDestType=Sql\nDestDBType=SQLite\nDestTable=mixed\n"
+                "DestMode=Insert\nEncoding=UTF-8\nDestFile=" + sql + "\n",
+                &log),
+            0)
+      << log;
+  const std::string copy = dir_.File("copy.db");
+  ASSERT_EQ(RunCommand("sqlite3 -bail '" + copy + "' 'create table mixed (id integer, b blob, n integer, t text, v)' && "
+                       "sqlite3 -bail '" + copy + "' < '" + sql + "'",
+                       &out),
+            0)
+      << out << ReadFile(sql);
+  const std::string cells =
+      "select id, typeof(b), quote(b), typeof(n), quote(n), typeof(t), quote(t), typeof(v), quote(v) from mixed "
+      "order by rowid";
+  std::string source;
+  std::string copied;
+  ASSERT_EQ(RunCommand("sqlite3 '" + db_ + "' \"" + cells + "\"", &source), 0) << source;
+  ASSERT_EQ(RunCommand("sqlite3 '" + copy + "' \"" + cells + "\"", &copied), 0) << copied;
+  EXPECT_EQ(copied, source) << ReadFile(sql);
+  EXPECT_NE(source.find("integer|5|"), std::string::npos) << source;  // the fixture holds what it should
+}
+
 }  // namespace
 }  // namespace qb
