@@ -96,7 +96,7 @@ void TExcelWriter::BeforeWork() {
   if (isNewFile_) {
     ClearWorkbook();
     AddSheet();
-  } else if (AsciiLower(saveType_) == "replace") {
+  } else if (!Appending()) {
     DeleteSheet();
     AddSheet();
   } else {
@@ -105,17 +105,34 @@ void TExcelWriter::BeforeWork() {
   needNewSheet_ = false;
   recordOpen_ = false;
   SelectSheet();
+  // A sheet that earlier runs filled takes no more rows: the first record
+  // moves on to the next sheet.
+  if (rowIndex_ >= recordLimit_) needNewSheet_ = true;
 }
+
+bool TExcelWriter::Appending() const { return !isNewFile_ && AsciiLower(saveType_) != "replace"; }
 
 void TExcelWriter::StartNewSheetIfNeeded() {
   if (!needNewSheet_) return;
-  ++sheetCounter_;
-  // A sheet name holds at most 31 characters: from the hundredth sheet on, the
-  // base gives way to the suffix.
-  const std::string suffix = "_" + std::to_string(sheetCounter_);
-  currentSheetName_ = std::string(Utf8Left(baseSheetName_, 31 - std::min<std::size_t>(suffix.size(), 31))) + suffix;
-  DeleteSheet();
-  AddSheet();
+  const bool appending = Appending();
+  for (;;) {
+    ++sheetCounter_;
+    // A sheet name holds at most 31 characters: from the hundredth sheet on,
+    // the base gives way to the suffix.
+    const std::string suffix = "_" + std::to_string(sheetCounter_);
+    currentSheetName_ =
+        std::string(Utf8Left(baseSheetName_, 31 - std::min<std::size_t>(suffix.size(), 31))) + suffix;
+    if (!appending) {
+      // The sheets of this run replace those of an earlier one.
+      DeleteSheet();
+      AddSheet();
+      break;
+    }
+    // An existing sheet of the series is continued below its rows (a sheet
+    // that does not exist yet is made); a full one is passed over.
+    ContinueSheet();
+    if (rowIndex_ < recordLimit_) break;
+  }
   SelectSheet();
   needNewSheet_ = false;
 }

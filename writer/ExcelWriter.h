@@ -14,7 +14,9 @@ namespace qb {
 // row of the column names first, continued on new sheets named base_2,
 // base_3, ... when a sheet reaches its row limit. A new workbook, one sheet
 // of an existing workbook replaced, or new rows below the used rows of an
-// existing sheet. Values of numeric source columns become number cells, every
+// existing sheet; appending goes on through base_2, base_3, ... as they
+// exist, passing over full sheets, and no sheet ever holds more rows than
+// the limit. Values of numeric source columns become number cells, every
 // other value a text cell (a BLOB its bytes in upper-case hexadecimal); NULL
 // leaves the cell empty.
 class TExcelWriter : public TFileWriter {
@@ -95,6 +97,8 @@ protected:
 private:
   void StartNewSheetIfNeeded();
   void SettleColumns();
+  // Rows are added to the existing sheets (SaveType other than "Replace").
+  bool Appending() const;
 
   std::string baseSheetName_;
   int sheetCounter_ = 1;
