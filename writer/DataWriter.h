@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,11 @@ public:
     (void)storage;
     SetValue(index, value);
   }
+  // Records handed to the destination since BeforeWork, and how many of
+  // them, the first ones, it holds for certain: after a failure of the
+  // destination the rest are lost. -1 for both when the writer cannot tell.
+  virtual std::int64_t HandedRecordCount() const { return -1; }
+  virtual std::int64_t SavedRecordCount() const { return -1; }
 };
 
 // "DataWriter class " + class name + CR LF + " Desc: " + GetDesc, for the log.

@@ -92,6 +92,8 @@ void TExcelWriter::BeforeWork() {
   hasSourceTypes_ = !SourceFieldTypes().Empty();
   std::error_code ec;
   isNewFile_ = replaceWholeFile_ || !fs::exists(ResolvedFileName(), ec);
+  handedRecords_ = 0;
+  savedRecords_ = 0;
   OpenWorkbook();
   if (isNewFile_) {
     ClearWorkbook();
@@ -166,11 +168,15 @@ void TExcelWriter::NewRecord() {
 void TExcelWriter::Write() {
   recordOpen_ = false;
   EndRow();
+  ++handedRecords_;
   ++rowIndex_;
   if (rowIndex_ >= recordLimit_) needNewSheet_ = true;
 }
 
-void TExcelWriter::AfterWork() { SaveWorkbook(); }
+void TExcelWriter::AfterWork() {
+  SaveWorkbook();
+  savedRecords_ = handedRecords_;
+}
 
 void TExcelWriter::SettleColumns() {
   const std::vector<std::string>& names = SourceFieldNames();

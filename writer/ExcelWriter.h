@@ -32,6 +32,10 @@ public:
   void SetStoredValue(int index, std::string_view value, TStorageClass storage) override;
   void SetNullValue(int index) override;
   void Write() override;
+  // Records written since BeforeWork; the workbook holds them only once it
+  // was saved, all of them then.
+  std::int64_t HandedRecordCount() const override { return handedRecords_; }
+  std::int64_t SavedRecordCount() const override { return savedRecords_; }
 
   // Makes RowIndex the row below the last used row of CurrentSheetName.
   virtual void ContinueSheet() = 0;
@@ -109,6 +113,8 @@ private:
   bool hasSourceTypes_ = false;
   bool replaceWholeFile_ = false;
   bool recordOpen_ = false;
+  std::int64_t handedRecords_ = 0;
+  std::int64_t savedRecords_ = 0;
   std::vector<TCellKind> cellKinds_;
   std::uint64_t columnsRevision_ = UINT64_MAX;
 };

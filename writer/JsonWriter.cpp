@@ -554,7 +554,7 @@ void TJsonWriter::Write() {
       line_ += "}\r\n";
       break;
   }
-  WriteText(line_);
+  WriteRecord(line_);
   separatorDue_ = layout_ != TLayout::Lines;
 }
 

@@ -44,7 +44,7 @@ void TSqlWriter::Write() {
   line_.clear();
   creator_.AppendStatement(line_);
   line_ += ";\r\n";
-  WriteText(line_);
+  WriteRecord(line_);
 }
 
 }  // namespace qb

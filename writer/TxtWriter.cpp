@@ -145,7 +145,7 @@ void TTxtWriter::AppendEscaped(std::string_view value) {
 
 void TTxtWriter::Write() {
   line_ += "\r\n";
-  WriteText(line_);
+  WriteRecord(line_);
 }
 
 }  // namespace qb
