@@ -108,10 +108,12 @@ void TUniDBReader::TakeFieldNames() {
     MutableFieldNames().reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) MutableFieldNames().emplace_back(query_->FieldName(i));
   }
-  hexBlob_.assign(static_cast<std::size_t>(count), 0);
+  binaryColumn_.assign(static_cast<std::size_t>(count), 0);
   for (int i = 0; i < count; ++i) {
+    // Only a declared type makes a column binary: a column without one takes
+    // any value, each in its own form.
     const TFieldType type = UniFieldType(query_->FieldDeclType(i), TValueType::vtNull);
-    hexBlob_[static_cast<std::size_t>(i)] = type == ftBytes || type == ftVarBytes;
+    binaryColumn_[static_cast<std::size_t>(i)] = type == ftBytes || type == ftVarBytes || type == ftBlob;
   }
 }
 
@@ -229,36 +231,53 @@ bool TUniDBReader::IsNull(int index) {
   return query_->IsNull(index);
 }
 
+TStorageClass TUniDBReader::StorageClass(int index) {
+  CheckColumn(index);
+  switch (query_->ValueType(index)) {
+    case TValueType::vtInteger: return scInteger;
+    case TValueType::vtFloat: return scReal;
+    case TValueType::vtText: return scText;
+    case TValueType::vtBlob: return scBlob;
+    case TValueType::vtNull: return scNull;
+  }
+  return scUnknown;
+}
+
+std::string_view TUniDBReader::Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  hex_.resize(bytes.size() * 2);
+  char* out = hex_.data();
+  for (unsigned char byte : bytes) {
+    *out++ = kDigits[byte >> 4];
+    *out++ = kDigits[byte & 0x0F];
+  }
+  return hex_;
+}
+
 std::string_view TUniDBReader::Value(int index) {
   CheckColumn(index);
   const TUniQuery& query = *query_;
+  std::string_view text;
   switch (query.ValueType(index)) {
     case TValueType::vtInteger: {
       const auto result = std::to_chars(number_, number_ + sizeof number_, query.AsInt64(index));
-      return std::string_view(number_, static_cast<std::size_t>(result.ptr - number_));
+      text = std::string_view(number_, static_cast<std::size_t>(result.ptr - number_));
+      break;
     }
     case TValueType::vtFloat: {
       const auto result = std::to_chars(number_, number_ + sizeof number_, query.AsDouble(index));
-      return std::string_view(number_, static_cast<std::size_t>(result.ptr - number_));
+      text = std::string_view(number_, static_cast<std::size_t>(result.ptr - number_));
+      break;
     }
     case TValueType::vtText:
-      return query.AsText(index);
-    case TValueType::vtBlob: {
-      const std::string_view bytes = query.AsBlob(index);
-      if (!hexBlob_[static_cast<std::size_t>(index)]) return bytes;
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      hex_.resize(bytes.size() * 2);
-      char* out = hex_.data();
-      for (unsigned char byte : bytes) {
-        *out++ = kDigits[byte >> 4];
-        *out++ = kDigits[byte & 0x0F];
-      }
-      return hex_;
-    }
+      text = query.AsText(index);
+      break;
+    case TValueType::vtBlob:
+      return Hex(query.AsBlob(index));
     case TValueType::vtNull:
       return {};
   }
-  return {};
+  return binaryColumn_[static_cast<std::size_t>(index)] ? Hex(text) : text;
 }
 
 std::string TUniDBReader::GetDesc() {

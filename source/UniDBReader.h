@@ -8,9 +8,12 @@
 //            decimal point and an exponent where that is shorter
 //            ("0.1", "3", "-2.5", "1e+20", "1.5e-07"), "inf"/"-inf";
 //   TEXT     the text as stored (a view of SQLite's buffer);
-//   BLOB     two upper-case hexadecimal digits per byte in a column declared
-//            BINARY or VARBINARY; the bytes as they are in every other column;
+//   BLOB     two upper-case hexadecimal digits per byte, in every column;
 //   NULL     the empty text, with IsNull true.
+// In a column declared binary (BLOB, BINARY, VARBINARY) every other value is
+// written in hexadecimal too (the digits of its text above, as SQLite's hex()
+// gives them), so the column reads the same way in every row; StorageClass
+// still tells each value's own class.
 // No value is copied or allocated on its way out, except the hexadecimal text,
 // which reuses one buffer.
 //
@@ -57,6 +60,7 @@ public:
   std::string_view Value(int index) override;
   std::string_view FilteredValue(int index) override { return Value(index); }
   bool IsNull(int index) override;
+  TStorageClass StorageClass(int index) override;
   std::int64_t RecordCount() override { return rowCount_; }
   int FieldCount() override { return static_cast<int>(FieldNames().size()); }
   bool IsCountUnknown() const override { return rowCount_ < 0; }
@@ -87,8 +91,11 @@ private:
   std::unique_ptr<TUniQuery> query_;
   TUniScript script_;
   std::unique_ptr<TDBHelper> helper_;
-  // Per result column: BLOB values read as hexadecimal text.
-  std::vector<char> hexBlob_;
+  // The bytes as upper-case hexadecimal text, in hex_.
+  std::string_view Hex(std::string_view bytes);
+
+  // Per result column: declared binary, so every value reads as hexadecimal.
+  std::vector<char> binaryColumn_;
   std::string hex_;
   char number_[32];
   std::vector<std::string> scriptErrors_;

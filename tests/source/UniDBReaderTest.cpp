@@ -141,7 +141,7 @@ TEST_P(UniDBReaderTest, TableValuesAsText) {
   const TRows rows = ReadLikeRecordLoop(*reader);
   const TCell null;
   const TRows expected = {
-      {"1", "0", "0.1", "line1\r\nline2\nline3\rend", zeros, "01AB", "00FF10", null},
+      {"1", "0", "0.1", "line1\r\nline2\nline3\rend", "61006200", "01AB", "00FF10", null},
       {"2", "-9223372036854775808", "3", "", "", "", null, null},
       {"3", "9223372036854775807", "-2.5", "Äpfel \"q\" 'x'\t;,", null, null, null, null},
       {"4", "-1", "1e+20", null, null, null, null, null},
@@ -153,6 +153,48 @@ TEST_P(UniDBReaderTest, TableValuesAsText) {
       {"10", "10", null, null, null, null, null, null},
   };
   EXPECT_EQ(rows, expected);
+}
+
+// Bytes never arrive raw: a BLOB is upper-case hexadecimal in every column,
+// and a column declared binary gives every value so; the storage class tells
+// each value's own class.
+TEST_P(UniDBReaderTest, BlobsReadAsHexadecimalWithTheirStorageClass) {
+  connection_.ExecSQL(
+      "insert into vals (id, i, r, t, b, bin, vb, u) values "
+      "(1, x'3132', x'', x'C3A9', x'00FF', x'0a', 'text', x'FF'), "
+      "(2, 7, 2.5, 'plain', 'text', 5, 0.5, 'u'), "
+      "(3, -1, null, '', x'', null, '', 42);");
+  struct TExpected {
+    TCell text;
+    TStorageClass storage;
+  };
+  const std::vector<std::vector<TExpected>> expected = {
+      {{"1", scInteger}, {"3132", scBlob}, {"", scBlob}, {"C3A9", scBlob}, {"00FF", scBlob}, {"0A", scBlob},
+       {"74657874", scText}, {"FF", scBlob}},
+      {{"2", scInteger}, {"7", scInteger}, {"2.5", scReal}, {"plain", scText}, {"74657874", scText}, {"35", scInteger},
+       {"302E35", scReal}, {"u", scText}},
+      {{"3", scInteger}, {"-1", scInteger}, {std::nullopt, scNull}, {"", scText}, {"", scBlob}, {std::nullopt, scNull},
+       {"", scText}, {"42", scInteger}},
+  };
+  auto reader = Reader("Table", "select * from vals order by id", "vals");
+  reader->Open();
+  for (const std::vector<TExpected>& row : expected) {
+    ASSERT_TRUE(reader->HasNext());
+    for (int i = 0; i < static_cast<int>(row.size()); ++i) {
+      SCOPED_TRACE("row " + std::to_string(reader->RecNo()) + ", column " + std::to_string(i));
+      const TExpected& cell = row[static_cast<std::size_t>(i)];
+      EXPECT_EQ(reader->StorageClass(i), cell.storage);
+      EXPECT_EQ(reader->IsNull(i), !cell.text.has_value());
+      EXPECT_EQ(std::string(reader->Value(i)), cell.text.value_or(""));
+    }
+    reader->Next();
+  }
+  EXPECT_FALSE(reader->HasNext());
+  reader->Close();
+
+  // An expression has no declared type: each value in the form of its class.
+  auto query = Reader("Query", "select coalesce(b, null) as any, u from vals order by id");
+  EXPECT_EQ(ReadLikeRecordLoop(*query), (TRows{{"00FF", "FF"}, {"text", "u"}, {"", "42"}}));
 }
 
 TEST_P(UniDBReaderTest, RealsReadBackToTheStoredNumber) {
