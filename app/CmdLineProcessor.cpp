@@ -1,8 +1,11 @@
 #include "app/CmdLineProcessor.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 
@@ -21,6 +24,51 @@
 #include "session/TaskSession.h"
 
 namespace qb {
+
+namespace {
+
+// Largest workspace and SQL files read: a file name list or a script is far
+// smaller, and an endless source (a device, a pipe that never ends) must end
+// in a message rather than in memory that grows without bound.
+constexpr std::size_t kMaxWorkspaceBytes = std::size_t{16} << 20;
+constexpr std::size_t kMaxSqlFileBytes = std::size_t{64} << 20;
+
+std::string MiB(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// Reads at most maxBytes of a file named on the command line; raises with a
+// message naming the file (what it is: "workspace file", "SQL file") when it
+// cannot be read or holds more.
+std::string ReadCommandFile(const std::string& fileName, std::size_t maxBytes, const std::string& what) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Exception("Cannot read " + what + " " + fileName + ": " + std::strerror(errno));
+  std::string content;
+  char buf[65536];
+  for (;;) {
+    const std::size_t room = maxBytes + 1 - content.size();
+    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, room));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw Exception("Cannot read " + what + " " + fileName + ": " + std::strerror(err));
+    }
+    content.append(buf, static_cast<std::size_t>(n));
+    if (content.size() > maxBytes) {
+      ::close(fd);
+      throw Exception("The " + what + " " + fileName + " holds more than " + MiB(maxBytes) + ": it is not read.");
+    }
+  }
+  ::close(fd);
+  if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3);
+  return content;
+}
+
+// A file name as it may be shown: a NUL byte (which no file name holds)
+// written as "\0".
+std::string Printable(const std::string& name) { return ReplaceAll(name, std::string_view("\0", 1), "\\0"); }
+
+}  // namespace
 
 // ------------------------------------------------------------- parameters
 
@@ -163,9 +211,7 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
     return;
   }
   LogInfo(workspaceFileName_);
-  std::string text;
-  if (!ReadWholeFile(workspaceFileName_, text)) throw Exception("Cannot read workspace file: " + workspaceFileName_);
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  const std::string text = ReadCommandFile(workspaceFileName_, kMaxWorkspaceBytes, "workspace file");
   // A line ends with LF, CR LF or a bare CR, whichever editor wrote the file;
   // the line ending is not part of the file name.
   std::size_t pos = 0;
@@ -180,8 +226,12 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
 }
 
 void TDBConvertCmdLineProcessor::RunSessionFile(const std::string& fileName) {
-  if (fileName.empty() || !std::filesystem::is_regular_file(fileName)) {
-    LogError("session file: " + fileName + " not exists.");
+  // A name with a NUL byte names no file: the system would see only the part
+  // before it.
+  std::error_code error;
+  if (fileName.empty() || fileName.find('\0') != std::string::npos ||
+      !std::filesystem::is_regular_file(fileName, error)) {
+    LogError("session file: " + Printable(fileName) + " not exists.");
     return;
   }
   LogInfo(fileName);
@@ -209,9 +259,7 @@ void TDBConvertCmdLineProcessor::RunSqlFile(const std::string& fileName, const s
   try {
     TUniSqlExecutor executor;
     executor.SetConnection(factory->Connection());
-    std::string text;
-    if (!ReadWholeFile(fileName, text)) throw Exception("Cannot read SQL file: " + fileName);
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    const std::string text = ReadCommandFile(fileName, kMaxSqlFileBytes, "SQL file");
     LogInfo(text);
     if (!executor.Execute(text)) MarkFailed();
   } catch (const std::exception& error) {

@@ -96,6 +96,34 @@ TEST_F(CmdLineRun, FailuresAreLoggedAndEndWithNonZeroStatus) {
   EXPECT_FALSE(test::FileExists(dir_.File("nofile.db")));
 }
 
+// Files named on the command line end in a run or a message: an endless
+// source is read only up to a limit, and a workspace line with a NUL byte
+// names no file (the system would see only the part before it).
+TEST_F(CmdLineRun, EndlessOrDamagedCommandFilesEndInAMessage) {
+  WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
+  WriteFile(dir_.File("nul.txt"), std::string("t.uld\0.old\n", 11));
+  struct Case {
+    const char* name;
+    std::string args;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {"endless workspace", "sqlite_database=shop.db workspace=/dev/zero",
+       {"[error]\tThe workspace file /dev/zero holds more than 16 MiB: it is not read."}},
+      {"endless script", "sqlite_database=shop.db sql=/dev/zero",
+       {"[error]\texception: The SQL file /dev/zero holds more than 64 MiB: it is not read.",
+        "[info]\tend execute sql."}},
+      {"workspace line with a NUL byte", "sqlite_database=shop.db workspace=nul.txt",
+       {"[error]\tsession file: t.uld\\0.old not exists."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log;
+    EXPECT_EQ(Run(c.args, &log), 1);
+    for (const std::string& line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << log;
+  }
+  EXPECT_FALSE(test::FileExists(dir_.File("t.csv")));
+}
+
 TEST_F(CmdLineRun, ScriptRunsAndSucceeds) {
   WriteFile(dir_.File("ok.sql"), "create table u(x);\ninsert into u values (';');\n");
   std::string log;
