@@ -12,6 +12,7 @@
 #include "Version.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
+#include "db/SqlSecrets.h"
 #include "db/UniSqlExecutor.h"
 #include "engine/DataConverter.h"
 #include "engine/Outputer.h"
@@ -260,7 +261,8 @@ void TDBConvertCmdLineProcessor::RunSqlFile(const std::string& fileName, const s
     TUniSqlExecutor executor;
     executor.SetConnection(factory->Connection());
     const std::string text = ReadCommandFile(fileName, kMaxSqlFileBytes, "SQL file");
-    LogInfo(text);
+    // The script as it is, but for the keys of encrypted databases.
+    LogInfo(MaskSqlSecrets(text));
     if (!executor.Execute(text)) MarkFailed();
   } catch (const std::exception& error) {
     LogError(std::string("exception: ") + error.what());

@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/Log.h"
 #include "db/DBObjectFactory.h"
+#include "db/SqlSecrets.h"
 #include "db/SqliteApi.h"
 #include "db/UniConnection.h"
 #include "platform/Error.h"
@@ -68,7 +69,7 @@ TFieldType UniFieldType(const TUniQuery& query, int column) {
 TUniDBReader::TUniDBReader() {
   NewQuery();
   script_.OnError = [this](std::string_view statement, const std::string& message) {
-    const std::string text(statement);
+    const std::string text = MaskSqlSecrets(statement);
     GlobalLog().Debug("Script Error: " + text + "\r\n" + message);
     TLog::GetLogger("cmdline").Error("Run sql error: " + text + "\r\n" + message);
     scriptErrors_.push_back(message);
@@ -117,7 +118,7 @@ void TUniDBReader::TakeFieldNames() {
 
 void TUniDBReader::Open() {
   GlobalLog().Debug("TUniDBReader.Open");
-  GlobalLog().Debug(SQL());
+  GlobalLog().Debug(MaskSqlSecrets(SQL()));
   query_->Close();
   NewQuery();
   const std::string lower = AsciiLower(SQL());
@@ -148,7 +149,7 @@ void TUniDBReader::OpenFirst(int rowCount) {
   }
   if (helper_) SetSQL(helper_->LimitQuery(SQL(), rowCount));
   GlobalLog().Debug("TUniDBReader.OpenFirst");
-  GlobalLog().Debug(SQL());
+  GlobalLog().Debug(MaskSqlSecrets(SQL()));
   query_->Close();
   query_->SetUniDirectional(true);
   query_->SetSQL(SQL());
@@ -180,7 +181,7 @@ std::int64_t TUniDBReader::CountByStatement(const std::string& sql) {
     if (api.step(piece.Statement.Get()) != SQLITE_ROW) throw Exception(SqliteMessage(api, connection->Handle()));
     return api.column_int64(piece.Statement.Get(), 0);
   } catch (const std::exception& error) {
-    GlobalLog().Debug("count query error: " + sql + "\r\n" + error.what());
+    GlobalLog().Debug("count query error: " + MaskSqlSecrets(sql) + "\r\n" + error.what());
     return -1;
   }
 }
@@ -263,7 +264,7 @@ std::string_view TUniDBReader::Value(int index) {
 }
 
 std::string TUniDBReader::GetDesc() {
-  if (SourceKind() != "Table") return "From Query: " + SQL();
+  if (SourceKind() != "Table") return "From Query: " + MaskSqlSecrets(SQL());
   if (!Schema().empty()) return "From Table: " + Schema() + "." + Table();
   return "From Table: " + Table();
 }

@@ -133,6 +133,44 @@ TEST_F(CmdLineRun, ScriptRunsAndSucceeds) {
   EXPECT_EQ(log.find("[error]"), std::string::npos);
 }
 
+// A script that keys, rekeys or attaches encrypted databases is logged with
+// those keys hidden; after a rekey the run reopens the database with the new
+// key and succeeds, and the file opens with the new key only.
+TEST_F(CmdLineRun, ScriptKeysStayOutOfTheLogAndARekeySucceeds) {
+  const std::string secret = dir_.File("secret.db");
+  RunCommand("printf \"%s\" \"PRAGMA key='old pw'; create table t(a integer); insert into t values (5);\" | sqlcipher '" +
+             secret + "'");
+  RunCommand("printf \"%s\" \"PRAGMA key='side pw'; create table s(x);\" | sqlcipher '" + dir_.File("side.db") + "'");
+  WriteFile(dir_.File("rekey.sql"),
+            "PRAGMA rekey = 'new pw';\n"
+            "ATTACH 'side.db' AS side KEY 'side pw';\n"
+            "insert into side.s values (1);\n"
+            "DETACH side;\n"
+            "insert into t values (6);\n");
+  std::string log, out;
+  EXPECT_EQ(Run("sqlite_database=secret.db \"sqlite_password=old pw\" sql=rekey.sql", &log, &out), 0) << log << out;
+  for (const char* hidden : {"old pw", "new pw", "side pw"}) {
+    EXPECT_EQ(log.find(hidden), std::string::npos) << hidden << "\n" << log;
+    EXPECT_EQ(out.find(hidden), std::string::npos) << hidden << "\n" << out;
+  }
+  EXPECT_NE(log.find("PRAGMA rekey = ******;"), std::string::npos) << log;
+  EXPECT_NE(log.find("ATTACH 'side.db' AS side KEY ******;"), std::string::npos) << log;
+  EXPECT_NE(log.find("[info]\tend execute sql."), std::string::npos) << log;
+
+  auto count = [&](const std::string& key) {
+    std::string rows;
+    RunCommand("printf \"%s\" \"PRAGMA key='" + key + "'; select count(*) from t;\" | sqlcipher '" + secret + "'",
+               &rows);
+    return rows;
+  };
+  EXPECT_EQ(count("new pw"), "2\n");
+  EXPECT_NE(count("old pw"), "2\n");
+  // The next run logs on with the new key.
+  WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
+  EXPECT_EQ(Run("sqlite_database=secret.db \"sqlite_password=new pw\" session=t.uld", &log), 0) << log;
+  EXPECT_EQ(ReadFile(dir_.File("t.csv")), "5\r\n6\r\n");
+}
+
 // A workspace lists one session per line, whatever editor wrote it: LF,
 // CR LF and a bare CR all end a line.
 TEST_F(CmdLineRun, WorkspaceLinesEndWithLfCrLfOrCr) {
