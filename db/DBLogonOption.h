@@ -70,6 +70,8 @@ public:
   // The value of the first "name=value" entry whose name matches ignoring
   // case, trimmed; empty when there is none. Entries without "=" never match.
   static std::string ParamValue(const std::vector<std::string>& params, std::string_view name);
+  // The same value exactly as given, blanks included (passwords).
+  static std::string ParamValueAsGiven(const std::vector<std::string>& params, std::string_view name);
 };
 
 // The SSH tunnel values of a database logon.

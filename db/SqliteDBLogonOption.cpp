@@ -46,8 +46,11 @@ void TSqliteDBLogonOption::SaveToIni(const std::string& fileName, const std::str
 void TSqliteDBLogonOption::LoadFromParams(const std::vector<std::string>& params) {
   Database = ParamValue(params, "sqlite_database");
   if (Database.empty()) Database = ParamValue(params, "database");
-  Password = ParamValue(params, "sqlite_password");
-  if (Password.empty()) Password = ParamValue(params, "password");
+  // A password is used exactly as given: blanks around it belong to it. Only
+  // one that is empty after trimming means "no password".
+  Password = ParamValueAsGiven(params, "sqlite_password");
+  if (Trim(Password).empty()) Password = ParamValueAsGiven(params, "password");
+  if (Trim(Password).empty()) Password.clear();
   const std::string useUnicode = ParamValue(params, "sqlite_unicode");
   UseUnicode = useUnicode.empty() ? "False" : AsciiLower(useUnicode);
 }

@@ -19,8 +19,9 @@ public:
   void SaveToRegistry(const std::string& name) override;
   void LoadFromIni(const std::string& fileName, const std::string& section) override;
   void SaveToIni(const std::string& fileName, const std::string& section) override;
-  // "sqlite_database" (else "database"), "sqlite_password" (else "password"),
-  // "sqlite_unicode" lower-cased (else "False").
+  // "sqlite_database" (else "database"), "sqlite_password" (else "password";
+  // taken as given, blanks included, and empty when blank), "sqlite_unicode"
+  // lower-cased (else "False").
   void LoadFromParams(const std::vector<std::string>& params) override;
   // ' sqlite_database="..." sqlite_password="..." sqlite_unicode="..."'.
   std::string ToParams() const override;

@@ -171,6 +171,36 @@ TEST_F(CmdLineRun, ScriptKeysStayOutOfTheLogAndARekeySucceeds) {
   EXPECT_EQ(ReadFile(dir_.File("t.csv")), "5\r\n6\r\n");
 }
 
+// A password is used exactly as given: blanks around it belong to it, and
+// only a password that is blank means a plain database.
+TEST_F(CmdLineRun, PasswordsWithBlanksAreUsedAsGiven) {
+  RunCommand("printf \"%s\" \"PRAGMA key=' pw '; create table t(a integer); insert into t values (8);\" | "
+             "sqlcipher '" + dir_.File("blanks.db") + "'");
+  WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
+  struct Case {
+    const char* name;
+    std::string args;
+    const char* value;  // empty when the logon fails
+  } cases[] = {
+      {"blanks kept", "sqlite_database=blanks.db \"sqlite_password= pw \"", "8"},
+      {"blanks are part of the password", "sqlite_database=blanks.db sqlite_password=pw", ""},
+      {"a blank password opens a plain database", "sqlite_database=shop.db \"sqlite_password=   \"", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(dir_.File("t.csv").c_str());
+    std::string log;
+    const int status = Run(c.args + " session=t.uld", &log);
+    if (*c.value) {
+      EXPECT_EQ(status, 0) << log;
+      EXPECT_EQ(ReadFile(dir_.File("t.csv")), std::string(c.value) + "\r\n");
+    } else {
+      EXPECT_EQ(status, 1) << log;
+      EXPECT_NE(log.find("[error]\tCan not via cmd login database blanks.db. "), std::string::npos) << log;
+    }
+  }
+}
+
 // A workspace lists one session per line, whatever editor wrote it: LF,
 // CR LF and a bare CR all end a line.
 TEST_F(CmdLineRun, WorkspaceLinesEndWithLfCrLfOrCr) {
@@ -227,7 +257,7 @@ TEST_F(CmdLineRun, LogsOnFromParametersOrTheSessionsSourceDBSection) {
       {"short names, encrypted, absolute with blanks", session,
        "\"database=" + secret + "\" \"password=pass word\"", "7", ""},
       {"parameters, relative path with blanks", session,
-       "\"sqlite_database=my data/se cret.db\" \"sqlite_password= pass word \"", "7", ""},
+       "\"sqlite_database=my data/se cret.db\" \"sqlite_password=pass word\"", "7", ""},
       {"parameters, wrong password", session, "\"sqlite_database=my data/se cret.db\" sqlite_password=nope", "",
        "[error]\tCan not via cmd login database my data/se cret.db. "},
       {"section, plain, relative", withLogon("Database=shop.db\n"), "", "1", ""},

@@ -306,8 +306,12 @@ TEST_F(LogonOption, LoadFromParams) {
       {"empty own value falls back", {"sqlite_database=", "database=x.db"}, "x.db", "", "False"},
       {"first entry wins, names ignore case", {"Sqlite_Database=first.db", "sqlite_database=second.db"}, "first.db", "",
        "False"},
-      {"values trimmed, text after first =", {"sqlite_database=  /d/a b.db ", "sqlite_password= p=w "}, "/d/a b.db", "p=w",
+      {"values trimmed, text after first =", {"sqlite_database=  /d/a b.db ", "sqlite_password=p=w"}, "/d/a b.db", "p=w",
        "False"},
+      // A password is used exactly as given; only a blank one means none.
+      {"password keeps its blanks", {"sqlite_password= p w\t"}, "", " p w\t", "False"},
+      {"blank password falls back", {"sqlite_password=  ", "password= pw "}, "", " pw ", "False"},
+      {"blank passwords mean none", {"sqlite_password= ", "password=\t"}, "", "", "False"},
       {"entry without = never matches", {"sqlite_database", "database=x.db", "sqlite_unicode=False"}, "x.db", "",
        "false"},
   };
