@@ -180,10 +180,10 @@ bool TDBConvertCmdLineProcessor::LogonFactory(TDBObjectFactory& factory, const c
   if (useParams) return factory.Logon().LogonFromParams(Params().Entries());
   if (!sessionFileName_.empty() && std::filesystem::exists(sessionFileName_) &&
       TIniFile(sessionFileName_).SectionExists(section))
-    return factory.Logon().LogonFromIni(sessionFileName_, section);
+    return factory.Logon().LogonFromIni(sessionFileName_, section, Params().Entries());
   if (&factory == destFactory_ && destFactory_ == sourceFactory_ && !sessionFileName_.empty() &&
       std::filesystem::exists(sessionFileName_) && TIniFile(sessionFileName_).SectionExists("TargetDB"))
-    return factory.Logon().LogonFromIni(sessionFileName_, "TargetDB");
+    return factory.Logon().LogonFromIni(sessionFileName_, "TargetDB", Params().Entries());
   LogError(failure);
   return false;
 }
@@ -378,13 +378,25 @@ std::string CmdLineHelpText(const std::string& programName) {
          "                          " + p + " sqlite_database=/data/shop.db dest_sql=fix.sql\n"
          "  sqlite_database=FILE  log on to this SQLite file (also: database=FILE)\n"
          "                          " + p + " sqlite_database=/data/shop.db session=orders.uld\n"
-         "  sqlite_password=TEXT  the password of an encrypted database (also: password=TEXT)\n"
+         "  sqlite_password=TEXT  the password of an encrypted database (also: password=TEXT),\n"
+         "                        used exactly as given; every user of the machine can read it\n"
+         "                        in the process list: prefer the two ways below\n"
          "                          " + p + " sqlite_database=/data/secret.db sqlite_password=s3cret session=a.uld\n"
+         "  sqlite_password_file=FILE  the password is the first line of FILE, which only its\n"
+         "                        owner may read (chmod 600 FILE)\n"
+         "                          " + p + " sqlite_database=/data/secret.db sqlite_password_file=/home/me/.shop.pw session=a.uld\n"
          "  sqlite_unicode=BOOL   use Unicode (True or False)\n"
          "                          " + p + " sqlite_database=/data/shop.db sqlite_unicode=True session=a.uld\n"
          "\n"
          "  --help, -h            this text\n"
          "  --version             the program's version\n"
+         "\n"
+         "Environment:\n"
+         "  QUILLBARROW_SQLITE_PASSWORD  the password when neither sqlite_password nor\n"
+         "                        sqlite_password_file is given\n"
+         "                          QUILLBARROW_SQLITE_PASSWORD=s3cret " + p + " sqlite_database=/data/secret.db session=a.uld\n"
+         "A password from the command line, a file or the environment also serves a session\n"
+         "whose \"SourceDB\" section holds none. Only a blank password means a plain database.\n"
          "\n"
          "The exit status is 0 when everything asked for ran without error, 1 otherwise.\n";
 }

@@ -19,10 +19,11 @@ public:
   void SaveToRegistry(const std::string& name) override;
   void LoadFromIni(const std::string& fileName, const std::string& section) override;
   void SaveToIni(const std::string& fileName, const std::string& section) override;
-  // "sqlite_database" (else "database"), "sqlite_password" (else "password";
-  // taken as given, blanks included, and empty when blank), "sqlite_unicode"
-  // lower-cased (else "False").
+  // "sqlite_database" (else "database"), the password of CommandLinePassword,
+  // "sqlite_unicode" lower-cased (else "False").
   void LoadFromParams(const std::vector<std::string>& params) override;
+  // A blank password becomes the one of CommandLinePassword.
+  void TakeCommandLinePassword(const std::vector<std::string>& params) override;
   // ' sqlite_database="..." sqlite_password="..." sqlite_unicode="..."'.
   std::string ToParams() const override;
   void ReadConnection(TUniConnection& connection) override;
@@ -31,6 +32,22 @@ public:
   void InitConnection(TUniConnection& connection) override;
   std::string DBType() const override { return "Sqlite"; }
 };
+
+// Name of the environment variable that may hold the password of a
+// command-line run.
+inline constexpr const char* kSqlitePasswordVariable = "QUILLBARROW_SQLITE_PASSWORD";
+
+// The password of a command-line run, the first of these that is not blank,
+// each taken exactly as given: "sqlite_password", "password", the first line
+// of the file named by "sqlite_password_file" (without its line ending), the
+// environment variable QUILLBARROW_SQLITE_PASSWORD. Empty when all are blank.
+// A password file that cannot be read, is not a regular file or can be read
+// by other users than its owner raises a message saying so.
+std::string CommandLinePassword(const std::vector<std::string>& params);
+
+// The first line of a password file, refused (with a message) when the file
+// is not a regular file or when its group or other users may read it.
+std::string ReadPasswordFile(const std::string& fileName);
 
 // Makes the SQLite logon option findable under its qualified class name.
 void RegisterSqliteDBLogonOption();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "Version.h"
 #include "app/CmdLineProcessor.h"
@@ -201,6 +202,54 @@ TEST_F(CmdLineRun, PasswordsWithBlanksAreUsedAsGiven) {
   }
 }
 
+// The password can stay off the command line: in a file only its owner can
+// read, or in the environment. A value on the command line still wins, and a
+// session's "SourceDB" section without a password takes it too.
+TEST_F(CmdLineRun, PasswordFromAPrivateFileOrTheEnvironment) {
+  RunCommand("printf \"%s\" \"PRAGMA key='file pw'; create table t(a integer); insert into t values (9);\" | "
+             "sqlcipher '" + dir_.File("secret.db") + "'");
+  WriteFile(dir_.File("pw.txt"), "file pw\n");
+  ::chmod(dir_.File("pw.txt").c_str(), 0600);
+  WriteFile(dir_.File("open.txt"), "file pw\n");
+  ::chmod(dir_.File("open.txt").c_str(), 0644);
+  const std::string session = "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n";
+  WriteFile(dir_.File("t.uld"), session);
+  WriteFile(dir_.File("s.uld"), session + "[SourceDB]\nDatabase=secret.db\n");
+  struct Case {
+    const char* name;
+    std::string args;
+    const char* variable;  // nullptr: not set
+    bool exports;
+    std::string logged;
+  } cases[] = {
+      {"file", "sqlite_database=secret.db sqlite_password_file=pw.txt session=t.uld", nullptr, true, ""},
+      {"environment", "sqlite_database=secret.db session=t.uld", "file pw", true, ""},
+      {"command line wins", "sqlite_database=secret.db sqlite_password=wrong sqlite_password_file=pw.txt session=t.uld",
+       "file pw", false, "[error]\tCan not via cmd login database secret.db. "},
+      {"file that others can read", "sqlite_database=secret.db sqlite_password_file=open.txt session=t.uld", "file pw",
+       false, "[error]\tThe password file open.txt can be read by other users (mode 0644): it is not used."},
+      {"section without a password, file", "sqlite_password_file=pw.txt session=s.uld", nullptr, true, ""},
+      {"section without a password, environment", "session=s.uld", "file pw", true, ""},
+      {"section without a password, none given", "session=s.uld", nullptr, false,
+       "[error]\tCan not via ini login database secret.db. "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TScopedEnv env;
+    if (c.variable)
+      env.Set("QUILLBARROW_SQLITE_PASSWORD", c.variable);
+    else
+      env.Unset("QUILLBARROW_SQLITE_PASSWORD");
+    std::remove(dir_.File("t.csv").c_str());
+    std::string log;
+    const int status = Run(c.args, &log);
+    EXPECT_EQ(status, c.exports ? 0 : 1) << log;
+    EXPECT_EQ(test::FileExists(dir_.File("t.csv")) ? ReadFile(dir_.File("t.csv")) : "", c.exports ? "9\r\n" : "");
+    if (!c.logged.empty()) EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_EQ(log.find("file pw"), std::string::npos) << log;
+  }
+}
+
 // A workspace lists one session per line, whatever editor wrote it: LF,
 // CR LF and a bare CR all end a line.
 TEST_F(CmdLineRun, WorkspaceLinesEndWithLfCrLfOrCr) {
@@ -358,7 +407,7 @@ TEST_F(CmdLineRun, HelpAndVersion) {
   std::string out;
   EXPECT_EQ(RunCommand("'" + test::ProgramPath() + "' --help", &out), 0);
   for (const char* name : {"session=", "workspace=", "logfile=", "sql=", "source_sql=", "dest_sql=", "sqlite_database=",
-                           "sqlite_password=", "sqlite_unicode="})
+                           "sqlite_password=", "sqlite_password_file=", "QUILLBARROW_SQLITE_PASSWORD", "sqlite_unicode="})
     EXPECT_NE(out.find(name), std::string::npos) << name;
   EXPECT_EQ(RunCommand("'" + test::ProgramPath() + "' -h", &out), 0);
   EXPECT_NE(out.find("Usage:"), std::string::npos);
