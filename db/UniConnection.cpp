@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "app/Settings.h"
 #include "db/UniQuery.h"
 #include "platform/Error.h"
 #include "platform/Utf8.h"
@@ -163,6 +164,7 @@ void TUniConnection::OpenPlain(int flags) {
   sqlite3* db = nullptr;
   if (api.open_v2(database_.c_str(), &db, flags, nullptr) != SQLITE_OK) Fail(api, db, {});
   api.extended_result_codes(db, 1);
+  api.busy_timeout(db, ProgramSettings().BusyTimeout);
   if (!RunQuiet(api, db, kVerifySql)) Fail(api, db, {});
   db_ = db;
   api_ = &api;
@@ -174,6 +176,7 @@ void TUniConnection::OpenEncrypted(int flags, const std::string& key) {
   sqlite3* db = nullptr;
   if (api.open_v2(database_.c_str(), &db, flags, nullptr) != SQLITE_OK) Fail(api, db, {});
   api.extended_result_codes(db, 1);
+  api.busy_timeout(db, ProgramSettings().BusyTimeout);
   // The key goes in as bytes: no quoting, nothing in it can change a statement.
   if (api.key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) Fail(api, db, {});
   for (const std::string& pragma : CipherSchemePragmas(scheme, api.CipherMajor))
