@@ -250,6 +250,29 @@ TEST_F(CmdLineRun, PasswordFromAPrivateFileOrTheEnvironment) {
   }
 }
 
+// A per-user folder that cannot be written (a read-only home) does not stop
+// an export: the recent-sessions list it cannot save is only warned about.
+TEST_F(CmdLineRun, AHomeThatCannotBeWrittenDoesNotStopTheExport) {
+  WriteFile(dir_.File("home"), "a file where the folders would be");
+  test::TScopedEnv env;
+  env.Set("XDG_CONFIG_HOME", dir_.File("home/.config"));
+  env.Set("XDG_DATA_HOME", dir_.File("home/.local/share"));
+  WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
+  WriteFile(dir_.File("q.ulq"), "[Unload]\nSourceType=Query\nDestType=Json\nSql=select a from t\nDestFile=q.json\n");
+  WriteFile(dir_.File("s.uls"), "[Unload]\nSourceType=TableSet\nDestType=Xml\nSelectedItems=t\nDestFile=s.xml\n");
+  WriteFile(dir_.File("a.ula"), "[Unload]\nSourceType=TableSet\nDestType=CsvSet\nSelectedItems=t\nDestFolder=set\n");
+  WriteFile(dir_.File("ws.txt"), "t.uld\nq.ulq\ns.uls\na.ula\n");
+  std::string log;
+  EXPECT_EQ(Run("sqlite_database=shop.db workspace=ws.txt", &log), 0) << log;
+  for (const char* output : {"t.csv", "q.json", "s.xml", "set/t.csv"})
+    EXPECT_TRUE(test::FileExists(dir_.File(output))) << output;
+  for (const char* session : {"t.uld", "q.ulq", "s.uls", "a.ula"})
+    EXPECT_NE(log.find(std::string("[warn]\tCannot add \"") + session + "\" to the recent sessions, the export goes on: "),
+              std::string::npos)
+        << log;
+  EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+}
+
 // A workspace lists one session per line, whatever editor wrote it: LF,
 // CR LF and a bare CR all end a line.
 TEST_F(CmdLineRun, WorkspaceLinesEndWithLfCrLfOrCr) {
