@@ -59,7 +59,7 @@ TEST(HostileValues, EveryKeyEndsInARunOrAMessage) {
       {"s.uls", "ConvertType=TableSetToSelectFile\nSourceType=TableSet\nDestType=Xml\n"
                 "SelectedItems=orders,customers\nDestFile=s.xml\n", nullptr},
       {"a.ula", "ConvertType=TableSetToSelectFileSet\nSourceType=TableSet\nDestType=SqlSet\n"
-                "SelectedItems=orders,customers\nDestFolder=sql\n", nullptr},
+                "SelectedItems=orders,customers\nDestDBType=Sqlite\nDestFolder=sql\n", nullptr},
       {"h.uld", "SourceType=Table\nDestType=Html\nSourceTable=orders\nDestFile=h.html\n", nullptr},
       {"x.uld", "SourceType=Table\nDestType=Excel\nSourceTable=customers\nFileType=Xlsx (Excel 2007)\n"
                 "DestFile=x.xlsx\n", &excelKeys},
