@@ -245,7 +245,9 @@ TEST_F(CmdLineRun, PasswordFromAPrivateFileOrTheEnvironment) {
     const int status = Run(c.args, &log);
     EXPECT_EQ(status, c.exports ? 0 : 1) << log;
     EXPECT_EQ(test::FileExists(dir_.File("t.csv")) ? ReadFile(dir_.File("t.csv")) : "", c.exports ? "9\r\n" : "");
-    if (!c.logged.empty()) EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    if (!c.logged.empty()) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
     EXPECT_EQ(log.find("file pw"), std::string::npos) << log;
   }
 }

@@ -489,7 +489,9 @@ TEST(UniConnection, WaitsForAShortWriteOfAnotherConnection) {
     std::string error = ConnectError(reader);
     commit.join();
     EXPECT_EQ(error, "(connected)");
-    if (reader.Connected()) EXPECT_EQ(ReadOne(reader, "select count(*) from t"), "2");
+    if (reader.Connected()) {
+      EXPECT_EQ(ReadOne(reader, "select count(*) from t"), "2");
+    }
   }
 }
 
