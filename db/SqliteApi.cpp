@@ -23,6 +23,7 @@ TSqliteApi MakeSystemApi() {
   a.finalize = &sqlite3_finalize;
   a.complete = &sqlite3_complete;
   a.busy_timeout = &sqlite3_busy_timeout;
+  a.stmt_readonly = &sqlite3_stmt_readonly;
   a.changes = &sqlite3_changes;
   a.total_changes = &sqlite3_total_changes;
   a.column_count = &sqlite3_column_count;
@@ -107,6 +108,7 @@ TCipherLoad LoadCipher() {
   Resolve(handle, "sqlite3_finalize", a.finalize, missing);
   Resolve(handle, "sqlite3_complete", a.complete, missing);
   Resolve(handle, "sqlite3_busy_timeout", a.busy_timeout, missing);
+  Resolve(handle, "sqlite3_stmt_readonly", a.stmt_readonly, missing);
   Resolve(handle, "sqlite3_changes", a.changes, missing);
   Resolve(handle, "sqlite3_total_changes", a.total_changes, missing);
   Resolve(handle, "sqlite3_column_count", a.column_count, missing);

@@ -47,6 +47,7 @@ struct TSqliteApi {
   decltype(&sqlite3_finalize) finalize = nullptr;
   decltype(&sqlite3_complete) complete = nullptr;
   decltype(&sqlite3_busy_timeout) busy_timeout = nullptr;
+  decltype(&sqlite3_stmt_readonly) stmt_readonly = nullptr;
   decltype(&sqlite3_changes) changes = nullptr;
   decltype(&sqlite3_total_changes) total_changes = nullptr;
   decltype(&sqlite3_column_count) column_count = nullptr;

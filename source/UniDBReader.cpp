@@ -66,6 +66,22 @@ TFieldType UniFieldType(const TUniQuery& query, int column) {
                       query.Active() && !query.Eof() ? query.ValueType(column) : TValueType::vtNull);
 }
 
+void CheckReadOnlyQuery(TUniConnection& connection, std::string_view sql) {
+  if (!connection.Connected()) throw Exception("The connection is not open");
+  const TSqliteApi& api = connection.Api();
+  TPreparedPiece piece = PrepareNext(api, connection.Handle(), sql);
+  if (!piece.Statement) return;
+  auto shown = [](std::string_view text) { return "\"" + MaskSqlSecrets(StatementForDisplay(text)) + "\""; };
+  if (!api.stmt_readonly(piece.Statement.Get()))
+    throw Exception("An export query may only read: " + shown(piece.Text) + " can change the database.");
+  if (api.column_count(piece.Statement.Get()) == 0)
+    throw Exception("An export query must return rows: " + shown(piece.Text) + " returns none.");
+  // What follows would run unseen after the rows were read: it is refused.
+  if (!IsBlankSql(piece.Rest))
+    throw Exception("An export query must be a single statement: " + shown(piece.Rest) + " follows " +
+                    shown(piece.Text) + ".");
+}
+
 TUniDBReader::TUniDBReader() {
   NewQuery();
   script_.OnError = [this](std::string_view statement, const std::string& message) {
@@ -124,6 +140,10 @@ void TUniDBReader::Open() {
   const std::string lower = AsciiLower(SQL());
   query_->SetUniDirectional(!Contains(lower, "declare "));
   query_->SetQueryRecCount(!Contains(lower, " pivot") && !Contains(lower, " unpivot"));
+  if (SourceKind() == "Query") {
+    if (!query_->Connection()) throw Exception("The query has no connection");
+    CheckReadOnlyQuery(*query_->Connection(), SQL());
+  }
   scriptErrors_.clear();
   script_.SetConnection(query_->Connection());
   script_.SetSQL(SQL());
@@ -190,6 +210,12 @@ void TUniDBReader::CountRecords() {
   if (!query_->Active()) {
     // Nothing delivers rows (an empty text, statements without a result).
     rowCount_ = 0;
+    return;
+  }
+  if (SourceKind() == "Query") {
+    // Counting would run the user's statement once more: its rows are
+    // counted as they are read.
+    rowCount_ = -1;
     return;
   }
   if (query_->QueryRecCount() && (!helper_ || helper_->CanCountByQuery(query_->Connection(), SQL()))) {

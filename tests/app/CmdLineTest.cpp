@@ -275,6 +275,36 @@ TEST_F(CmdLineRun, AHomeThatCannotBeWrittenDoesNotStopTheExport) {
   EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
 }
 
+// An export's query only reads: a query that writes, or that has more
+// statements after the one that returns the rows, fails with a message
+// before any of it runs; the database and the output are left alone.
+TEST_F(CmdLineRun, AnExportQueryThatWritesIsRefusedBeforeItRuns) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    const char* message;
+  } cases[] = {
+      {"insert returning", "insert into t values (2) returning a",
+       "[error]\tAn export query may only read: \"insert into t values (2) returning a\" can change the database."},
+      {"update returning", "update t set a = a + 1 returning a",
+       "[error]\tAn export query may only read: \"update t set a = a + 1 returning a\" can change the database."},
+      {"a statement after the rows", "select a from t; drop table t",
+       "[error]\tAn export query must be a single statement: \"drop table t\" follows \"select a from t\"."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir_.File("q.ulq"), std::string("[Unload]\nSourceType=Query\nDestType=Csv\nSql=") + c.sql +
+                                      "\nDestFile=q.csv\n");
+    std::string log;
+    EXPECT_EQ(Run("sqlite_database=shop.db session=q.ulq", &log), 1) << log;
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_FALSE(test::FileExists(dir_.File("q.csv")));
+    std::string rows;
+    RunCommand("sqlite3 '" + db_ + "' 'select group_concat(a) from t'", &rows);
+    EXPECT_EQ(rows, "1\n");
+  }
+}
+
 // A workspace lists one session per line, whatever editor wrote it: LF,
 // CR LF and a bare CR all end a line.
 TEST_F(CmdLineRun, WorkspaceLinesEndWithLfCrLfOrCr) {
