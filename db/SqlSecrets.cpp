@@ -210,9 +210,7 @@ std::optional<std::string> FromHex(std::string_view hex) {
   return bytes;
 }
 
-}  // namespace
-
-std::optional<std::string> MainRekeyOf(std::string_view statement) {
+std::optional<std::string> RekeyOf(std::string_view statement) {
   const std::vector<TToken> tokens = Tokenize(statement);
   std::vector<const TToken*> t;
   for (const TToken& token : tokens) {
@@ -242,7 +240,8 @@ std::optional<std::string> MainRekeyOf(std::string_view statement) {
   return value;
 }
 
-std::string MaskSqlSecrets(std::string_view sql) {
+// The ranges of the text that hold keys.
+std::vector<TReplacement> SecretRanges(std::string_view sql) {
   const std::vector<TToken> tokens = Tokenize(sql);
   std::vector<TReplacement> masks;
   std::vector<const TToken*> statement;
@@ -259,6 +258,39 @@ std::string MaskSqlSecrets(std::string_view sql) {
     if (!IsTrivia(token)) statement.push_back(&token);
   }
   endStatement();
+  return masks;
+}
+
+}  // namespace
+
+std::optional<std::string> MainRekeyOf(std::string_view statement) { return RekeyOf(statement); }
+
+std::string MaskSqlSecretsInMessage(std::string_view sql, std::string_view message) {
+  const std::vector<TReplacement> masks = SecretRanges(sql);
+  if (masks.empty()) return std::string(message);
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < message.size()) {
+    const std::size_t open = message.find('"', pos);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = message.find('"', open + 1);
+    if (close == std::string_view::npos) break;
+    const std::string_view quoted = message.substr(open + 1, close - open - 1);
+    bool secret = false;
+    for (const TReplacement& mask : masks)
+      if (!quoted.empty() && sql.substr(mask.Begin, mask.End - mask.Begin).find(quoted) != std::string_view::npos)
+        secret = true;
+    out.append(message.substr(pos, open + 1 - pos));
+    out += secret ? std::string_view(kMaskedSqlSecret) : quoted;
+    out += '"';
+    pos = close + 1;
+  }
+  out.append(message.substr(pos));
+  return out;
+}
+
+std::string MaskSqlSecrets(std::string_view sql) {
+  std::vector<TReplacement> masks = SecretRanges(sql);
   if (masks.empty()) return std::string(sql);
 
   std::sort(masks.begin(), masks.end(), [](const TReplacement& a, const TReplacement& b) { return a.Begin < b.Begin; });

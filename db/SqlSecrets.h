@@ -31,6 +31,11 @@ namespace qb {
 
 std::string MaskSqlSecrets(std::string_view sql);
 
+// An error message about `sql` (SQLite's, which may quote a token near the
+// error: near "'...'": syntax error) with every quoted part that is a piece of
+// one of the text's keys shown as "******".
+std::string MaskSqlSecretsInMessage(std::string_view sql, std::string_view message);
+
 // The key a statement gives the main database when it is
 // "PRAGMA [main.]rekey = value" or "PRAGMA [main.]hexrekey = value" (or the
 // value in parentheses): the value's text (a quoted value without its quotes,

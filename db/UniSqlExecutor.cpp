@@ -32,6 +32,10 @@ bool TUniSqlExecutor::Execute(std::string_view script) {
   script_->SetSQL(std::string(script));
   try {
     script_->Execute();
+  } catch (const Exception& error) {
+    script_->AfterExecute = nullptr;
+    // SQLite may quote a piece of the failing statement: never a key.
+    throw Exception(MaskSqlSecretsInMessage(script, error.what()));
   } catch (...) {
     script_->AfterExecute = nullptr;
     throw;

@@ -69,7 +69,12 @@ TFieldType UniFieldType(const TUniQuery& query, int column) {
 void CheckReadOnlyQuery(TUniConnection& connection, std::string_view sql) {
   if (!connection.Connected()) throw Exception("The connection is not open");
   const TSqliteApi& api = connection.Api();
-  TPreparedPiece piece = PrepareNext(api, connection.Handle(), sql);
+  TPreparedPiece piece;
+  try {
+    piece = PrepareNext(api, connection.Handle(), sql);
+  } catch (const Exception& error) {
+    throw Exception(MaskSqlSecretsInMessage(sql, error.what()));
+  }
   if (!piece.Statement) return;
   auto shown = [](std::string_view text) { return "\"" + MaskSqlSecrets(StatementForDisplay(text)) + "\""; };
   if (!api.stmt_readonly(piece.Statement.Get()))
@@ -84,8 +89,9 @@ void CheckReadOnlyQuery(TUniConnection& connection, std::string_view sql) {
 
 TUniDBReader::TUniDBReader() {
   NewQuery();
-  script_.OnError = [this](std::string_view statement, const std::string& message) {
+  script_.OnError = [this](std::string_view statement, const std::string& error) {
     const std::string text = MaskSqlSecrets(statement);
+    const std::string message = MaskSqlSecretsInMessage(statement, error);
     GlobalLog().Debug("Script Error: " + text + "\r\n" + message);
     TLog::GetLogger("cmdline").Error("Run sql error: " + text + "\r\n" + message);
     scriptErrors_.push_back(message);

@@ -166,6 +166,12 @@ TEST_F(CmdLineRun, ScriptKeysStayOutOfTheLogAndARekeySucceeds) {
   };
   EXPECT_EQ(count("new pw"), "2\n");
   EXPECT_NE(count("old pw"), "2\n");
+  // SQLite's message about a mistyped key quotes a piece of it: hidden too.
+  WriteFile(dir_.File("typo.sql"), "ATTACH 'side.db' AS side KEY 'side pw' 'tail secret';\n");
+  EXPECT_EQ(Run("sqlite_database=secret.db \"sqlite_password=new pw\" sql=typo.sql", &log, &out), 1) << log;
+  EXPECT_NE(log.find("[error]\texception: near \"******\": syntax error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("tail secret"), std::string::npos) << log;
+  EXPECT_EQ(out.find("tail secret"), std::string::npos) << out;
   // The next run logs on with the new key.
   WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
   EXPECT_EQ(Run("sqlite_database=secret.db \"sqlite_password=new pw\" session=t.uld", &log), 0) << log;

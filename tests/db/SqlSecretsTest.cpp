@@ -51,6 +51,26 @@ TEST(SqlSecrets, KeysAreHiddenEverythingElseStays) {
   }
 }
 
+// SQLite quotes a token near an error: a piece of a key is hidden there too,
+// other quoted parts stay.
+TEST(SqlSecrets, ErrorMessagesQuotingAPieceOfAKey) {
+  struct Case {
+    const char* sql;
+    const char* message;
+    const char* masked;
+  } cases[] = {
+      {"PRAGMA rekey = 'new' 'tail';", "near \"'tail'\": syntax error", "near \"******\": syntax error"},
+      {"ATTACH 'b.db' AS b KEY 'pw' junk", "near \"junk\": syntax error", "near \"******\": syntax error"},
+      {"PRAGMA key = 'pw'; selec 1", "near \"selec\": syntax error", "near \"selec\": syntax error"},
+      {"select 1 junk", "near \"junk\": syntax error", "near \"junk\": syntax error"},
+      {"PRAGMA key = 'a\"b'", "no \"a\" here \"", "no \"******\" here \""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(MaskSqlSecretsInMessage(c.sql, c.message), c.masked);
+  }
+}
+
 TEST(SqlSecrets, MainRekey) {
   using namespace std::string_literals;
   struct Case {
