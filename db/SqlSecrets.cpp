@@ -265,6 +265,46 @@ std::vector<TReplacement> SecretRanges(std::string_view sql) {
 
 std::optional<std::string> MainRekeyOf(std::string_view statement) { return RekeyOf(statement); }
 
+std::optional<std::string_view> PragmaThatMayChange(std::string_view sql) {
+  // Pragmas that only read; the first group also with an argument naming
+  // what they read.
+  static constexpr std::string_view kReadWithArgument[] = {
+      "table_info", "table_xinfo", "table_list", "index_list", "index_info", "index_xinfo", "foreign_key_list",
+      "foreign_key_check", "integrity_check", "quick_check"};
+  static constexpr std::string_view kReadOnly[] = {
+      "database_list", "collation_list", "function_list", "module_list", "pragma_list", "compile_options",
+      "user_version", "application_id", "schema_version", "data_version", "page_count", "page_size",
+      "freelist_count", "encoding", "journal_mode", "foreign_keys", "auto_vacuum", "cache_size"};
+  const std::vector<TToken> tokens = Tokenize(sql);
+  std::vector<const TToken*> t;
+  std::size_t end = sql.size();
+  for (const TToken& token : tokens) {
+    if (token.Kind == TTokenKind::tkSemicolon) {
+      if (!t.empty()) {
+        end = token.Begin;
+        break;
+      }
+      continue;
+    }
+    if (!IsTrivia(token)) t.push_back(&token);
+  }
+  std::size_t at = 0;
+  if (at < t.size() && IsWord(sql, *t[at], "explain")) {
+    ++at;
+    if (at + 1 < t.size() && IsWord(sql, *t[at], "query") && IsWord(sql, *t[at + 1], "plan")) at += 2;
+  }
+  if (at >= t.size() || !IsWord(sql, *t[at], "pragma")) return std::nullopt;
+  const std::string_view statement = sql.substr(t.front()->Begin, end - t.front()->Begin);
+  ++at;
+  if (at + 2 < t.size() && IsPunct(sql, *t[at + 1], '.')) at += 2;
+  if (at >= t.size()) return statement;
+  const std::string name = NameOf(sql, *t[at]);
+  auto in = [&name](const auto& list) { return std::find(std::begin(list), std::end(list), name) != std::end(list); };
+  if (at + 1 == t.size()) return in(kReadWithArgument) || in(kReadOnly) ? std::nullopt : std::optional(statement);
+  if (IsPunct(sql, *t[at + 1], '(') && in(kReadWithArgument)) return std::nullopt;
+  return statement;
+}
+
 std::string MaskSqlSecretsInMessage(std::string_view sql, std::string_view message) {
   const std::vector<TReplacement> masks = SecretRanges(sql);
   if (masks.empty()) return std::string(message);

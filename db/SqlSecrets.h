@@ -36,6 +36,16 @@ std::string MaskSqlSecrets(std::string_view sql);
 // one of the text's keys shown as "******".
 std::string MaskSqlSecretsInMessage(std::string_view sql, std::string_view message);
 
+// A PRAGMA may act while SQLite prepares it, before any step (SQLCipher
+// rekeys a file as it prepares "PRAGMA rekey"): a text that must not change
+// anything cannot be checked by preparing it. When the first statement of
+// `sql` is a PRAGMA other than a reading form of a pragma known to only read
+// (table_info(t), index_list(t), database_list, user_version, ...; never with
+// "=", and with an argument only where the argument names what is read),
+// returns that statement's text (to the ";" that ends it); otherwise nothing.
+// EXPLAIN in front counts as the statement it explains.
+std::optional<std::string_view> PragmaThatMayChange(std::string_view sql);
+
 // The key a statement gives the main database when it is
 // "PRAGMA [main.]rekey = value" or "PRAGMA [main.]hexrekey = value" (or the
 // value in parentheses): the value's text (a quoted value without its quotes,

@@ -68,6 +68,10 @@ TFieldType UniFieldType(const TUniQuery& query, int column) {
 
 void CheckReadOnlyQuery(TUniConnection& connection, std::string_view sql) {
   if (!connection.Connected()) throw Exception("The connection is not open");
+  auto shown = [](std::string_view text) { return "\"" + MaskSqlSecrets(StatementForDisplay(text)) + "\""; };
+  // A pragma may act as it is prepared: only those known to read get so far.
+  if (const std::optional<std::string_view> pragma = PragmaThatMayChange(sql))
+    throw Exception("An export query may only read: " + shown(*pragma) + " can change the database.");
   const TSqliteApi& api = connection.Api();
   TPreparedPiece piece;
   try {
@@ -76,7 +80,6 @@ void CheckReadOnlyQuery(TUniConnection& connection, std::string_view sql) {
     throw Exception(MaskSqlSecretsInMessage(sql, error.what()));
   }
   if (!piece.Statement) return;
-  auto shown = [](std::string_view text) { return "\"" + MaskSqlSecrets(StatementForDisplay(text)) + "\""; };
   if (!api.stmt_readonly(piece.Statement.Get()))
     throw Exception("An export query may only read: " + shown(piece.Text) + " can change the database.");
   if (api.column_count(piece.Statement.Get()) == 0)

@@ -105,7 +105,9 @@ private:
 };
 
 // Raises a message unless `sql` is one statement that returns rows and only
-// reads, checked by preparing it (nothing runs): "An export query may only
+// reads, checked by preparing it (nothing runs; a PRAGMA, which may act as it
+// is prepared, is prepared only when it is a reading form of a pragma known to
+// only read, PragmaThatMayChange): "An export query may only
 // read: \"...\" can change the database.", "An export query must return
 // rows: \"...\" returns none.", "An export query must be a single
 // statement: \"...\" follows \"...\"."; a statement SQLite cannot prepare

@@ -71,6 +71,37 @@ TEST(SqlSecrets, ErrorMessagesQuotingAPieceOfAKey) {
   }
 }
 
+// A pragma may act while it is prepared: only the reading forms of pragmas
+// known to read pass without being prepared.
+TEST(SqlSecrets, PragmasThatMayChangeSomething) {
+  struct Case {
+    const char* sql;
+    std::optional<std::string> statement;
+  } cases[] = {
+      {"PRAGMA rekey = 'x'; select 1", "PRAGMA rekey = 'x'"},
+      {"pragma main.key('x')", "pragma main.key('x')"},
+      {"EXPLAIN PRAGMA rekey = 'x'", "EXPLAIN PRAGMA rekey = 'x'"},
+      {"PRAGMA user_version = 5", "PRAGMA user_version = 5"},
+      {"PRAGMA cache_size(100);", "PRAGMA cache_size(100)"},
+      {"PRAGMA cipher_migrate", "PRAGMA cipher_migrate"},
+      {"PRAGMA optimize", "PRAGMA optimize"},
+      {"PRAGMA", "PRAGMA"},
+      {"  -- first\n PRAGMA table_info = t", "PRAGMA table_info = t"},
+      {"PRAGMA table_info(vals)", std::nullopt},
+      {"PRAGMA main.index_list('t');", std::nullopt},
+      {"PRAGMA user_version", std::nullopt},
+      {"PRAGMA database_list -- schemas", std::nullopt},
+      {"select 1; PRAGMA rekey = 'x'", std::nullopt},
+      {"select * from pragma_table_info('t')", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::optional<std::string_view> found = PragmaThatMayChange(c.sql);
+    EXPECT_EQ(found ? std::optional<std::string>(std::string(*found)) : std::nullopt, c.statement);
+  }
+}
+
 TEST(SqlSecrets, MainRekey) {
   using namespace std::string_literals;
   struct Case {

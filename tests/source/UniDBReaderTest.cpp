@@ -222,6 +222,12 @@ TEST_P(UniDBReaderTest, QueriesOnlyRead) {
       {"a key after the rows", "select 1; PRAGMA rekey = 'new key'",
        "An export query must be a single statement: \"PRAGMA rekey = ******\" follows \"select 1\"."},
       {"no rows", "begin", "An export query must return rows: \"begin\" returns none."},
+      // A pragma may act as it is prepared (SQLCipher rekeys then): only a
+      // pragma known to read gets so far.
+      {"a rekey", "PRAGMA rekey = 'new key'", "An export query may only read: \"PRAGMA rekey = ******\" can change the "
+                                               "database."},
+      {"a setting", "PRAGMA user_version = 7;", "An export query may only read: \"PRAGMA user_version = 7\" can "
+                                                 "change the database."},
       {"attach", "attach ':memory:' as other", "An export query must return rows: \"attach ':memory:' as other\" returns none."},
   };
   // RETURNING came with SQLite 3.35; an older engine reads it as an error.
@@ -239,6 +245,13 @@ TEST_P(UniDBReaderTest, QueriesOnlyRead) {
   auto check = Reader("Query", "select id, i from vals order by id");
   EXPECT_EQ(ReadLikeRecordLoop(*check), (TRows{{"1", "11"}, {"2", "22"}}));
   EXPECT_NO_THROW(connection_.ExecSQL("begin; commit;"));
+  auto version = Reader("Query", "PRAGMA user_version");
+  EXPECT_EQ(ReadLikeRecordLoop(*version), (TRows{{"0"}}));
+  // The file still opens as it did (with its key when it has one).
+  TUniConnection again;
+  again.SetDatabase(connection_.Database());
+  if (GetParam()) again.SpecificOptions().SetValue("EncryptionKey", "reader key");
+  EXPECT_NO_THROW(again.Connect());
   auto schemas = Reader("Query", "PRAGMA database_list");
   for (const auto& row : ReadLikeRecordLoop(*schemas)) EXPECT_NE(row.at(1), "other");
   auto temp = Reader("Query", "select name from sqlite_temp_master");
