@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/Log.h"
 #include "db/DBObjectFactory.h"
+#include "db/SqlSecrets.h"
 #include "db/SqliteApi.h"
 #include "db/UniConnection.h"
 #include "platform/Error.h"
@@ -65,10 +66,34 @@ TFieldType UniFieldType(const TUniQuery& query, int column) {
                       query.Active() && !query.Eof() ? query.ValueType(column) : TValueType::vtNull);
 }
 
+void CheckReadOnlyQuery(TUniConnection& connection, std::string_view sql) {
+  if (!connection.Connected()) throw Exception("The connection is not open");
+  auto shown = [](std::string_view text) { return "\"" + MaskSqlSecrets(StatementForDisplay(text)) + "\""; };
+  // A pragma may act as it is prepared: only those known to read get so far.
+  if (const std::optional<std::string_view> pragma = PragmaThatMayChange(sql))
+    throw Exception("An export query may only read: " + shown(*pragma) + " can change the database.");
+  TPreparedPiece piece;
+  try {
+    piece = PrepareNext(connection.Handle(), sql);
+  } catch (const Exception& error) {
+    throw Exception(MaskSqlSecretsInMessage(sql, error.what()));
+  }
+  if (!piece.Statement) return;
+  if (!sqlite3_stmt_readonly(piece.Statement.Get()))
+    throw Exception("An export query may only read: " + shown(piece.Text) + " can change the database.");
+  if (sqlite3_column_count(piece.Statement.Get()) == 0)
+    throw Exception("An export query must return rows: " + shown(piece.Text) + " returns none.");
+  // What follows would run unseen after the rows were read: it is refused.
+  if (!IsBlankSql(piece.Rest))
+    throw Exception("An export query must be a single statement: " + shown(piece.Rest) + " follows " +
+                    shown(piece.Text) + ".");
+}
+
 TUniDBReader::TUniDBReader() {
   NewQuery();
-  script_.OnError = [this](std::string_view statement, const std::string& message) {
-    const std::string text(statement);
+  script_.OnError = [this](std::string_view statement, const std::string& error) {
+    const std::string text = MaskSqlSecrets(statement);
+    const std::string message = MaskSqlSecretsInMessage(statement, error);
     GlobalLog().Debug("Script Error: " + text + "\r\n" + message);
     TLog::GetLogger("cmdline").Error("Run sql error: " + text + "\r\n" + message);
     scriptErrors_.push_back(message);
@@ -119,12 +144,16 @@ void TUniDBReader::TakeFieldNames() {
 
 void TUniDBReader::Open() {
   GlobalLog().Debug("TUniDBReader.Open");
-  GlobalLog().Debug(SQL());
+  GlobalLog().Debug(MaskSqlSecrets(SQL()));
   query_->Close();
   NewQuery();
   const std::string lower = AsciiLower(SQL());
   query_->SetUniDirectional(!Contains(lower, "declare "));
   query_->SetQueryRecCount(!Contains(lower, " pivot") && !Contains(lower, " unpivot"));
+  if (SourceKind() == "Query") {
+    if (!query_->Connection()) throw Exception("The query has no connection");
+    CheckReadOnlyQuery(*query_->Connection(), SQL());
+  }
   scriptErrors_.clear();
   script_.SetConnection(query_->Connection());
   script_.SetSQL(SQL());
@@ -150,7 +179,7 @@ void TUniDBReader::OpenFirst(int rowCount) {
   }
   if (helper_) SetSQL(helper_->LimitQuery(SQL(), rowCount));
   GlobalLog().Debug("TUniDBReader.OpenFirst");
-  GlobalLog().Debug(SQL());
+  GlobalLog().Debug(MaskSqlSecrets(SQL()));
   query_->Close();
   query_->SetUniDirectional(true);
   query_->SetSQL(SQL());
@@ -181,7 +210,7 @@ std::int64_t TUniDBReader::CountByStatement(const std::string& sql) {
     if (sqlite3_step(piece.Statement.Get()) != SQLITE_ROW) throw Exception(SqliteMessage(connection->Handle()));
     return sqlite3_column_int64(piece.Statement.Get(), 0);
   } catch (const std::exception& error) {
-    GlobalLog().Debug("count query error: " + sql + "\r\n" + error.what());
+    GlobalLog().Debug("count query error: " + MaskSqlSecrets(sql) + "\r\n" + error.what());
     return -1;
   }
 }
@@ -190,6 +219,12 @@ void TUniDBReader::CountRecords() {
   if (!query_->Active()) {
     // Nothing delivers rows (an empty text, statements without a result).
     rowCount_ = 0;
+    return;
+  }
+  if (SourceKind() == "Query") {
+    // Counting would run the user's statement once more: its rows are
+    // counted as they are read.
+    rowCount_ = -1;
     return;
   }
   if (query_->QueryRecCount() && (!helper_ || helper_->CanCountByQuery(query_->Connection(), SQL()))) {
@@ -281,7 +316,7 @@ std::string_view TUniDBReader::Value(int index) {
 }
 
 std::string TUniDBReader::GetDesc() {
-  if (SourceKind() != "Table") return "From Query: " + SQL();
+  if (SourceKind() != "Table") return "From Query: " + MaskSqlSecrets(SQL());
   if (!Schema().empty()) return "From Table: " + Schema() + "." + Table();
   return "From Table: " + Table();
 }
