@@ -116,6 +116,7 @@ void TGridDataConverter::Debug(const std::string& text) {
 void TGridDataConverter::Init() {
   runOk_ = false;
   leftIncomplete_ = false;
+  outputDiscarded_ = false;
   reader_ = nullptr;
   writer_ = nullptr;
   badFile_ = nullptr;
@@ -168,7 +169,7 @@ void TGridDataConverter::StartConvert() {
     if (!reader_->IsCountUnknown() && reader_->RecordCount() > 0) reader_->GotoIndex(1);
     Debug("TGridDataConverter.StartConvert Done");
   } catch (const std::exception& error) {
-    // A file that was created but could not be started is left incomplete.
+    // A file that was begun but whose start failed is thrown away in Cleanup.
     if (const auto* file = dynamic_cast<const TFlatFileWriter*>(writer_); file && file->FileOpen()) writerOpen_ = true;
     ReportError(error.what());
     throw Exception(error.what());
@@ -184,8 +185,10 @@ void TGridDataConverter::EndConvert() {
       try {
         writer_->AfterWork();
       } catch (...) {
-        // The file was not completed: whatever reached it is only part.
-        leftIncomplete_ = true;
+        // The file was not completed: it is thrown away, or, written in
+        // place, holds only part.
+        leftIncomplete_ = !writer_->AbandonWork();
+        outputDiscarded_ = !leftIncomplete_;
         throw;
       }
     }
@@ -194,7 +197,7 @@ void TGridDataConverter::EndConvert() {
   } catch (const std::exception& error) {
     ReportError(error.what());
     // A destination that could not be completed fails the item.
-    if (leftIncomplete_) throw Exception(error.what());
+    if (leftIncomplete_ || outputDiscarded_) throw Exception(error.what());
     return;
   }
   if (!stopped_) status_->AdjustTotal();
@@ -204,16 +207,20 @@ void TGridDataConverter::EndConvert() {
 
 void TGridDataConverter::Cleanup() {
   if (!runOk_ && writerOpen_) {
-    leftIncomplete_ = true;
-    // Release the file of a writer this item alone uses; a shared one stays
-    // with the items that follow and is finished with them.
+    // The output of a writer this item alone uses is thrown away: its
+    // destination stays as it was (or, written in place, holds only part). A
+    // shared one stays with the items that follow and is finished with them.
     if (sharedOpenWriter_ != writer_ && writer_) {
       writerOpen_ = false;
       try {
-        writer_->AfterWork();
+        leftIncomplete_ = !writer_->AbandonWork();
       } catch (const std::exception& error) {
-        Debug(std::string("TGridDataConverter.Cleanup DataWriter.AfterWork: ") + error.what());
+        leftIncomplete_ = true;
+        Debug(std::string("TGridDataConverter.Cleanup DataWriter.AbandonWork: ") + error.what());
       }
+      outputDiscarded_ = !leftIncomplete_;
+    } else {
+      leftIncomplete_ = true;
     }
   }
   writerOpen_ = false;
@@ -227,7 +234,13 @@ void TGridDataConverter::FinishSharedWriter() {
   writerOpen_ = false;
   if (!writer) return;
   Debug("TGridDataConverter.FinishSharedWriter DataWriter.AfterWork");
-  writer->AfterWork();
+  try {
+    writer->AfterWork();
+  } catch (...) {
+    leftIncomplete_ = !writer->AbandonWork();
+    outputDiscarded_ = !leftIncomplete_;
+    throw;
+  }
 }
 
 bool TGridDataConverter::HasNext() { return reader_->HasNext(); }

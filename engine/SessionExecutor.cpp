@@ -116,10 +116,16 @@ void TConvertSessionExecutor::ItemFailed(const std::string& message, const std::
   OutputLine("ConvertSessionExecutor.Convert " + where + " Exception");
   OutputLine(message);
   if (Trim(message) == "I/O error 32") OutputLine("Please close data file if it is opened in other application.");
-  if (converter_->LeftIncomplete())
-    OutputLine("Incomplete output, it does not hold every row: " + converter_->DestDesc());
+  ReportOutputLeft();
   ReportItemStatus("Failed");
   TLog::GetGlobalLogger().Error("In " + where + ", " + message);
+}
+
+void TConvertSessionExecutor::ReportOutputLeft() {
+  if (converter_->LeftIncomplete())
+    OutputLine("Incomplete output, it does not hold every row: " + converter_->DestDesc());
+  else if (converter_->OutputDiscarded())
+    OutputLine("Output not written, the earlier file stays as it was: " + converter_->DestDesc());
 }
 
 void TConvertSessionExecutor::ConvertItems() {
@@ -180,18 +186,20 @@ void TConvertSessionExecutor::ConvertItems() {
 
   // A file shared by several items that the last of them did not finish (it
   // failed, or the run stopped) is finished now; when that fails, no item
-  // that wrote into it succeeded.
+  // that wrote into it succeeded, and a file thrown away holds none of their
+  // rows.
   try {
     converter_->FinishSharedWriter();
   } catch (const std::exception& error) {
     OutputLine("Convert Failed");
     OutputLine("ConvertSessionExecutor.Convert GridDataConverter.FinishSharedWriter Exception");
     OutputLine(error.what());
-    OutputLine("Incomplete output, it does not hold every row: " + converter_->DestDesc());
+    ReportOutputLeft();
     log.Error(std::string("In GridDataConverter.FinishSharedWriter, ") + error.what());
     for (std::string& status : itemStatuses_) status = "Failed";
     failed.insert(failed.end(), succeeded.begin(), succeeded.end());
     succeeded.clear();
+    if (converter_->OutputDiscarded()) total_ = 0;
   }
 
   OutputLine("Total Convert Records: " + std::to_string(total_));

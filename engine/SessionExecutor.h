@@ -66,6 +66,8 @@ public:
 private:
   void DumpRecentSession();
   void ItemFailed(const std::string& message, const std::string& where);
+  // Whether the failed item's output was thrown away or holds only part.
+  void ReportOutputLeft();
   void OutputLine(const std::string& text);
   void ReportItemStatus(const std::string& word);
 

@@ -12,7 +12,8 @@ namespace qb {
 // The row sink of a conversion item. The record loop calls, in this order:
 // InitBySourceTableStruct (when asked for) and ReadSourceSample (when asked
 // for), BeforeWork once, then per record NewRecord, SetValue (or SetNullValue)
-// for every column from 0 up and Write, and AfterWork once.
+// for every column from 0 up and Write, and AfterWork once; or AbandonWork,
+// when the run failed after BeforeWork, or when AfterWork failed.
 class TDataWriter : public TObject {
 public:
   // The destination column names in output order.
@@ -36,6 +37,11 @@ public:
   // when the reader reports a NULL; a writer whose format has no NULL of its
   // own receives the empty text, as for any NULL.
   virtual void SetNullValue(int index) { SetValue(index, std::string_view()); }
+  // Ends a run that did not complete without finishing its destination. True
+  // when the destination is left as it was before BeforeWork; false when part
+  // of the output stays (this default: a writer that cannot take back what it
+  // wrote).
+  virtual bool AbandonWork() { return false; }
 };
 
 // "DataWriter class " + class name + CR LF + " Desc: " + GetDesc, for the log.

@@ -69,15 +69,7 @@ void TExcelWriter::SetSheetName(const std::string& name) {
   sheetCounter_ = 1;
 }
 
-void TExcelWriter::BackupFile(bool replace) {
-  const std::string& path = ResolvedFileName();
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return;
-  const std::string backup = path + ".bak";
-  fs::remove(backup, ec);
-  fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
-  replaceWholeFile_ = replace;
-}
+void TExcelWriter::BackupFile(bool replace) { replaceWholeFile_ = replace; }
 
 bool TExcelWriter::IsExcel97() const { return !IsOpenXmlExtension(ResolvedFileName()); }
 
@@ -90,21 +82,27 @@ void TExcelWriter::BeforeWork() {
   const int fileMax = IsExcel97() ? 65536 : 1048576;
   if (recordLimit_ <= 0 || recordLimit_ > fileMax) recordLimit_ = fileMax;
   hasSourceTypes_ = !SourceFieldTypes().Empty();
-  std::error_code ec;
-  isNewFile_ = replaceWholeFile_ || !fs::exists(ResolvedFileName(), ec);
-  OpenWorkbook();
-  if (isNewFile_) {
-    ClearWorkbook();
-    AddSheet();
-  } else if (AsciiLower(saveType_) == "replace") {
-    DeleteSheet();
-    AddSheet();
-  } else {
-    ContinueSheet();
+  // What the file holds now is what this export reads and keeps as ".bak".
+  output_.Begin(ResolvedFileName());
+  isNewFile_ = replaceWholeFile_ || !output_.HadRegularFile();
+  try {
+    OpenWorkbook();
+    if (isNewFile_) {
+      ClearWorkbook();
+      AddSheet();
+    } else if (AsciiLower(saveType_) == "replace") {
+      DeleteSheet();
+      AddSheet();
+    } else {
+      ContinueSheet();
+    }
+    needNewSheet_ = false;
+    recordOpen_ = false;
+    SelectSheet();
+  } catch (...) {
+    AbandonWork();
+    throw;
   }
-  needNewSheet_ = false;
-  recordOpen_ = false;
-  SelectSheet();
 }
 
 void TExcelWriter::StartNewSheetIfNeeded() {
@@ -145,7 +143,21 @@ void TExcelWriter::Write() {
   if (rowIndex_ >= recordLimit_) needNewSheet_ = true;
 }
 
-void TExcelWriter::AfterWork() { SaveWorkbook(); }
+void TExcelWriter::AfterWork() {
+  if (!output_.IsOpen()) return;
+  try {
+    SaveWorkbook();
+    output_.Commit();
+  } catch (...) {
+    AbandonWork();
+    throw;
+  }
+}
+
+bool TExcelWriter::AbandonWork() {
+  DropWorkbook();
+  return output_.Abandon();
+}
 
 void TExcelWriter::SettleColumns() {
   const std::vector<std::string>& names = SourceFieldNames();
@@ -171,7 +183,7 @@ TDirectExcelWriter::~TDirectExcelWriter() = default;
 void TDirectExcelWriter::RefreshSheetNames() { sheetNames_ = workbook_->SheetNames(); }
 
 void TDirectExcelWriter::OpenWorkbook() {
-  workbook_ = OpenWorkbookFile(ResolvedFileName(), !IsExcel97(), !IsNewFile());
+  workbook_ = OpenWorkbookFile(ResolvedFileName(), !IsExcel97(), !IsNewFile(), OutputPath());
   currentSheet_ = -1;
   replacedPosition_ = -1;
   RefreshSheetNames();
@@ -240,5 +252,7 @@ void TDirectExcelWriter::SaveWorkbook() {
   workbook_->Save();
   workbook_.reset();
 }
+
+void TDirectExcelWriter::DropWorkbook() { workbook_.reset(); }
 
 }  // namespace qb

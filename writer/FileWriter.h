@@ -69,16 +69,21 @@ class TFlatFileWriter : public TFileWriter {
 public:
   // Closes the file (see CloseFile).
   void AfterWork() override { CloseFile(); }
+  // Throws away what was written: the destination and its ".bak" stay as
+  // they were (a device or pipe keeps what reached it).
+  bool AbandonWork() override { return output_.Abandon(); }
 
-  // Creates the folder, moves an existing file to the same name + ".bak"
-  // (replacing an older one; failures of that move are ignored), creates the
-  // file anew and writes the byte-order mark.
+  // Creates the folder and starts the file (TTextFileOutput::Open): an
+  // existing file is kept aside, to become the same name + ".bak"
+  // (replacing an older one; failures of that are ignored) when the new file
+  // is put in place. Then writes the byte-order mark.
   void OpenFile();
   void WriteBOM();
   // Appends text (UTF-8) in the file's encoding; no line end is added.
   void WriteText(std::string_view text) { output_.WriteText(text); }
-  // Writes what is buffered and closes the file; raises when any write or the
-  // close failed, so the file is complete only when this returns.
+  // Writes what is buffered, closes the file and puts it in place of the
+  // destination; raises when any write, the close or the rename failed, so
+  // the file is complete only when this returns.
   void CloseFile() { output_.Close(); }
   bool FileOpen() const { return output_.IsOpen(); }
 
