@@ -116,7 +116,7 @@ void TStagedFile::Begin(const std::string& path) {
       return;
     }
     hadRegularFile_ = kind == TKind::Regular;
-    if (hadRegularFile_) KeepPrevious(st);
+    if (kind != TKind::Missing) KeepPrevious(st, kind == TKind::Link);
     // The mode of a new file under the umask.
     finalMode_ = 0666 & ~CurrentUmask();
     int fd = -1;
@@ -132,21 +132,44 @@ void TStagedFile::Begin(const std::string& path) {
   }
 }
 
-// A second name for the same file costs nothing and keeps its owner and
-// mode; where the file system refuses one, the bytes are copied. A previous
-// file that cannot be kept either way is not kept.
-void TStagedFile::KeepPrevious(const struct stat& previous) {
+void TStagedFile::KeepPrevious(const struct stat& previous, bool isLink) {
   const std::string backup = path_ + ".bak";
+  auto fail = [&](int error) {
+    throw Exception("Cannot keep the previous file \"" + path_ + "\" as \"" + backup + "\": " + std::strerror(error));
+  };
+  struct stat old{};
+  if (::lstat(backup.c_str(), &old) == 0 && S_ISDIR(old.st_mode)) fail(EISDIR);
+
+  if (isLink) {
+    // The link itself is kept, not the file it names.
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path_.c_str(), target.data(), target.size());
+    if (n < 0) fail(errno);
+    target.resize(static_cast<std::size_t>(n));
+    pendingBackup_ = MakeUnique(backup, ".tmp", [&](const std::string& name) {
+      return ::symlink(target.c_str(), name.c_str()) == 0;
+    });
+    if (pendingBackup_.empty()) fail(errno);
+    return;
+  }
+
+  // A second name for the same file costs nothing and keeps its owner and
+  // mode; where the file system refuses one, the bytes are copied.
+  int linkError = 0;
   pendingBackup_ = MakeUnique(backup, ".tmp", [&](const std::string& name) {
-    return ::link(path_.c_str(), name.c_str()) == 0;
+    if (::link(path_.c_str(), name.c_str()) == 0) return true;
+    linkError = errno;
+    return false;
   });
   if (!pendingBackup_.empty()) return;
+  if (linkError == EEXIST) fail(linkError);
+
   const int from = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (from < 0) return;
+  if (from < 0) fail(errno);
   struct stat source{};
   if (::fstat(from, &source) != 0 || !S_ISREG(source.st_mode) || source.st_ino != previous.st_ino) {
     ::close(from);
-    return;
+    fail(EAGAIN);
   }
   int to = -1;
   pendingBackup_ = MakeUnique(backup, ".tmp", [&](const std::string& name) {
@@ -154,17 +177,16 @@ void TStagedFile::KeepPrevious(const struct stat& previous) {
     return to >= 0;
   });
   if (to < 0) {
+    const int error = errno;
     ::close(from);
-    return;
+    fail(error);
   }
   // The copy keeps the previous file's mode.
-  bool copied = CopyBytes(from, to) && ::fchmod(to, source.st_mode & 0777) == 0;
+  int error = 0;
+  if (!CopyBytes(from, to) || ::fchmod(to, source.st_mode & 0777) != 0) error = errno;
   ::close(from);
-  if (::close(to) != 0) copied = false;
-  if (!copied) {
-    ::unlink(pendingBackup_.c_str());
-    pendingBackup_.clear();
-  }
+  if (::close(to) != 0 && error == 0) error = errno;
+  if (error != 0) fail(error);
 }
 
 void TStagedFile::Commit() {
@@ -181,13 +203,16 @@ void TStagedFile::Commit() {
     return;
   }
   int error = 0;
-  const std::string what = "Cannot write file \"" + path_ + "\": ";
+  std::string what = "Cannot write file \"" + path_ + "\": ";
   if (::fdatasync(fd) != 0 || ::fchmod(fd, finalMode_) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && !pendingBackup_.empty()) {
-    // A backup that cannot take its name is given up, not the new file.
-    if (::rename(pendingBackup_.c_str(), (path_ + ".bak").c_str()) != 0) ::unlink(pendingBackup_.c_str());
-    pendingBackup_.clear();
+    if (::rename(pendingBackup_.c_str(), (path_ + ".bak").c_str()) == 0)
+      pendingBackup_.clear();
+    else {
+      error = errno;
+      what = "Cannot keep the previous file \"" + path_ + "\" as \"" + path_ + ".bak\": ";
+    }
   }
   if (error == 0) {
     if (::rename(tempPath_.c_str(), path_.c_str()) == 0)

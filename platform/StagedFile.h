@@ -9,14 +9,14 @@ namespace qb {
 // put in place of the destination only when it is complete, so that a run
 // that fails or is stopped never leaves part of a file under the final name.
 //
-// Begin looks at what is at the destination and sets the previous file
-// aside: a hard link (or, where none can be made, a copy) under a temporary
-// name that becomes name + ".bak" at Commit. Only then is the temporary file
-// made, readable by its owner alone while it is written. Commit gives it its
-// mode, moves the kept previous file to ".bak" (replacing an older one) and
-// renames the new file over the destination. Abandon (or the destructor)
-// removes both temporary files: the destination and its ".bak" stay exactly
-// as they were.
+// Begin looks at what is at the destination and sets the previous file aside: a hard link (or, where none can be made, a
+// copy) under a temporary name that becomes name + ".bak" at Commit. Only then
+// is the temporary file made, readable by its owner alone while it is
+// written. Commit gives it its mode, moves the kept previous file to ".bak"
+// (replacing an older one) and renames the new file over the destination; a
+// symbolic link there is replaced, never written through. Abandon (or the
+// destructor) removes both temporary files: the destination and its ".bak"
+// stay exactly as they were.
 //
 // A destination that is no regular file (a pipe, a terminal, a device, or a
 // link to one, such as /dev/stdout) is written in place, without backup.
@@ -27,9 +27,9 @@ public:
   TStagedFile(const TStagedFile&) = delete;
   TStagedFile& operator=(const TStagedFile&) = delete;
 
-  // Raises with a message when the destination is a folder or when the
-  // temporary file (or, in place, the destination) cannot be opened. Nothing
-  // was written then. A previous file that cannot be kept is not kept.
+  // Raises with a message when the destination is a folder, when the previous
+  // file cannot be kept as ".bak", or when the temporary file (or, in place,
+  // the destination) cannot be opened. Nothing was written then.
   void Begin(const std::string& path);
   // Open for writing between Begin and Commit/Abandon.
   bool IsOpen() const { return fd_ >= 0; }
@@ -53,7 +53,7 @@ public:
   bool Abandon();
 
 private:
-  void KeepPrevious(const struct stat& previous);
+  void KeepPrevious(const struct stat& previous, bool isLink);
   void Reset();
 
   std::string path_;

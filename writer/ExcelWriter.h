@@ -65,8 +65,8 @@ public:
   // With replace, the export writes a new workbook in place of an existing
   // one; otherwise it changes the workbook. Either way, the workbook found
   // when the export starts is kept as ResolvedFileName + ".bak" (an older
-  // backup is replaced) once the new one is in place; failures of that are
-  // not reported.
+  // backup is replaced) once the new one is in place; when it cannot be
+  // kept, BeforeWork fails before anything is written.
   void BackupFile(bool replace);
   // Replaces the source column names (when there is no source structure).
   void SetSourceFieldNames(const std::vector<std::string>& names) { ReplaceSourceFieldNames(names); }

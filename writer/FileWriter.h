@@ -75,8 +75,9 @@ public:
 
   // Creates the folder and starts the file (TTextFileOutput::Open): an
   // existing file is kept aside, to become the same name + ".bak"
-  // (replacing an older one; failures of that are ignored) when the new file
-  // is put in place. Then writes the byte-order mark.
+  // (replacing an older one) when the new file is put in place; when it
+  // cannot be kept, nothing is written and this raises. Then writes the
+  // byte-order mark.
   void OpenFile();
   void WriteBOM();
   // Appends text (UTF-8) in the file's encoding; no line end is added.

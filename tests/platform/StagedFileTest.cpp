@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/Error.h"
@@ -28,6 +31,16 @@ std::set<std::string> Names(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
   return names;
+}
+
+std::string LinkTarget(const std::string& path) {
+  std::error_code ec;
+  return fs::read_symlink(path, ec).string();
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
 bool IsLink(const std::string& path) {
@@ -100,6 +113,151 @@ TEST(StagedFile, AFileDestroyedUnfinishedLeavesNothingBehind) {
   }
   EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"out.csv"});
   EXPECT_EQ(ReadFile(dir.File("out.csv")), "earlier");
+}
+
+// A link at the destination, which someone else may have put into a shared
+// folder, is replaced: the file it names is never written, and the link
+// itself is what the backup keeps.
+TEST(StagedFile, ALinkAtTheDestinationIsReplacedNotWrittenThrough) {
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+    TTempDir dir;
+    fs::create_directory(dir.File("private"));
+    const std::string victim = dir.File("private/secret.txt");
+    if (!dangling) {
+      WriteFile(victim, "secret");
+      ::chmod(victim.c_str(), 0600);
+    }
+    fs::create_directory(dir.File("shared"));
+    const std::string path = dir.File("shared/out.csv");
+    fs::create_symlink(victim, path);
+    TStagedFile file;
+    file.Begin(path);
+    EXPECT_FALSE(file.InPlace());
+    EXPECT_FALSE(file.HadRegularFile());
+    WriteAll(file.Fd(), "export");
+    file.Commit();
+    EXPECT_FALSE(IsLink(path));
+    EXPECT_EQ(ReadFile(path), "export");
+    EXPECT_TRUE(IsLink(path + ".bak"));
+    EXPECT_EQ(LinkTarget(path + ".bak"), victim);
+    if (dangling) {
+      EXPECT_FALSE(test::FileExists(victim));
+    } else {
+      EXPECT_EQ(ReadFile(victim), "secret");
+      EXPECT_EQ(ModeOf(victim), 0600u);
+    }
+  }
+}
+
+// Nothing is written when the earlier file cannot be set aside, and nothing
+// is left behind.
+TEST(StagedFile, StopsBeforeWritingWhenTheEarlierFileCannotBeKept) {
+  struct Case {
+    const char* name;
+    std::function<void(const TTempDir&)> setUp;
+    std::string message;  // the start of the message; the path follows from the folder
+  } cases[] = {
+      {"a folder of the destination's name", [](const TTempDir& d) { fs::create_directory(d.File("out.csv")); },
+       "Cannot create file \"{}/out.csv\": " + std::string(std::strerror(EISDIR))},
+      {"a link to a folder", [](const TTempDir& d) {
+         fs::create_directory(d.File("folder"));
+         fs::create_directory_symlink(d.File("folder"), d.File("out.csv"));
+       },
+       "Cannot create file \"{}/out.csv\": " + std::string(std::strerror(EISDIR))},
+      {"a folder of the backup's name",
+       [](const TTempDir& d) {
+         WriteFile(d.File("out.csv"), "earlier");
+         fs::create_directory(d.File("out.csv.bak"));
+       },
+       "Cannot keep the previous file \"{}/out.csv\" as \"{}/out.csv.bak\": " + std::string(std::strerror(EISDIR))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempDir dir;
+    c.setUp(dir);
+    const std::set<std::string> before = Names(dir.Path());
+    std::string expected = c.message;
+    for (std::size_t at; (at = expected.find("{}")) != std::string::npos;) expected.replace(at, 2, dir.Path());
+    TStagedFile file;
+    try {
+      file.Begin(dir.File("out.csv"));
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), expected);
+    }
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(Names(dir.Path()), before);
+    if (test::FileExists(dir.File("out.csv")) && !fs::is_directory(dir.File("out.csv"))) {
+      EXPECT_EQ(ReadFile(dir.File("out.csv")), "earlier");
+    }
+  }
+}
+
+// Another user's earlier file in a folder this user may write: it cannot be
+// linked (protected hard links), so it is copied when it can be read, and
+// the export stops when it cannot.
+TEST(StagedFile, AnotherUsersFileIsCopiedAsideOrStopsTheExport) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+  const uid_t other = 65534;  // nobody
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool kept;
+  } cases[] = {{"readable", 0644, true}, {"not readable", 0600, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string folder = dir.File("shared");
+    fs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), other, other), 0);
+    const std::string path = folder + "/out.csv";
+    WriteFile(path, "root's earlier file");
+    ::chmod(path.c_str(), c.mode);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipeFds[0]);
+      std::string result;
+      if (::setgid(other) != 0 || ::setuid(other) != 0) {
+        result = "cannot become nobody";
+      } else {
+        try {
+          TStagedFile file;
+          file.Begin(path);
+          const std::string text = "nobody's export";
+          if (::write(file.Fd(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) result = "short write";
+          file.Commit();
+          result += "committed";
+        } catch (const std::exception& e) {
+          result += e.what();
+        }
+      }
+      (void)!::write(pipeFds[1], result.data(), result.size());
+      ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (c.kept) {
+      EXPECT_EQ(result, "committed");
+      EXPECT_EQ(ReadFile(path), "nobody's export");
+      EXPECT_EQ(ReadFile(path + ".bak"), "root's earlier file");
+      EXPECT_EQ(ModeOf(path + ".bak"), c.mode);
+    } else {
+      EXPECT_EQ(result, "Cannot keep the previous file \"" + path + "\" as \"" + path + ".bak\": " +
+                            std::strerror(EACCES));
+      EXPECT_EQ(ReadFile(path), "root's earlier file");
+      EXPECT_EQ(Names(folder), std::set<std::string>{"out.csv"});
+    }
+  }
 }
 
 // A pipe, a terminal or a device is written in place, as are the names of

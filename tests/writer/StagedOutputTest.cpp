@@ -120,6 +120,26 @@ TEST_P(StagedOutput, TheEarlierFileStaysUntilTheExportIsComplete) {
   }
 }
 
+// Every format: a symbolic link at the destination is replaced by the new
+// file; the file it names is not touched.
+TEST_P(StagedOutput, ALinkAtTheDestinationIsNotWrittenThrough) {
+  const TFormat& format = GetParam();
+  TTempDir dir;
+  const std::string victim = dir.File("victim");
+  WriteFile(victim, "someone else's data");
+  ::chmod(victim.c_str(), 0600);
+  const std::string path = dir.File(format.file);
+  fs::create_symlink(victim, path);
+  {
+    std::unique_ptr<TFileExportOptions> options = MakeWriter(format, path);
+    test::WriteRows(*options->Writer(), {{"1", "row 1"}});
+  }
+  EXPECT_EQ(ReadFile(victim), "someone else's data");
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_NE(ReadFile(path).size(), 0u);
+  EXPECT_TRUE(fs::is_symlink(path + ".bak"));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFormat, StagedOutput, ::testing::ValuesIn(kFormats),
                          [](const ::testing::TestParamInfo<TFormat>& info) { return std::string(info.param.name); });
 
