@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "engine/BadFileCreator.h"
 #include "engine/ConvertItem.h"
+#include "platform/Interrupt.h"
 #include "platform/Utf8.h"
 #include "source/DataReader.h"
 #include "writer/DataWriter.h"
@@ -79,6 +80,8 @@ void TIterativeConverter::Execute() {
 }
 
 bool TIterativeConverter::NeedStop() {
+  // A signal ends the run as a failure, so its output is thrown away.
+  CheckInterrupt();
   if (stopped_) return true;
   if (maxErrors_ > 0 && status_->ErrorCount > maxErrors_) {
     status_->StopMessage = "Maxinum error count (" + std::to_string(maxErrors_) + ") exceeded. ";
@@ -138,6 +141,7 @@ void TGridDataConverter::Init() {
   Debug(std::string("TGridDataConverter.SetupNeedDebugOnRecordLevel: ") + (needDebugOnRecordLevel_ ? "-1" : "0"));
   Debug("TGridDataConverter.Init DataReader.Open");
   reader_->Open();
+  CheckInterrupt();
   Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
   item_->DoAfterDataReaderOpen();
   Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
@@ -241,6 +245,17 @@ void TGridDataConverter::FinishSharedWriter() {
     outputDiscarded_ = !leftIncomplete_;
     throw;
   }
+}
+
+bool TGridDataConverter::AbandonSharedWriter() {
+  TDataWriter* writer = sharedOpenWriter_;
+  sharedOpenWriter_ = nullptr;
+  writerOpen_ = false;
+  if (!writer) return false;
+  Debug("TGridDataConverter.AbandonSharedWriter DataWriter.AbandonWork");
+  leftIncomplete_ = !writer->AbandonWork();
+  outputDiscarded_ = !leftIncomplete_;
+  return true;
 }
 
 bool TGridDataConverter::HasNext() { return reader_->HasNext(); }

@@ -125,6 +125,9 @@ public:
   // finish (it failed or the run stopped before it). Raises when finishing
   // failed.
   void FinishSharedWriter();
+  // Throws away the output of such a writer (a run stopped by a signal);
+  // false when there was none.
+  bool AbandonSharedWriter();
 
 protected:
   void Init() override;

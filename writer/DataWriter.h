@@ -13,7 +13,8 @@ namespace qb {
 // InitBySourceTableStruct (when asked for) and ReadSourceSample (when asked
 // for), BeforeWork once, then per record NewRecord, SetValue (or SetNullValue)
 // for every column from 0 up and Write, and AfterWork once; or AbandonWork,
-// when the run failed after BeforeWork, or when AfterWork failed.
+// when the run failed or was stopped by a signal after BeforeWork, or when
+// AfterWork failed.
 class TDataWriter : public TObject {
 public:
   // The destination column names in output order.
