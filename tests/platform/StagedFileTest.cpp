@@ -43,6 +43,16 @@ mode_t ModeOf(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
+// Sets the umask while it lives.
+class TUmaskGuard {
+public:
+  explicit TUmaskGuard(mode_t mask) : previous_(::umask(mask)) {}
+  ~TUmaskGuard() { ::umask(previous_); }
+
+private:
+  mode_t previous_;
+};
+
 bool IsLink(const std::string& path) {
   struct stat st{};
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -302,6 +312,45 @@ TEST(StagedFile, WhatIsNoRegularFileIsWrittenInPlace) {
     EXPECT_EQ(ReadFile(dir.File("redirected.txt")), "redirected");
   }
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"null.csv", "pipe", "redirected.txt"}));
+}
+
+// New files follow the umask; a file that replaces one of the same owner
+// keeps that file's mode; while it is written, only its owner can read it.
+TEST(StagedFile, ModesFollowTheUmaskOrTheReplacedFile) {
+  struct Case {
+    const char* name;
+    mode_t umask;
+    int earlierMode;  // -1: no earlier file
+    bool earlierOfAnotherUser;
+    mode_t expected;
+  } cases[] = {
+      {"new file, umask 077", 077, -1, false, 0600},
+      {"new file, umask 022", 022, -1, false, 0644},
+      {"new file, umask 002", 002, -1, false, 0664},
+      {"replaces a 0640 file, umask 077", 077, 0640, false, 0640},
+      {"replaces a 0600 file, umask 022", 022, 0600, false, 0600},
+      {"replaces a 0666 file of another user, umask 077", 077, 0666, true, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.earlierOfAnotherUser && ::geteuid() != 0) continue;
+    TTempDir dir;
+    const std::string path = dir.File("out.csv");
+    if (c.earlierMode >= 0) {
+      WriteFile(path, "earlier");
+      ::chmod(path.c_str(), static_cast<mode_t>(c.earlierMode));
+      if (c.earlierOfAnotherUser) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+      }
+    }
+    TUmaskGuard mask(c.umask);
+    TStagedFile file;
+    file.Begin(path);
+    EXPECT_EQ(ModeOf(file.WritePath()), 0600u);
+    file.Commit();
+    EXPECT_EQ(ModeOf(path), c.expected);
+    EXPECT_EQ(test::FileExists(path + ".bak"), c.earlierMode >= 0);
+  }
 }
 
 }  // namespace

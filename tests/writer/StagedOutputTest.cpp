@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sys/stat.h>
 
 #include "db/SqliteDBClasses.h"
 #include "platform/Error.h"
@@ -83,6 +84,20 @@ std::set<std::string> Names(const std::string& folder) {
   return names;
 }
 
+mode_t ModeOf(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+class TUmaskGuard {
+public:
+  explicit TUmaskGuard(mode_t mask) : previous_(::umask(mask)) {}
+  ~TUmaskGuard() { ::umask(previous_); }
+
+private:
+  mode_t previous_;
+};
+
 class StagedOutput : public ::testing::TestWithParam<TFormat> {};
 
 // Every format: until the export is complete, the file under its name is the
@@ -118,6 +133,27 @@ TEST_P(StagedOutput, TheEarlierFileStaysUntilTheExportIsComplete) {
     }
     EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{format.file, std::string(format.file) + ".bak"}));
   }
+}
+
+// Every format: a new file follows the umask, a file that replaces one keeps
+// its mode.
+TEST_P(StagedOutput, NewFilesFollowTheUmaskReplacedFilesKeepTheirMode) {
+  const TFormat& format = GetParam();
+  TUmaskGuard mask(077);
+  TTempDir dir;
+  const std::string path = dir.File(format.file);
+  {
+    std::unique_ptr<TFileExportOptions> options = MakeWriter(format, path);
+    test::WriteRows(*options->Writer(), {{"1", "a"}});
+  }
+  EXPECT_EQ(ModeOf(path), 0600u);
+  ::chmod(path.c_str(), 0640);
+  {
+    std::unique_ptr<TFileExportOptions> options = MakeWriter(format, path);
+    test::WriteRows(*options->Writer(), {{"2", "b"}});
+  }
+  EXPECT_EQ(ModeOf(path), 0640u);
+  EXPECT_EQ(ModeOf(path + ".bak"), 0640u);
 }
 
 // Every format: a symbolic link at the destination is replaced by the new
