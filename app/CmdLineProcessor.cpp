@@ -66,7 +66,8 @@ bool TCmdLineProcessor::Init(const std::vector<std::string>& arguments) {
   fileAppender_->SetThresholdInfo();
   logger_->AddAppender(fileAppender_.get());
   stdErrAppender_ = std::make_unique<TStdErrLogAppender>();
-  stdErrAppender_->SetThresholdError();
+  // Errors, and warnings such as an export waiting for another one's lock.
+  stdErrAppender_->SetThreshold(llWarn);
   logger_->AddAppender(stdErrAppender_.get());
   // Failed items and records are logged on the global logger: they reach
   // standard error as well, so that a run without a log file is not silent.

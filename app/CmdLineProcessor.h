@@ -31,7 +31,8 @@ private:
   std::vector<std::string> entries_;
 };
 
-// Writes error lines to standard error, so that a failed run is never silent.
+// Writes error (and warning) lines to standard error, so that a failed run is
+// never silent.
 class TStdErrLogAppender : public TLogAppender {
 public:
   void Append(std::string_view text) override;

@@ -101,15 +101,21 @@ bool CopyBytes(int from, int to) {
 
 }  // namespace
 
-void TStagedFile::Begin(const std::string& path) {
+void TStagedFile::Begin(const std::string& path, const TDestinationLock::TNotice& notice) {
   Abandon();
   Reset();
   path_ = path;
   try {
     struct stat st{};
-    const TKind kind = Classify(path, st);
+    TKind kind = Classify(path, st);
+    if (kind != TKind::InPlace && kind != TKind::Folder) {
+      // Looked at again under the lock: the export before may have changed it.
+      lock_.Acquire(path, notice);
+      kind = Classify(path, st);
+    }
     if (kind == TKind::Folder) throw Exception("Cannot create file \"" + path + "\": " + std::strerror(EISDIR));
     if (kind == TKind::InPlace) {
+      lock_.Release();
       inPlace_ = true;
       fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
       if (fd_ < 0) throw Exception("Cannot create file \"" + path + "\": " + std::strerror(errno));
@@ -242,6 +248,7 @@ bool TStagedFile::Abandon() {
   tempPath_.clear();
   if (!pendingBackup_.empty()) ::unlink(pendingBackup_.c_str());
   pendingBackup_.clear();
+  lock_.Release();
   return !inPlace_;
 }
 

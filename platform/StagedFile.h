@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "platform/FileLock.h"
+
 namespace qb {
 
 // One output file that is written under a temporary name in its folder and
 // put in place of the destination only when it is complete, so that a run
 // that fails or is stopped never leaves part of a file under the final name.
 //
-// Begin looks at what is at the destination and sets the previous file aside: a hard link (or, where none can be made, a
+// Begin locks the destination (TDestinationLock), looks at what is there, and
+// sets the previous file aside: a hard link (or, where none can be made, a
 // copy) under a temporary name that becomes name + ".bak" at Commit. Only then
 // is the temporary file made, readable by its owner alone while it is
 // written. Commit gives it its mode, moves the kept previous file to ".bak"
@@ -19,7 +22,8 @@ namespace qb {
 // stay exactly as they were.
 //
 // A destination that is no regular file (a pipe, a terminal, a device, or a
-// link to one, such as /dev/stdout) is written in place, without backup.
+// link to one, such as /dev/stdout) is written in place, unlocked and
+// without backup.
 class TStagedFile {
 public:
   TStagedFile() = default;
@@ -30,7 +34,7 @@ public:
   // Raises with a message when the destination is a folder, when the previous
   // file cannot be kept as ".bak", or when the temporary file (or, in place,
   // the destination) cannot be opened. Nothing was written then.
-  void Begin(const std::string& path);
+  void Begin(const std::string& path, const TDestinationLock::TNotice& notice);
   // Open for writing between Begin and Commit/Abandon.
   bool IsOpen() const { return fd_ >= 0; }
   // The descriptor the bytes go to.
@@ -63,6 +67,7 @@ private:
   bool inPlace_ = false;
   bool hadRegularFile_ = false;
   mode_t finalMode_ = 0;
+  TDestinationLock lock_;
 };
 
 }  // namespace qb

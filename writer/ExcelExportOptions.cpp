@@ -66,7 +66,8 @@ void TExcelExportOptions::ConfigWriter() {
   excelWriter_->SetSheetName(SheetName);
   excelWriter_->SetRecordLimit(RecordLimit);
   excelWriter_->SetSaveType(SaveType);
-  // Whether the workbook exists is settled when the export starts.
+  // Whether the workbook exists is settled when the export starts, under its
+  // lock: another export may make it in between.
   excelWriter_->BackupFile(ReplaceExistFile);
   excelWriter_->SetDestTableStruct(&TableStruct());
 }

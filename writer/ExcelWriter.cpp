@@ -82,9 +82,10 @@ void TExcelWriter::BeforeWork() {
   const int fileMax = IsExcel97() ? 65536 : 1048576;
   if (recordLimit_ <= 0 || recordLimit_ > fileMax) recordLimit_ = fileMax;
   hasSourceTypes_ = !SourceFieldTypes().Empty();
-  // What the file holds now is what this export reads and keeps as ".bak". A
-  // symbolic link is replaced, never read through.
-  output_.Begin(ResolvedFileName());
+  // From here on no other export changes the file; what it holds now is what
+  // this export reads and keeps as ".bak". A symbolic link is replaced, never
+  // read through.
+  output_.Begin(ResolvedFileName(), NoticeLockWait);
   isNewFile_ = replaceWholeFile_ || !output_.HadRegularFile();
   try {
     OpenWorkbook();

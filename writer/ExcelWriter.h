@@ -19,7 +19,9 @@ namespace qb {
 // other value a text cell; NULL leaves the cell empty.
 //
 // The workbook is written as a whole under a temporary name and put in place
-// by AfterWork (see TStagedFile).
+// by AfterWork (see TStagedFile); from BeforeWork on, the file is locked
+// against other exports, so two exports into one workbook run one after the
+// other and each keeps the sheets of the one before.
 class TExcelWriter : public TFileWriter {
 public:
   // Saves the workbook and puts it in place.

@@ -73,11 +73,11 @@ public:
   // they were (a device or pipe keeps what reached it).
   bool AbandonWork() override { return output_.Abandon(); }
 
-  // Creates the folder and starts the file (TTextFileOutput::Open): an
-  // existing file is kept aside, to become the same name + ".bak"
-  // (replacing an older one) when the new file is put in place; when it
-  // cannot be kept, nothing is written and this raises. Then writes the
-  // byte-order mark.
+  // Creates the folder and starts the file (TTextFileOutput::Open): while
+  // the destination is locked against other exports, an existing file is
+  // kept aside, to become the same name + ".bak" (replacing an older one)
+  // when the new file is put in place; when it cannot be kept, nothing is
+  // written and this raises. Then writes the byte-order mark.
   void OpenFile();
   void WriteBOM();
   // Appends text (UTF-8) in the file's encoding; no line end is added.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "app/Log.h"
 #include "platform/Codepage.h"
 #include "platform/Error.h"
 
@@ -35,6 +36,8 @@ std::size_t CompleteUtf8Length(std::string_view text) {
 }
 
 }  // namespace
+
+void NoticeLockWait(const std::string& message) { TLog::GetLogger("cmdline").Log(llWarn, message); }
 
 TEncodingChoice ChooseEncoding(std::string_view name) {
   if (name == "ANSI") return {TTextEncoding::Ansi, {}};
@@ -68,7 +71,7 @@ void TTextFileOutput::Open(const std::string& path, std::string_view encodingNam
     case TTextEncoding::Utf8:
       break;
   }
-  file_.Begin(path);
+  file_.Begin(path, NoticeLockWait);
   fd_ = file_.Fd();
   pending_.reserve(kBufferSize + kBufferSize / 4);
 }

@@ -33,6 +33,11 @@ struct TEncodingChoice {
 // FF FE only for "Unicode".
 TEncodingChoice ChooseEncoding(std::string_view name);
 
+// Where an output that waits for another export of its file says so: the
+// "cmdline" log at warning level (a command-line run also shows it on
+// standard error).
+void NoticeLockWait(const std::string& message);
+
 // One output file written through one large reusable buffer: text arrives as
 // UTF-8, is collected, and each full buffer is converted to the file's
 // encoding as a whole and written. Every write is checked; the first failure
@@ -51,9 +56,9 @@ public:
   TTextFileOutput& operator=(const TTextFileOutput&) = delete;
 
   // Starts the file (or opens a device or pipe for writing) in the encoding
-  // the name selects: keeps the previous file for ".bak" and creates the
-  // temporary file. Raises with the system's message; nothing was written
-  // then.
+  // the name selects: locks the destination, keeps the previous file for
+  // ".bak" and creates the temporary file. Raises with the system's message;
+  // nothing was written then.
   void Open(const std::string& path, std::string_view encodingName);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }

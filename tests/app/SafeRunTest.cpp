@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/FileLock.h"
 #include "tests/common/TestEnv.h"
 
 namespace qb {
@@ -110,6 +111,16 @@ std::string TemporaryFileWithData(const std::string& folder, const std::string& 
     if (file.rfind(name + ".tmp", 0) == 0 && fs::file_size(entry.path(), ec) > 0 && !ec) return entry.path().string();
   }
   return {};
+}
+
+// Whether a process has the file open.
+bool HasOpen(pid_t pid, const std::string& path) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const fs::path target = fs::read_symlink(entry.path(), ec);
+    if (!ec && target == path) return true;
+  }
+  return false;
 }
 
 // One database with a table large enough that an export of it is still
@@ -228,6 +239,94 @@ TEST_F(SafeRun, ASignalEndsAWorkspace) {
   EXPECT_NE(log.find("] Interrupted by SIGTERM\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("second.uld"), std::string::npos) << log;
   EXPECT_TRUE(TemporaryFileWithData(dir_.Path(), "first.csv").empty());
+}
+
+// Two exports of one file at once: the second waits for the first (and says
+// so after a few seconds), so each file is complete and the earlier one is
+// the backup of the later one.
+TEST_F(SafeRun, TwoExportsOfOneFileRunOneAfterTheOther) {
+  const std::string db = dir_.File("two.db");
+  std::string output;
+  ASSERT_EQ(RunCommand("sqlite3 '" + db + "' \"create table a(id integer primary key, name text);"
+                       " create table b(id integer primary key, name text);"
+                       " with recursive c(x) as (select 1 union all select x + 1 from c limit 2000)"
+                       " insert into a select x, 'a' || x from c;"
+                       " with recursive c(x) as (select 1 union all select x + 1 from c limit 3000)"
+                       " insert into b select x, 'b' || x from c;\"",
+                       &output),
+            0)
+      << output;
+  const std::string path = dir_.File("shared.csv");
+  std::string expected[2];
+  for (int t = 0; t < 2; ++t) {
+    const std::string table = t == 0 ? "a" : "b";
+    WriteFile(dir_.File(table + ".uld"), "[Unload]\nSourceType=Table\nSourceTable=" + table +
+                                             "\nDestType=Csv\nDestDelimiter=,\nDestQuotedBy=None\nDestHeader=0\n"
+                                             "Encoding=UTF-8\nDestFile=" + path + "\n");
+    for (int i = 1; i <= (t == 0 ? 2000 : 3000); ++i)
+      expected[t] += std::to_string(i) + "," + table + std::to_string(i) + "\r\n";
+  }
+  // The test holds the lock until both exports wait for it.
+  TDestinationLock held;
+  held.Acquire(path, {});
+  TChild a(dir_.Path(), {"sqlite_database=" + db, "session=a.uld", "logfile=a.log"}, dir_.File("a.err"));
+  TChild b(dir_.Path(), {"sqlite_database=" + db, "session=b.uld", "logfile=b.log"}, dir_.File("b.err"));
+  const std::string waiting =
+      "Waiting for another export of \"" + path + "\" to finish (lock file \"" + path + ".lock\")";
+  for (TChild* child : {&a, &b})
+    ASSERT_TRUE(AwaitWhileRunning(*child, [&] { return HasOpen(child->Pid(), path + ".lock"); }));
+  for (const char* name : {"a", "b"})
+    ASSERT_TRUE(AwaitWhileRunning(a, [&] {
+      return ReadFile(dir_.File(std::string(name) + ".log")).find("[warn]\t" + waiting) != std::string::npos;
+    })) << ReadFile(dir_.File(std::string(name) + ".log"));
+  EXPECT_FALSE(test::FileExists(path));
+  held.Release();
+  EXPECT_EQ(a.Wait(), 0) << ReadFile(dir_.File("a.log"));
+  EXPECT_EQ(b.Wait(), 0) << ReadFile(dir_.File("b.log"));
+  for (const char* name : {"a.err", "b.err"}) EXPECT_NE(ReadFile(dir_.File(name)).find(waiting), std::string::npos);
+  const std::string last = ReadFile(path);
+  const std::string backup = ReadFile(path + ".bak");
+  EXPECT_TRUE((last == expected[0] && backup == expected[1]) || (last == expected[1] && backup == expected[0]))
+      << last.size() << " and " << backup.size() << " bytes";
+  EXPECT_FALSE(test::FileExists(path + ".lock"));
+}
+
+// Two exports adding different sheets to one workbook at once: the workbook
+// ends with both sheets.
+TEST_F(SafeRun, TwoExportsIntoOneWorkbookKeepBothSheets) {
+  const std::string db = dir_.File("two.db");
+  std::string output;
+  ASSERT_EQ(RunCommand("sqlite3 '" + db + "' \"create table a(id integer primary key, name text);"
+                       " create table b(id integer primary key, name text);"
+                       " with recursive c(x) as (select 1 union all select x + 1 from c limit 500)"
+                       " insert into a select x, 'a' || x from c; insert into b select id, 'b' || id from a;\"",
+                       &output),
+            0)
+      << output;
+  const std::string path = dir_.File("book.xlsx");
+  for (const char* table : {"a", "b"})
+    WriteFile(dir_.File(std::string(table) + ".uld"),
+              std::string("[Unload]\nSourceType=Table\nSourceTable=") + table + "\nDestType=Excel\nSheetName=" +
+                  table + "\nSaveType=Replace\nReplaceExistFile=0\nDestFile=" + path + "\n");
+  TDestinationLock held;
+  held.Acquire(path, {});
+  TChild a(dir_.Path(), {"sqlite_database=" + db, "session=a.uld", "logfile=a.log"}, dir_.File("a.err"));
+  TChild b(dir_.Path(), {"sqlite_database=" + db, "session=b.uld", "logfile=b.log"}, dir_.File("b.err"));
+  for (TChild* child : {&a, &b})
+    ASSERT_TRUE(AwaitWhileRunning(*child, [&] { return HasOpen(child->Pid(), path + ".lock"); }));
+  held.Release();
+  EXPECT_EQ(a.Wait(), 0) << ReadFile(dir_.File("a.log"));
+  EXPECT_EQ(b.Wait(), 0) << ReadFile(dir_.File("b.log"));
+  WriteFile(dir_.File("check.py"), "import openpyxl, sys\n"
+                                   "wb = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+                                   "for ws in wb.worksheets:\n"
+                                   "    rows = list(ws.iter_rows(values_only=True))\n"
+                                   "    print(ws.title, len(rows), rows[-1])\n");
+  ASSERT_EQ(RunCommand("/usr/bin/python3 '" + dir_.File("check.py") + "' '" + path + "'", &output), 0) << output;
+  // Sheets go last in the order the exports ran; both are there, whole.
+  EXPECT_TRUE(output == "a 501 (500, 'a500')\nb 501 (500, 'b500')\n" ||
+              output == "b 501 (500, 'b500')\na 501 (500, 'a500')\n")
+      << output;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -8,9 +9,12 @@
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/Error.h"
+#include "platform/FileLock.h"
+#include "platform/Interrupt.h"
 #include "platform/StagedFile.h"
 #include "tests/common/TestEnv.h"
 
@@ -33,6 +37,11 @@ std::set<std::string> Names(const std::string& folder) {
   return names;
 }
 
+bool IsLink(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 std::string LinkTarget(const std::string& path) {
   std::error_code ec;
   return fs::read_symlink(path, ec).string();
@@ -53,10 +62,11 @@ private:
   mode_t previous_;
 };
 
-bool IsLink(const std::string& path) {
-  struct stat st{};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
+// Forgets a stop request when it ends, so no other test sees it.
+struct TInterruptGuard {
+  TInterruptGuard() { ClearInterrupt(); }
+  ~TInterruptGuard() { ClearInterrupt(); }
+};
 
 // What is at the destination and beside it, for each kind of destination:
 // after a completed file, and after one that was abandoned.
@@ -85,16 +95,18 @@ TEST(StagedFile, TheDestinationHoldsTheEarlierFileUntilTheNewOneIsComplete) {
       const std::string before = test::FileExists(dir.File("out.csv")) ? ReadFile(dir.File("out.csv")) : "";
       const std::string bakBefore = test::FileExists(dir.File("out.csv.bak")) ? ReadFile(dir.File("out.csv.bak")) : "";
       TStagedFile file;
-      file.Begin(dir.File("out.csv"));
+      file.Begin(dir.File("out.csv"), {});
       ASSERT_TRUE(file.IsOpen());
       EXPECT_FALSE(file.InPlace());
       EXPECT_EQ(file.HadRegularFile(), !before.empty());
       EXPECT_NE(file.WritePath(), dir.File("out.csv"));
       EXPECT_EQ(fs::path(file.WritePath()).parent_path(), fs::path(dir.Path()));
       WriteAll(file.Fd(), "new content");
-      // Under way: the destination and its backup are untouched.
+      // Under way: the destination and its backup are untouched, and the
+      // destination is locked.
       EXPECT_EQ(test::FileExists(dir.File("out.csv")) ? ReadFile(dir.File("out.csv")) : "", before);
       EXPECT_EQ(test::FileExists(dir.File("out.csv.bak")) ? ReadFile(dir.File("out.csv.bak")) : "", bakBefore);
+      EXPECT_TRUE(test::FileExists(dir.File("out.csv.lock")));
       if (commit) {
         file.Commit();
         std::set<std::string> expected = c.namesAfter;
@@ -118,7 +130,7 @@ TEST(StagedFile, AFileDestroyedUnfinishedLeavesNothingBehind) {
   WriteFile(dir.File("out.csv"), "earlier");
   {
     TStagedFile file;
-    file.Begin(dir.File("out.csv"));
+    file.Begin(dir.File("out.csv"), {});
     WriteAll(file.Fd(), "part of it");
   }
   EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"out.csv"});
@@ -142,7 +154,7 @@ TEST(StagedFile, ALinkAtTheDestinationIsReplacedNotWrittenThrough) {
     const std::string path = dir.File("shared/out.csv");
     fs::create_symlink(victim, path);
     TStagedFile file;
-    file.Begin(path);
+    file.Begin(path, {});
     EXPECT_FALSE(file.InPlace());
     EXPECT_FALSE(file.HadRegularFile());
     WriteAll(file.Fd(), "export");
@@ -191,7 +203,7 @@ TEST(StagedFile, StopsBeforeWritingWhenTheEarlierFileCannotBeKept) {
     for (std::size_t at; (at = expected.find("{}")) != std::string::npos;) expected.replace(at, 2, dir.Path());
     TStagedFile file;
     try {
-      file.Begin(dir.File("out.csv"));
+      file.Begin(dir.File("out.csv"), {});
       ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
       EXPECT_EQ(std::string(e.what()), expected);
@@ -237,7 +249,7 @@ TEST(StagedFile, AnotherUsersFileIsCopiedAsideOrStopsTheExport) {
       } else {
         try {
           TStagedFile file;
-          file.Begin(path);
+          file.Begin(path, {});
           const std::string text = "nobody's export";
           if (::write(file.Fd(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) result = "short write";
           file.Commit();
@@ -278,7 +290,7 @@ TEST(StagedFile, WhatIsNoRegularFileIsWrittenInPlace) {
   {  // a link to /dev/null
     fs::create_symlink("/dev/null", dir.File("null.csv"));
     TStagedFile file;
-    file.Begin(dir.File("null.csv"));
+    file.Begin(dir.File("null.csv"), {});
     EXPECT_TRUE(file.InPlace());
     EXPECT_EQ(file.WritePath(), dir.File("null.csv"));
     WriteAll(file.Fd(), "gone");
@@ -290,7 +302,7 @@ TEST(StagedFile, WhatIsNoRegularFileIsWrittenInPlace) {
     const int reader = ::open(dir.File("pipe").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     TStagedFile file;
-    file.Begin(dir.File("pipe"));
+    file.Begin(dir.File("pipe"), {});
     EXPECT_TRUE(file.InPlace());
     WriteAll(file.Fd(), "through the pipe");
     EXPECT_FALSE(file.Abandon());
@@ -304,7 +316,7 @@ TEST(StagedFile, WhatIsNoRegularFileIsWrittenInPlace) {
     ASSERT_GE(fd, 0);
     const std::string name = "/proc/self/fd/" + std::to_string(fd);
     TStagedFile file;
-    file.Begin(name);
+    file.Begin(name, {});
     EXPECT_TRUE(file.InPlace());
     WriteAll(file.Fd(), "redirected");
     file.Commit();
@@ -345,11 +357,88 @@ TEST(StagedFile, ModesFollowTheUmaskOrTheReplacedFile) {
     }
     TUmaskGuard mask(c.umask);
     TStagedFile file;
-    file.Begin(path);
+    file.Begin(path, {});
     EXPECT_EQ(ModeOf(file.WritePath()), 0600u);
     file.Commit();
     EXPECT_EQ(ModeOf(path), c.expected);
     EXPECT_EQ(test::FileExists(path + ".bak"), c.earlierMode >= 0);
+  }
+}
+
+// ------------------------------------------------------------------- locks
+
+TEST(DestinationLock, ASecondHolderWaitsSaysSoAndGetsTheLockWhenTheFirstLetsGo) {
+  TTempDir dir;
+  const std::string target = dir.File("out.csv");
+  TDestinationLock first;
+  first.Acquire(target, {});
+  EXPECT_TRUE(first.Held());
+  EXPECT_TRUE(test::FileExists(target + ".lock"));
+
+  std::vector<std::string> notices;
+  TDestinationLock second;
+  // The notice comes while the second waits; the first lets go only then.
+  second.Acquire(
+      target,
+      [&](const std::string& message) {
+        notices.push_back(message);
+        first.Release();
+      },
+      0);
+  EXPECT_TRUE(second.Held());
+  EXPECT_FALSE(first.Held());
+  EXPECT_EQ(notices, std::vector<std::string>{"Waiting for another export of \"" + target +
+                                              "\" to finish (lock file \"" + target + ".lock\")"});
+  second.Release();
+  EXPECT_FALSE(test::FileExists(target + ".lock"));
+}
+
+TEST(DestinationLock, AStopRequestEndsTheWait) {
+  TInterruptGuard guard;
+  TTempDir dir;
+  const std::string target = dir.File("out.csv");
+  TDestinationLock first;
+  first.Acquire(target, {});
+  TDestinationLock second;
+  try {
+    second.Acquire(target, [](const std::string&) { RequestInterrupt(SIGTERM); }, 0);
+    ADD_FAILURE() << "no stop";
+  } catch (const EInterrupted& e) {
+    EXPECT_EQ(e.Signal(), SIGTERM);
+    EXPECT_EQ(std::string(e.what()), "Interrupted by SIGTERM");
+  }
+  EXPECT_FALSE(second.Held());
+  EXPECT_TRUE(first.Held());
+}
+
+TEST(DestinationLock, LockFilesLeftBehindOrPutInItsPlace) {
+  TTempDir dir;
+  const std::string target = dir.File("out.csv");
+  const std::string lockPath = target + ".lock";
+  {  // an empty one left by a killed export is taken and removed
+    WriteFile(lockPath, "");
+    TDestinationLock lock;
+    lock.Acquire(target, {});
+    lock.Release();
+    EXPECT_FALSE(test::FileExists(lockPath));
+  }
+  {  // a file with content is not ours to remove
+    WriteFile(lockPath, "a user's file");
+    TDestinationLock lock;
+    lock.Acquire(target, {});
+    lock.Release();
+    EXPECT_EQ(ReadFile(lockPath), "a user's file");
+    fs::remove(lockPath);
+  }
+  {  // a link is not followed, a pipe does not block: both refuse
+    fs::create_symlink(dir.File("elsewhere"), lockPath);
+    TDestinationLock lock;
+    EXPECT_THROW(lock.Acquire(target, {}), Exception);
+    EXPECT_FALSE(test::FileExists(dir.File("elsewhere")));
+    fs::remove(lockPath);
+    ASSERT_EQ(::mkfifo(lockPath.c_str(), 0600), 0);
+    EXPECT_THROW(lock.Acquire(target, {}), Exception);
+    EXPECT_FALSE(lock.Held());
   }
 }
 
