@@ -32,6 +32,8 @@ struct TFormat {
   std::function<std::unique_ptr<TFileExportOptions>()> make;
 };
 
+void PrintTo(const TFormat& format, std::ostream* out) { *out << format.name; }
+
 const TFormat kFormats[] = {
     {"csv", "out.csv", [] { return std::make_unique<TTxtExportOptions>(); }},
     {"json", "out.json", [] { return std::make_unique<TJsonExportOptions>(); }},
