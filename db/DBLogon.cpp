@@ -53,7 +53,18 @@ void TDBLogon::ConnectDatabase() {
 }
 
 bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& section) {
+  return LogonFromIni(fileName, section, nullptr);
+}
+
+bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& section,
+                            const std::vector<std::string>& params) {
+  return LogonFromIni(fileName, section, &params);
+}
+
+bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& section,
+                            const std::vector<std::string>* params) {
   option_->LoadFromIni(fileName, section);
+  if (params) option_->TakeCommandLinePassword(*params);
   option_->WriteConnectionAndTunnel(connection_, tunnel_);
   if (option_->UseSSH) {
     try {

@@ -151,7 +151,10 @@ public:
   TSpecificOptions& SpecificOptions() { return options_; }
   const TSpecificOptions& SpecificOptions() const { return options_; }
 
-  // Opens the file as the options say; does nothing when already open.
+  // Opens the file as the options say; does nothing when already open. The
+  // connection waits for a lock another process holds up to the
+  // milliseconds of "config.ini" [DBRead] BusyTimeout (5 seconds by default)
+  // before a statement reports "database is locked".
   // Failures raise qb::Exception with the reason (SQLite's own message, such
   // as "file is not a database", where SQLite gives one).
   void Connect();
