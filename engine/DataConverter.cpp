@@ -15,6 +15,17 @@
 
 namespace qb {
 
+std::string_view ConvertStepName(TConvertStep step) {
+  switch (step) {
+    case TConvertStep::None: return {};
+    case TConvertStep::HasNext: return "HasNext";
+    case TConvertStep::ConvertOneRecord: return "ConvertOneRecord";
+    case TConvertStep::DoAfterConvertOneRecord: return "DoAfterConvertOneRecord";
+    case TConvertStep::Next: return "Next";
+  }
+  return {};
+}
+
 std::int64_t TickCountMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -49,25 +60,25 @@ TIterativeConverter::TIterativeConverter() : status_(std::make_unique<TConvertSt
 TIterativeConverter::~TIterativeConverter() = default;
 
 void TIterativeConverter::Execute() {
-  step_.clear();
+  step_ = TConvertStep::None;
   recordsHandled_ = 0;
   try {
     Init();
     StartConvert();
     recordsHandled_ = 0;
-    step_ = "HasNext";
+    step_ = TConvertStep::HasNext;
     lastProcessTick_ = TickCountMs();
     while (HasNext() && !NeedStop()) {
-      step_ = "ConvertOneRecord";
+      step_ = TConvertStep::ConvertOneRecord;
       ConvertOneRecord();
-      step_ = "DoAfterConvertOneRecord";
+      step_ = TConvertStep::DoAfterConvertOneRecord;
       DoAfterConvertOneRecord();
-      step_ = "Next";
+      step_ = TConvertStep::Next;
       Next();
       ++recordsHandled_;
-      step_ = "HasNext";
+      step_ = TConvertStep::HasNext;
     }
-    step_.clear();
+    step_ = TConvertStep::None;
     EndConvert();
   } catch (...) {
     try {

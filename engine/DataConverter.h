@@ -13,6 +13,13 @@ class TDataReader;
 class TDataWriter;
 class TBadFileCreator;
 
+// Where the record loop is: the step a failure interrupted.
+enum class TConvertStep { None, HasNext, ConvertOneRecord, DoAfterConvertOneRecord, Next };
+
+// The step's name in the log ("HasNext", "ConvertOneRecord",
+// "DoAfterConvertOneRecord", "Next"); empty outside the loop.
+std::string_view ConvertStepName(TConvertStep step);
+
 // Milliseconds of a steady clock.
 std::int64_t TickCountMs();
 
@@ -64,8 +71,8 @@ public:
   bool IsStopped() const { return stopped_; }
   TConvertStatus& Status() { return *status_; }
   const TConvertStatus& Status() const { return *status_; }
-  // "HasNext", "ConvertOneRecord", "DoAfterConvertOneRecord" or "Next".
-  const std::string& CurrentStep() const { return step_; }
+  // The step of the loop a failure interrupted; None outside the loop.
+  TConvertStep CurrentStep() const { return step_; }
   std::int64_t RecordsHandled() const { return recordsHandled_; }
 
   // Called between records, at most every interval, so that a window stays
@@ -96,7 +103,7 @@ protected:
   int recordErrorsLogged_ = 0;
   bool needDebugOnRecordLevel_ = false;
   std::int64_t recordsHandled_ = 0;
-  std::string step_;
+  TConvertStep step_ = TConvertStep::None;
 
 private:
   void ProcessMessages();

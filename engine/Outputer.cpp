@@ -20,6 +20,15 @@ std::string FormatDuration(std::int64_t ms) {
   return text;
 }
 
+std::string_view ItemStatusWord(TItemStatus status) {
+  switch (status) {
+    case TItemStatus::Success: return "Success";
+    case TItemStatus::Partly: return "Partly";
+    case TItemStatus::Failed: return "Failed";
+  }
+  return "Failed";
+}
+
 int ProgressStep(std::int64_t total) {
   if (total < 100) return 1;
   if (total <= 10000) return static_cast<int>((total + 99) / 100);
@@ -123,8 +132,8 @@ void TProgressBatchOutputer::SetItemSource(const std::string& name) {
   lastConverted_ = 0;
 }
 
-void TProgressBatchOutputer::SetItemStatus(const std::string& word) {
-  if (word != "Failed") ++itemsCounted_;
+void TProgressBatchOutputer::SetItemStatus(TItemStatus status) {
+  if (status != TItemStatus::Failed) ++itemsCounted_;
   Refresh();
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "session/SessionRun.h"
 
@@ -91,12 +92,18 @@ private:
   std::function<void()> clearMemo_;
 };
 
+// How an item of a run ended. Users see the words of ItemStatusWord.
+enum class TItemStatus { Success, Partly, Failed };
+
+// "Success", "Partly" or "Failed".
+std::string_view ItemStatusWord(TItemStatus status);
+
 // Counts the items of a several-item run.
 class TBatchOutputer {
 public:
   virtual ~TBatchOutputer() = default;
   virtual void SetItemSource(const std::string& name) = 0;
-  virtual void SetItemStatus(const std::string& word) = 0;
+  virtual void SetItemStatus(TItemStatus status) = 0;
   virtual void SetItemConverted(std::int64_t count) = 0;
   virtual void SetItemDest(const std::string& name) = 0;
   virtual void StartBatch() = 0;
@@ -116,7 +123,7 @@ public:
   }
 
   void SetItemSource(const std::string& name) override;
-  void SetItemStatus(const std::string& word) override;
+  void SetItemStatus(TItemStatus status) override;
   void SetItemConverted(std::int64_t count) override;
   void SetItemDest(const std::string& name) override;
   void StartBatch() override;

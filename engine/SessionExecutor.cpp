@@ -45,8 +45,8 @@ void TConvertSessionExecutor::Stop() {
 
 bool TConvertSessionExecutor::AllItemsSucceeded() const {
   if (!completed_ || static_cast<int>(itemStatuses_.size()) != itemCount_) return false;
-  for (const std::string& status : itemStatuses_)
-    if (status != "Success") return false;
+  for (const TItemStatus status : itemStatuses_)
+    if (status != TItemStatus::Success) return false;
   return true;
 }
 
@@ -111,12 +111,18 @@ void TConvertSessionExecutor::OutputLine(const std::string& text) {
   TLog::GetGlobalLogger().Debug(text);
 }
 
-void TConvertSessionExecutor::ReportItemStatus(const std::string& word) {
-  itemStatuses_.push_back(word);
+std::vector<std::string> TConvertSessionExecutor::ItemStatusWords() const {
+  std::vector<std::string> words;
+  for (const TItemStatus status : itemStatuses_) words.emplace_back(ItemStatusWord(status));
+  return words;
+}
+
+void TConvertSessionExecutor::ReportItemStatus(TItemStatus status) {
+  itemStatuses_.push_back(status);
   if (!batchOutputer_) return;
   batchOutputer_->SetItemSource(convertSession_->GetSourceItemName());
-  batchOutputer_->SetItemStatus(word);
-  if (word != "Failed") batchOutputer_->SetItemConverted(converter_->Status().ConvertedRows);
+  batchOutputer_->SetItemStatus(status);
+  if (status != TItemStatus::Failed) batchOutputer_->SetItemConverted(converter_->Status().ConvertedRows);
   batchOutputer_->SetItemDest(convertSession_->GetDestItemName());
 }
 
@@ -126,14 +132,14 @@ void TConvertSessionExecutor::ItemFailed(const std::string& message, const std::
   OutputLine(message);
   if (Trim(message) == "I/O error 32") OutputLine("Please close data file if it is opened in other application.");
   ReportOutputLeft();
-  ReportItemStatus("Failed");
+  ReportItemStatus(TItemStatus::Failed);
   TLog::GetGlobalLogger().Error("In " + where + ", " + message);
 }
 
 void TConvertSessionExecutor::ItemStopped(int signal) {
   OutputLine("Stopped");
   OutputLine(EInterrupted(signal).what());
-  ReportItemStatus("Failed");
+  ReportItemStatus(TItemStatus::Failed);
   TLog::GetGlobalLogger().Error(std::string("In GridDataConverter.Execute, ") + EInterrupted(signal).what());
 }
 
@@ -191,8 +197,8 @@ void TConvertSessionExecutor::ConvertItems() {
           failed.push_back(label);
           break;
         }
-        const std::string& step = converter_->CurrentStep();
-        const std::string reason = step.empty() ? std::string(error.what()) : step;
+        const std::string_view step = ConvertStepName(converter_->CurrentStep());
+        const std::string reason = step.empty() ? std::string(error.what()) : std::string(step);
         if (log.Enabled(llDebug)) {
           char text[64];
           std::snprintf(text, sizeof text, " , DataIndex: %lld. ", static_cast<long long>(converter_->RecordsHandled()));
@@ -210,10 +216,10 @@ void TConvertSessionExecutor::ConvertItems() {
     total_ += converter_->Status().ConvertedRows;
     if (converter_->IsStopped() || converter_->Status().ErrorCount > 0) {
       failed.push_back(label);
-      ReportItemStatus("Partly");
+      ReportItemStatus(TItemStatus::Partly);
     } else {
       succeeded.push_back(label);
-      ReportItemStatus("Success");
+      ReportItemStatus(TItemStatus::Success);
     }
   }
   stopped_ = false;
@@ -245,7 +251,7 @@ void TConvertSessionExecutor::ConvertItems() {
     }
   }
   if (sharedLost) {
-    for (std::string& status : itemStatuses_) status = "Failed";
+    for (TItemStatus& status : itemStatuses_) status = TItemStatus::Failed;
     failed.insert(failed.end(), succeeded.begin(), succeeded.end());
     succeeded.clear();
     if (signal != 0 || converter_->OutputDiscarded()) total_ = 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Outputer.h"
 #include "session/SessionRun.h"
 
 namespace qb {
@@ -48,7 +49,9 @@ public:
   // Records converted by the last run.
   std::int64_t TotalConverted() const { return total_; }
   // The status word of every item of the last run, in the order they ran.
-  const std::vector<std::string>& ItemStatuses() const { return itemStatuses_; }
+  const std::vector<TItemStatus>& ItemStatuses() const { return itemStatuses_; }
+  // The same as the words users see ("Success", "Partly", "Failed").
+  std::vector<std::string> ItemStatusWords() const;
   // True when the last run completed and every item of it ended "Success"
   // (no item failed, none lost records, none was stopped).
   bool AllItemsSucceeded() const;
@@ -65,7 +68,7 @@ private:
   // Whether the failed item's output was thrown away or holds only part.
   void ReportOutputLeft();
   void OutputLine(const std::string& text);
-  void ReportItemStatus(const std::string& word);
+  void ReportItemStatus(TItemStatus status);
 
   int itemCount_ = 0;
   TConvertSession* convertSession_ = nullptr;
@@ -77,7 +80,7 @@ private:
   bool stopped_ = false;
   bool completed_ = false;
   bool dumpRecentSession_ = false;
-  std::vector<std::string> itemStatuses_;
+  std::vector<TItemStatus> itemStatuses_;
 };
 
 }  // namespace qb

@@ -64,7 +64,7 @@ protected:
     executor->SetSession(session.get());
     executor->SetOutputer(outputer.get());
     const bool completed = ExecuteInWindows(*executor);
-    if (statuses) *statuses = executor->ItemStatuses();
+    if (statuses) *statuses = executor->ItemStatusWords();
     return completed;
   }
 

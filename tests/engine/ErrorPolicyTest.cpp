@@ -72,7 +72,7 @@ TEST(ErrorPolicy, FailedRecordsAreCountedCopiedAndStopTheLoopPastTheLimit) {
     EXPECT_EQ(status.ErrorCount, c.errors);
     EXPECT_EQ(status.ConvertedRows, c.converted);
     EXPECT_EQ(status.StopMessage, c.stopMessage);
-    EXPECT_EQ(executor->ItemStatuses(), (std::vector<std::string>{c.status}));
+    EXPECT_EQ(executor->ItemStatusWords(), (std::vector<std::string>{c.status}));
     if (!c.stopMessage.empty()) {
       EXPECT_TRUE(outputer.Has(c.stopMessage));
     }
@@ -137,7 +137,7 @@ TEST(ErrorPolicy, ARecordThatCannotBeReadIsCountedButNotCopied) {
   TConvertSessionExecutor* executor = nullptr;
   ASSERT_TRUE(env.Run(*session, outputer, &executor));
   EXPECT_EQ(executor->Converter().Status().ErrorCount, 2);
-  EXPECT_EQ(executor->ItemStatuses(), (std::vector<std::string>{"Partly"}));
+  EXPECT_EQ(executor->ItemStatusWords(), (std::vector<std::string>{"Partly"}));
   EXPECT_TRUE(outputer.Has("Read Data Error, at:  Row 2\r\ncannot read the value"));
   EXPECT_EQ(test::ReadFile(BadFile(env, "u")), "\xEF\xBB\xBF\"3\",\"bad3\"\r\n");
   EXPECT_EQ(test::CompareWithPythonCsv(env.File("u.csv"), {{"1", "v1"}, {"4", "v4"}}), "");
@@ -176,7 +176,7 @@ TEST(ErrorPolicy, AFullDiskFailsTheItemWithTheSystemMessage) {
     TLinesOutputer outputer;
     TConvertSessionExecutor* executor = nullptr;
     ASSERT_TRUE(env.Run(*session, outputer, &executor));
-    EXPECT_EQ(executor->ItemStatuses(), (std::vector<std::string>{"Failed"}));
+    EXPECT_EQ(executor->ItemStatusWords(), (std::vector<std::string>{"Failed"}));
     EXPECT_TRUE(outputer.Has("Convert Failed"));
     EXPECT_TRUE(outputer.Has("Cannot write file \"/dev/full\": No space left on device"));
     EXPECT_TRUE(outputer.Has("Incomplete output, it does not hold every row: To File: /dev/full"));

@@ -32,7 +32,7 @@ TEST(Executor, AnItemThatCannotBeConfiguredFailsAndTheOthersRun) {
   TLinesOutputer outputer;
   TConvertSessionExecutor* executor = nullptr;
   ASSERT_TRUE(env.Run(*session, outputer, &executor));
-  EXPECT_EQ(executor->ItemStatuses(), (std::vector<std::string>{"Success", "Failed", "Success"}));
+  EXPECT_EQ(executor->ItemStatusWords(), (std::vector<std::string>{"Success", "Failed", "Success"}));
   EXPECT_TRUE(outputer.Has("ConvertSessionExecutor.Convert ConvertSession.ConfigOne(1) Exception"));
   EXPECT_TRUE(outputer.Has("no such table: b"));
   EXPECT_EQ(LinesFrom(outputer.Lines, "Total Convert Records: 5"),
@@ -66,7 +66,7 @@ TEST(Executor, AStopEndsTheCurrentItemAndStartsNoOther) {
     if (session->GetSourceItemName() == "t2" && executor->Converter().Status().ConvertedRows == 4) executor->Stop();
   };
   ASSERT_TRUE(env.Run(*session, outputer, &executor));
-  EXPECT_EQ(executor->ItemStatuses(), (std::vector<std::string>{"Success", "Partly"}));
+  EXPECT_EQ(executor->ItemStatusWords(), (std::vector<std::string>{"Success", "Partly"}));
   EXPECT_TRUE(outputer.Has("Stopped"));
   EXPECT_TRUE(outputer.Has("Converted 2 tables"));
   EXPECT_TRUE(outputer.Has("Total Convert Records: 14"));
@@ -77,7 +77,7 @@ TEST(Executor, AStopEndsTheCurrentItemAndStartsNoOther) {
   // The stop applied to that run only.
   TLinesOutputer again;
   ASSERT_TRUE(env.Run(*session, again, &executor));
-  EXPECT_EQ(executor->ItemStatuses().size(), 5u);
+  EXPECT_EQ(executor->ItemStatusWords().size(), 5u);
 }
 
 TEST(Executor, SeveralTablesIntoOneFileSurviveAFailedFirstItemAndAStop) {
@@ -113,7 +113,7 @@ TEST(Executor, SeveralTablesIntoOneFileSurviveAFailedFirstItemAndAStop) {
         executor->Stop();
     };
     ASSERT_TRUE(env.Run(*session, outputer, &executor));
-    EXPECT_EQ(executor->ItemStatuses(), c.statuses);
+    EXPECT_EQ(executor->ItemStatusWords(), c.statuses);
     std::vector<std::vector<std::string>> rows;
     for (const std::string& id : c.ids) rows.push_back({id, "name" + id});
     // Read while the session and its writer still exist: the file is whole.
@@ -209,10 +209,9 @@ TEST(Outputers, AFailedItemDoesNotAdvanceTheBatchBar) {
   batch.Bind(&monitor);
   batch.StartBatch();
   batch.SetItemCount(3);
-  const char* words[] = {"Success", "Failed", "Partly"};
-  for (const char* word : words) {
+  for (const TItemStatus status : {TItemStatus::Success, TItemStatus::Failed, TItemStatus::Partly}) {
     batch.SetItemSource("t");
-    batch.SetItemStatus(word);
+    batch.SetItemStatus(status);
     batch.SetItemDest("t.csv");
   }
   EXPECT_EQ(monitor.Max, 3);

@@ -102,7 +102,7 @@ TEST(Export, EveryKindOfSessionReadsBackWithPythonCsv) {
     ASSERT_TRUE(env.Run(*session, outputer, &executor));
     for (const std::string& line : outputer.Lines) SCOPED_TRACE(line);
     EXPECT_EQ(executor->TotalConverted(), c.total);
-    for (const std::string& status : executor->ItemStatuses()) EXPECT_EQ(status, "Success");
+    for (const std::string& status : executor->ItemStatusWords()) EXPECT_EQ(status, "Success");
     EXPECT_TRUE(outputer.Has("Total Convert Records: " + std::to_string(c.total)));
     for (const auto& [path, rows] : c.files) {
       SCOPED_TRACE(path);
@@ -180,8 +180,8 @@ TEST(Export, RowWindowExportsExactlyTheRowsAskedFor) {
     for (const std::string& id : c.ids) expected.push_back({id, "name" + id});
     EXPECT_EQ(test::CompareWithPythonCsv(path, expected), "");
     EXPECT_EQ(executor->Converter().Status().ConvertedRows, static_cast<std::int64_t>(c.ids.size()));
-    ASSERT_EQ(executor->ItemStatuses().size(), 1u);
-    EXPECT_EQ(executor->ItemStatuses()[0], "Success");
+    ASSERT_EQ(executor->ItemStatusWords().size(), 1u);
+    EXPECT_EQ(executor->ItemStatusWords()[0], "Success");
   }
 }
 
@@ -211,7 +211,7 @@ TEST(Export, MoreColumnsReadThanWrittenFailsBeforeAnyRecord) {
   TLinesOutputer outputer;
   TConvertSessionExecutor* executor = nullptr;
   ASSERT_TRUE(env.Run(*session, outputer, &executor));
-  EXPECT_EQ(executor->ItemStatuses(), (std::vector<std::string>{"Failed"}));
+  EXPECT_EQ(executor->ItemStatusWords(), (std::vector<std::string>{"Failed"}));
   EXPECT_TRUE(outputer.Has("Convert Failed"));
   EXPECT_TRUE(outputer.Has("ConvertSessionExecutor.Convert GridDataConverter.Execute Exception"));
   EXPECT_TRUE(outputer.Has("ReadColumnCount: 5 > WriteColumnCount: 4, SourceOptions.SelectedColumnCount: 5, "

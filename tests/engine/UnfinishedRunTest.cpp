@@ -86,7 +86,7 @@ TEST(UnfinishedRun, AFailedRunLeavesTheEarlierFileAsItWas) {
       if (!c.sourceFails) limit = std::make_unique<TFileSizeLimit>(64 * 1024);
       ASSERT_TRUE(env.Run(*session, outputer, &executor));
     }
-    EXPECT_EQ(executor->ItemStatuses(), (std::vector<std::string>{"Failed"}));
+    EXPECT_EQ(executor->ItemStatusWords(), (std::vector<std::string>{"Failed"}));
     bool named = false;
     for (const std::string& line : outputer.Lines) named = named || line.find(c.message) != std::string::npos;
     EXPECT_TRUE(named) << c.message;
@@ -119,7 +119,7 @@ TEST(UnfinishedRun, ASignalStopsTheItemUnderWayAndStartsNoOther) {
   };
   ASSERT_TRUE(env.Run(*session, outputer, &executor));
   EXPECT_EQ(recordsAfterSignal, 0);
-  EXPECT_EQ(executor->ItemStatuses(), (std::vector<std::string>{"Success", "Failed"}));
+  EXPECT_EQ(executor->ItemStatusWords(), (std::vector<std::string>{"Success", "Failed"}));
   EXPECT_FALSE(executor->AllItemsSucceeded());
   const auto stopped = std::find(outputer.Lines.begin(), outputer.Lines.end(), "Stopped");
   ASSERT_NE(stopped, outputer.Lines.end());
@@ -153,7 +153,7 @@ TEST(UnfinishedRun, ASignalThrowsAwayAFileSharedBySeveralTables) {
       RequestInterrupt(SIGINT);
   };
   ASSERT_TRUE(env.Run(*session, outputer, &executor));
-  EXPECT_EQ(executor->ItemStatuses(), (std::vector<std::string>{"Failed", "Failed"}));
+  EXPECT_EQ(executor->ItemStatusWords(), (std::vector<std::string>{"Failed", "Failed"}));
   EXPECT_TRUE(outputer.Has("Interrupted by SIGINT"));
   EXPECT_TRUE(outputer.Has("Output not written, the earlier file stays as it was: To File: " + path));
   EXPECT_FALSE(outputer.Has("Incomplete output, it does not hold every row: To File: " + path));
