@@ -13,43 +13,13 @@ inline bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 // Decodes one code point at p (p < end) and advances p. Returns -1 for a
 // byte that does not start a well-formed sequence; p then moves one byte.
 long DecodeOne(const unsigned char*& p, const unsigned char* end) {
-  unsigned c = *p;
-  if (c < 0x80) {
-    ++p;
-    return static_cast<long>(c);
-  }
-  int extra;
-  unsigned cp;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    extra = 1;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    extra = 2;
-    cp = c & 0x0F;
-    if (c == 0xE0) lo = 0xA0;  // overlong
-    if (c == 0xED) hi = 0x9F;  // surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    extra = 3;
-    cp = c & 0x07;
-    if (c == 0xF0) lo = 0x90;  // overlong
-    if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
-  } else {
+  char32_t cp = 0;
+  const std::size_t length = DecodeUtf8Sequence(p, static_cast<std::size_t>(end - p), cp);
+  if (length == 0) {
     ++p;
     return -1;
   }
-  if (end - p <= extra || p[1] < lo || p[1] > hi) {
-    ++p;
-    return -1;
-  }
-  for (int i = 1; i <= extra; ++i) {
-    if (!IsContinuation(p[i])) {
-      ++p;
-      return -1;
-    }
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  p += extra + 1;
+  p += length;
   return static_cast<long>(cp);
 }
 
@@ -62,6 +32,52 @@ inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<cha
 inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
+
+std::size_t Utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+std::size_t DecodeUtf8Sequence(const unsigned char* data, std::size_t size, char32_t& codePoint) {
+  const unsigned char lead = data[0];
+  const std::size_t length = Utf8SequenceLength(lead);
+  if (length == 1) {
+    codePoint = lead;
+    return 1;
+  }
+  if (length == 0 || size < length) return 0;
+  static constexpr char32_t kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+  char32_t cp = lead & kLeadBits[length];
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!IsContinuation(data[i])) return 0;
+    cp = (cp << 6) | (data[i] & 0x3F);
+  }
+  if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  codePoint = cp;
+  return length;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
 
 bool IsValidUtf8(std::string_view text) {
   auto p = reinterpret_cast<const unsigned char*>(text.data());

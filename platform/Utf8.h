@@ -5,6 +5,19 @@
 
 namespace qb {
 
+// The one UTF-8 decoder and encoder of the program.
+//
+// Decodes the UTF-8 sequence that starts at data[0], of at most size bytes
+// (size > 0). Returns its length (1 to 4) and the code point, or 0 when the
+// bytes are no well-formed sequence (overlong forms, surrogates and code
+// points above U+10FFFF included).
+std::size_t DecodeUtf8Sequence(const unsigned char* data, std::size_t size, char32_t& codePoint);
+// The length of the sequence a lead byte starts: 1 for ASCII, 2 to 4 for the
+// lead byte of a longer sequence, 0 for a byte that starts none.
+std::size_t Utf8SequenceLength(unsigned char lead);
+// Appends the code point as UTF-8 (1 to 4 bytes).
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // True when text is well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view text);
 

@@ -8,6 +8,7 @@
 #include "format/DateFormatDialects.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
+#include "platform/Utf8.h"
 #include "writer/ValueText.h"
 
 namespace qb {

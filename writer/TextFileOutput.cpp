@@ -1,5 +1,6 @@
 #include "writer/TextFileOutput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include "base/Log.h"
 #include "platform/Codepage.h"
 #include "platform/Error.h"
+#include "platform/Utf8.h"
 
 namespace qb {
 
@@ -23,13 +25,7 @@ std::size_t CompleteUtf8Length(std::string_view text) {
   for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
     const auto c = static_cast<unsigned char>(text[size - back]);
     if ((c & 0xC0) == 0x80) continue;  // continuation byte: look further back
-    std::size_t need = 1;
-    if (c >= 0xC2 && c <= 0xDF)
-      need = 2;
-    else if (c >= 0xE0 && c <= 0xEF)
-      need = 3;
-    else if (c >= 0xF0 && c <= 0xF4)
-      need = 4;
+    const std::size_t need = std::max<std::size_t>(Utf8SequenceLength(c), 1);
     return need > back ? size - back : size;
   }
   return size;

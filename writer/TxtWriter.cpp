@@ -1,32 +1,9 @@
 #include "writer/TxtWriter.h"
 
 #include "platform/Error.h"
+#include "platform/Utf8.h"
 
 namespace qb {
-
-namespace {
-
-std::string EncodeUtf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
-}  // namespace
 
 TTxtWriter::TTxtWriter() { SettleEscapes(); }
 
@@ -46,7 +23,11 @@ void TTxtWriter::SetQuote(std::string_view text) {
   SettleEscapes();
 }
 
-void TTxtWriter::SetQuoteChar(char32_t quote) { SetQuote(EncodeUtf8(quote)); }
+void TTxtWriter::SetQuoteChar(char32_t quote) {
+  std::string text;
+  AppendUtf8(text, quote);
+  SetQuote(text);
+}
 
 void TTxtWriter::SetReplaceCRLF(bool value) {
   replaceCRLF_ = value;

@@ -4,36 +4,6 @@
 
 namespace qb {
 
-std::size_t DecodeUtf8Sequence(const unsigned char* data, std::size_t size, char32_t& codePoint) {
-  const unsigned char lead = data[0];
-  std::size_t length;
-  char32_t cp;
-  char32_t minimum;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-    minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-    minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-    minimum = 0x10000;
-  } else {
-    return 0;
-  }
-  if (size < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((data[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (data[i] & 0x3F);
-  }
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  codePoint = cp;
-  return length;
-}
-
 void AppendBase64(std::string& out, std::string_view bytes) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -63,26 +63,11 @@ void PutRecord(std::string& out, unsigned type, const std::string& body) {
 void AppendUtf16(std::u16string& out, std::string_view text) {
   const auto* data = reinterpret_cast<const unsigned char*>(text.data());
   for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = data[i];
-    std::uint32_t code = 0xFFFD;
-    std::size_t length = 1;
-    if (c < 0x80) {
-      code = c;
-    } else {
-      std::size_t need = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-      if (need && need <= 4 && i + need <= text.size()) {
-        std::uint32_t value = c & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
-        bool ok = true;
-        for (std::size_t k = 1; k < need; ++k) {
-          if ((data[i + k] & 0xC0) != 0x80) ok = false;
-          value = (value << 6) | (data[i + k] & 0x3F);
-        }
-        const std::uint32_t min = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
-        if (ok && value >= min && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) {
-          code = value;
-          length = need;
-        }
-      }
+    char32_t code = 0;
+    std::size_t length = DecodeUtf8Sequence(data + i, text.size() - i, code);
+    if (length == 0) {
+      code = 0xFFFD;
+      length = 1;
     }
     if (code >= 0x10000) {
       out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
@@ -91,24 +76,6 @@ void AppendUtf16(std::u16string& out, std::string_view text) {
       out += static_cast<char16_t>(code);
     }
     i += length;
-  }
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
   }
 }
 

@@ -117,16 +117,7 @@ std::string UnescapeOoxmlText(std::string_view text) {
     if (text[i] == '_' && IsEscapeAt(text, i)) {
       unsigned code = 0;
       std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16);
-      if (code < 0x80) {
-        out += static_cast<char>(code);
-      } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-      } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-      }
+      AppendUtf8(out, code);
       i += 7;
     } else {
       out += text[i++];

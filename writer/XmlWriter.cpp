@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Error.h"
+#include "platform/Utf8.h"
 #include "writer/ValueText.h"
 
 namespace qb {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/Utf8.h"
 
 namespace qb {
@@ -78,6 +80,60 @@ TEST(Utf8, TrimRemovesBlanksAndControlCharacters) {
   EXPECT_EQ(TrimRight("  a b  "), "  a b");
   EXPECT_EQ(Trim(" \t "), "");
   EXPECT_EQ(Trim("\xC2\xA0x"), "\xC2\xA0x");  // non-ASCII bytes are not blanks
+}
+
+TEST(Utf8, DecodesOneSequenceAndRefusesMalformedOnes) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t length;  // 0: refused
+    char32_t codePoint;
+  } cases[] = {
+      {"ASCII", "A", 1, U'A'},
+      {"two bytes", "\xC3\xA9x", 2, U'\u00E9'},
+      {"three bytes", "\xE2\x82\xAC", 3, U'\u20AC'},
+      {"four bytes", "\xF0\x9F\x98\x80", 4, U'\U0001F600'},
+      {"highest code point", "\xF4\x8F\xBF\xBF", 4, U'\U0010FFFF'},
+      {"overlong two bytes", "\xC0\x80", 0, 0},
+      {"overlong three bytes", "\xE0\x80\x80", 0, 0},
+      {"overlong four bytes", "\xF0\x80\x80\x80", 0, 0},
+      {"surrogate", "\xED\xA0\x80", 0, 0},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", 0, 0},
+      {"cut short", "\xE2\x82", 0, 0},
+      {"no continuation byte", "\xC3(", 0, 0},
+      {"lone continuation byte", "\x80", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char32_t cp = 0xFFFFFFFF;
+    const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.data());
+    EXPECT_EQ(DecodeUtf8Sequence(data, c.bytes.size(), cp), c.length);
+    if (c.length) {
+      EXPECT_EQ(static_cast<std::uint32_t>(cp), static_cast<std::uint32_t>(c.codePoint));
+    }
+    EXPECT_EQ(IsValidUtf8(c.bytes), c.length != 0);
+  }
+  EXPECT_EQ(Utf8SequenceLength('a'), 1u);
+  EXPECT_EQ(Utf8SequenceLength(0xC3), 2u);
+  EXPECT_EQ(Utf8SequenceLength(0xE2), 3u);
+  EXPECT_EQ(Utf8SequenceLength(0xF0), 4u);
+  for (unsigned char lead : {0x80, 0xBF, 0xC0, 0xC1, 0xF5, 0xFF}) EXPECT_EQ(Utf8SequenceLength(lead), 0u) << int(lead);
+}
+
+TEST(Utf8, EncodesEveryCodePointItDecodes) {
+  const char32_t boundaries[] = {0, 0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFF, 0x10000, 0x10FFFF};
+  const std::size_t lengths[] = {1, 1, 2, 2, 3, 3, 3, 3, 4, 4};
+  for (std::size_t i = 0; i < std::size(boundaries); ++i) {
+    std::string text;
+    AppendUtf8(text, boundaries[i]);
+    EXPECT_EQ(text.size(), lengths[i]) << std::hex << static_cast<std::uint32_t>(boundaries[i]);
+    char32_t back = 0;
+    EXPECT_EQ(DecodeUtf8Sequence(reinterpret_cast<const unsigned char*>(text.data()), text.size(), back), lengths[i]);
+    EXPECT_EQ(static_cast<std::uint32_t>(back), static_cast<std::uint32_t>(boundaries[i]));
+  }
+  std::string euro;
+  AppendUtf8(euro, U'\u20AC');
+  EXPECT_EQ(euro, "\xE2\x82\xAC");
 }
 
 }  // namespace
