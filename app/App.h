@@ -85,7 +85,6 @@ public:
   ~TConvertApp() override;
   int Run() override;
 
-  // Slot 6 to 11.
   virtual void CreateDBObjectFactories() = 0;
   virtual void FreeDBObjectFactories() = 0;
   virtual std::unique_ptr<TConvertSessionObjectFactory> CreateSessionObjectFactory() = 0;
@@ -114,7 +113,6 @@ public:
   TDBLogonOption* GetSourceLogonOption() const override;
   TDBLogonOption* GetDestLogonOption() const override;
 
-  // Slot 12 to 14.
   virtual void GetSourceDBType();
   virtual void GetDestDBType();
   virtual bool IsSameDB() const { return false; }

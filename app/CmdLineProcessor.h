@@ -47,7 +47,6 @@ public:
   // Init, then Process inside an exception guard: true when everything asked
   // for ran without error.
   bool Execute(const std::vector<std::string>& arguments);
-  // Slot 0.
   virtual bool Process() { return false; }
 
   void SetSessionObjectFactory(TConvertSessionObjectFactory* factory) { sessionObjectFactory_ = factory; }

@@ -59,9 +59,7 @@ public:
   virtual std::string MetaName(const std::string& name) const;
   // Slot 3: the description of the connection (window caption).
   virtual std::string DescribeConnection() = 0;
-  // Slot 4.
   virtual std::vector<std::string> GetSchemas() = 0;
-  // Slot 5.
   virtual std::string GetDefaultSchema() = 0;
   // Slot 6: table names in catalogue order.
   virtual std::vector<std::string> GetTables(const std::string& schema) = 0;

@@ -40,7 +40,6 @@ public:
   // is written enciphered whatever SavePassword says. The file is made
   // private to the user (0600) when it is created or receives a password.
   virtual void SaveToIni(const std::string& fileName, const std::string& section);
-  // Slot 6.
   virtual std::string DisplayName() const = 0;
   // Slot 7: the values of command-line "name=value" parameters.
   virtual void LoadFromParams(const std::vector<std::string>& params) = 0;
@@ -123,7 +122,6 @@ public:
   virtual void WriteConnectionAndTunnel(TUniConnection& connection, TSSHConnection& tunnel);
   // Slot 15: connection options set once when the logon is created.
   virtual void InitConnection(TUniConnection& /*connection*/) {}
-  // Slot 16.
   virtual void AfterConnect(TUniConnection& /*connection*/) {}
   // Slot 17: "user@server:port:database" with the empty parts left out.
   virtual std::string ConnectionName(TUniConnection& connection) const;

@@ -33,7 +33,6 @@ public:
   bool Execute() override;
   // Stops after the current record; writes "Stopped"; no further item starts.
   void Stop() override;
-  // Slot 3.
   virtual void ConvertItems();
 
   void SetOutputer(TOutputer* outputer) override;

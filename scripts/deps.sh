@@ -8,8 +8,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   sqlite3
   libpcre2-dev libssl-dev
-  libzip-dev libminizip-dev zlib1g-dev libexpat1-dev
-  libssh-dev
+  libminizip-dev zlib1g-dev libexpat1-dev
   libgtest-dev libgmock-dev
   python3 python3-openpyxl python3-xlrd
   locales

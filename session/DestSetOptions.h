@@ -17,7 +17,6 @@ public:
 
   // Slot 5: configures the destination options for the item pair.
   virtual void ApplyItem(const TItemPair& pair) = 0;
-  // Slot 6.
   virtual std::string GetSetDescription() const = 0;
 
   const std::string& DestWord() const { return destWord_; }

@@ -20,7 +20,6 @@ public:
   }
   // Slot 5: configures the item's destination options for the pair.
   virtual void ApplyToItem(TDestOptions& destOptions, const TItemPair& pair) = 0;
-  // Slot 7.
   virtual std::string GetFolder() const = 0;
   // Slot 8: the item name with every "\" and "/" replaced by "_".
   virtual std::string GetItemFileName(const std::string& itemName) const;

@@ -25,7 +25,6 @@ struct TItemMapItem {
 // Neither set is owned.
 class TItemMapOptions : public TDataConvertModel {
 public:
-  // Slots 5 to 8.
   virtual void SetSourceSet(TSourceSetOptions* sourceSet) { sourceSet_ = sourceSet; }
   virtual void SetDestSet(TDestSetOptions* destSet) { destSet_ = destSet; }
   // The source set's count.

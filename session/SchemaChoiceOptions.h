@@ -33,7 +33,6 @@ public:
 // Base of the choice of items of a several-items source.
 class TSourceSetChoiceOptions : public TDataConvertModel {
 public:
-  // Slots 7 to 13.
   virtual std::string GetFirstItem() const = 0;
   virtual int GetChoiceCount() const = 0;
   // Points the source options at the item with this index.

@@ -54,7 +54,6 @@ public:
 // The controller of the item map.
 class TItemMapController : public TDataConvertController {
 public:
-  // Slots 7 to 9.
   virtual void SourceChanged() = 0;
   virtual void DestChanged() = 0;
   virtual void AfterExecute() = 0;
@@ -72,7 +71,6 @@ public:
 // options.
 class TFieldMapController : public TDataConvertController {
 public:
-  // Slots 7 to 12.
   // The date format proposed for a column.
   virtual std::string DetectDateFormat(const std::string& columnName, int columnPosition) = 0;
   virtual void RebuildRows() = 0;
@@ -87,7 +85,6 @@ public:
 // options.
 class TPreviewController : public TDataConvertController {
 public:
-  // Slots 7 to 9.
   // The current item's destination options (not owned), for the preview grid.
   virtual void SetDestOptions(TDestOptions& destOptions) = 0;
   virtual void SourceChanged() = 0;

@@ -25,7 +25,6 @@ namespace qb {
 // Abstract base of the session object factories.
 class TSessionObjectFactory : public TObject {
 public:
-  // Slots 0 to 3.
   virtual bool IsSessionFile(const std::string& fileName) const = 0;
   virtual std::unique_ptr<TTaskSession> LoadSession(const std::string& fileName) = 0;
   virtual std::unique_ptr<TSessionExecutor> NewExecutor(const std::string& fileName) = 0;
@@ -60,7 +59,6 @@ public:
   // Slot 8: the wizard page of a role ("Summary", "Convert" here); any other
   // combination raises "Error ItemType/DlgType: " + item + "/" + dialog.
   virtual std::unique_ptr<TWizardDlg> NewDialog(const std::string& itemWord, const std::string& dialogWord);
-  // Slots 9 to 18.
   virtual std::unique_ptr<TItemMapSourceColumnOptions> NewItemMapSourceColumnOptions(const std::string& sourceWord) = 0;
   virtual std::unique_ptr<TItemMapDestColumnOptions> NewItemMapDestColumnOptions(const std::string& destWord) = 0;
   virtual std::unique_ptr<TDataConvertController> NewItemMapSourceColumnController(const std::string& sourceWord) = 0;

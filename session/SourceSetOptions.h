@@ -15,7 +15,6 @@ class TSourceSetOptions : public TDataConvertModel {
 public:
   TSourceSetOptions(TConvertSessionObjectFactory& factory, std::string sourceWord);
 
-  // Slots 6 to 8.
   virtual void SelectItem(int index) = 0;
   virtual int GetItemCount() const = 0;
   virtual std::string GetSetDescription() const = 0;

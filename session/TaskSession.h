@@ -35,7 +35,6 @@ public:
   // list that cannot be written only logs a warning); derived sessions then
   // load their models.
   virtual void LoadFromFile(const std::string& fileName);
-  // Slots 2 to 6.
   virtual bool SameAs(const TTaskSession& other) const = 0;
   virtual void SaveModels(const std::string& fileName) = 0;
   virtual bool IsBlank() const = 0;

@@ -28,7 +28,6 @@ public:
 
   // Slot 19: rows per fetch (1 to 65535).
   virtual void SetFetchRows(int rows) = 0;
-  // Slot 20.
   virtual int GetFetchRows() const = 0;
 
 protected:
