@@ -24,6 +24,7 @@ TSqliteApi MakeSystemApi() {
   a.complete = &sqlite3_complete;
   a.changes = &sqlite3_changes;
   a.total_changes = &sqlite3_total_changes;
+  a.interrupt = &sqlite3_interrupt;
   a.column_count = &sqlite3_column_count;
   a.column_name = &sqlite3_column_name;
   a.column_decltype = &sqlite3_column_decltype;
@@ -107,6 +108,7 @@ TCipherLoad LoadCipher() {
   Resolve(handle, "sqlite3_complete", a.complete, missing);
   Resolve(handle, "sqlite3_changes", a.changes, missing);
   Resolve(handle, "sqlite3_total_changes", a.total_changes, missing);
+  Resolve(handle, "sqlite3_interrupt", a.interrupt, missing);
   Resolve(handle, "sqlite3_column_count", a.column_count, missing);
   Resolve(handle, "sqlite3_column_name", a.column_name, missing);
   Resolve(handle, "sqlite3_column_decltype", a.column_decltype, missing);

@@ -48,6 +48,9 @@ struct TSqliteApi {
   decltype(&sqlite3_complete) complete = nullptr;
   decltype(&sqlite3_changes) changes = nullptr;
   decltype(&sqlite3_total_changes) total_changes = nullptr;
+  // Safe to call from another thread while a statement runs on the
+  // connection: the running statement ends with SQLITE_INTERRUPT.
+  decltype(&sqlite3_interrupt) interrupt = nullptr;
   decltype(&sqlite3_column_count) column_count = nullptr;
   decltype(&sqlite3_column_name) column_name = nullptr;
   decltype(&sqlite3_column_decltype) column_decltype = nullptr;

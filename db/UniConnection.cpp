@@ -199,6 +199,10 @@ std::string TUniConnection::ServerVersion() const {
   return text;
 }
 
+void TUniConnection::Interrupt() const {
+  if (db_) api_->interrupt(db_);
+}
+
 void TUniConnection::ExecSQL(std::string_view sql) {
   if (!db_) throw Exception("The connection is not open");
   std::string_view rest = sql;
