@@ -629,25 +629,14 @@ struct TFirstPage {
   QStringList Titles;
   QStringList Types;
   TResultPage Page;
-  std::int64_t Count = -1;
 };
 
-void ReadFirstPage(TUniQuery& query, TFirstPage& first, const std::atomic<bool>& stopRequested) {
+void ReadFirstPage(TUniQuery& query, TFirstPage& first) {
   for (int i = 0; i < query.FieldCount(); ++i) {
     first.Titles << Q(query.FieldName(i));
     first.Types << Q(query.FieldDeclType(i));
   }
   ReadPage(query, TSqlResultModel::kPageRows, first.Page);
-  if (query.QueryRecCount()) {
-    try {
-      first.Count = query.RecordCount();
-    } catch (const Exception&) {
-      // A result that cannot be counted is shown without its count, unless
-      // the user stopped the count.
-      if (stopRequested) throw;
-      first.Count = -1;
-    }
-  }
 }
 
 }  // namespace
@@ -661,7 +650,7 @@ void TSqlForm::OpenQuery(const QString& text) {
   try {
     RunWork([this, &first] {
       query_->Open();
-      ReadFirstPage(*query_, first, stopRequested_);
+      ReadFirstPage(*query_, first);
     });
   } catch (const std::exception& error) {
     query_->Close();
@@ -672,7 +661,6 @@ void TSqlForm::OpenQuery(const QString& text) {
   }
   if (query_->RowsAffected() > 0) AddInfo(QString::number(query_->RowsAffected()) + " Affected");
   model_->SetResult(first.Titles, first.Types, std::move(first.Page));
-  if (first.Count >= 0) lblStatus_->setText(QString::number(first.Count) + " record(s)  ");
 }
 
 void TSqlForm::ExecuteScript(const QString& text) {
@@ -703,7 +691,7 @@ void TSqlForm::ExecuteScript(const QString& text) {
       script_->Execute();
       if (query_->Active() && query_->FieldCount() > 0) {
         opened = true;
-        ReadFirstPage(*query_, first, stopRequested_);
+        ReadFirstPage(*query_, first);
       }
     });
   } catch (const std::exception& error) {
@@ -727,7 +715,6 @@ void TSqlForm::ExecuteScript(const QString& text) {
   }
   if (opened) {
     model_->SetResult(first.Titles, first.Types, std::move(first.Page));
-    if (first.Count >= 0) lblStatus_->setText(QString::number(first.Count) + " record(s)  ");
   }
 }
 
@@ -748,7 +735,29 @@ void TSqlForm::ShowQueryResult() {
   SqlGrid_->resizeColumnsToContents();
   for (int c = 0; c < model_->columnCount(); ++c)
     if (SqlGrid_->columnWidth(c) > kMaxColumnWidth) SqlGrid_->setColumnWidth(c, kMaxColumnWidth);
-  lblStatus_->setText(lblStatus_->text() + ElapsedSeconds() + " second(s)");
+  // The first rows are in sight before the records are counted.
+  QString count;
+  if (query_->QueryRecCount() && query_->Active()) {
+    lblStatus_->setText("Counting records...");
+    std::int64_t records = -1;
+    try {
+      if (model_->Finished())
+        records = model_->rowCount();
+      else
+        RunWork([this, &records] { records = query_->RecordCount(); });
+    } catch (const std::exception& error) {
+      if (stopRequested_) {
+        // A stopped count stops the result too: the statement was told to
+        // end.
+        query_->Close();
+        model_->SetFinished();
+        count = QString::fromStdString(error.what()) + "  ";
+      }
+      // A result that cannot be counted is shown without its count.
+    }
+    if (records >= 0) count = QString::number(records) + " record(s)  ";
+  }
+  lblStatus_->setText(count + ElapsedSeconds() + " second(s)");
 }
 
 void TSqlForm::CloseResult() {

@@ -378,6 +378,22 @@ TEST_F(SqlFormPagingTest, AStoppedQueryLeavesTheConnectionUsable) {
   EXPECT_EQ(form_.ResultModel().CellText(0, 0), "10");
 }
 
+TEST_F(SqlFormPagingTest, StoppingTheRecordCountKeepsTheFirstRows) {
+  form_.show();
+  // The first rows come at once; counting them all would take years.
+  form_.SetSqlText("select a.id, b.id from big a, big b");
+  QTimer::singleShot(300, &form_, [this] { form_.Stop(); });
+  form_.Run();
+  ASSERT_TRUE(form_.GridShown()) << form_.InfoText().toStdString();
+  EXPECT_EQ(form_.ResultModel().rowCount(), TSqlResultModel::kPageRows);
+  EXPECT_FALSE(form_.ResultModel().canFetchMore());
+  EXPECT_TRUE(form_.StatusText().startsWith("interrupted  ")) << form_.StatusText().toStdString();
+  form_.SetSqlText("select count(*) from big where id > 999990");
+  form_.Run();
+  ASSERT_TRUE(form_.GridShown()) << form_.InfoText().toStdString();
+  EXPECT_EQ(form_.ResultModel().CellText(0, 0), "10");
+}
+
 TEST_F(SqlFormPagingTest, EscapeStopsAStatementThatChangesRows) {
   form_.show();
   form_.SetSqlText(
