@@ -116,6 +116,16 @@ keys Escape
 main_keys Down Right Down Down Down ctrl+n
 shot main_window "$main"
 
+# The SQL window of that tab with a query and its rows; a statement with
+# its affected rows and an error in red.
+xdotool type --delay 5 "select o.id, c.first_name, c.last_name, o.order_date, o.shipped, o.note from orders o join customers c on c.id = o.customer_id order by o.id"
+keys F8
+shot sql_query "$main"
+keys ctrl+a
+xdotool type --delay 5 "update products set price = price where price > 0; update nosuch set x = 1;"
+keys F8
+shot sql_messages "$main"
+
 # Database > Database Information (the last item of the menu).
 main_keys alt+d Up Return
 id=$(window '^Database Information$')
