@@ -52,6 +52,10 @@ void TSqliteDBLogonOption::LoadFromParams(const std::vector<std::string>& params
   UseUnicode = useUnicode.empty() ? "False" : AsciiLower(useUnicode);
 }
 
+std::vector<std::string> TSqliteDBLogonOption::ParamNames() const {
+  return {"sqlite_database", "database", "sqlite_password", "password", "sqlite_unicode"};
+}
+
 std::string TSqliteDBLogonOption::ToParams() const {
   return " sqlite_database=\"" + Database + "\" sqlite_password=\"" + Password + "\" sqlite_unicode=\"" + UseUnicode +
          "\"";

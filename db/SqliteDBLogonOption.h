@@ -22,6 +22,9 @@ public:
   // "sqlite_database" (else "database"), "sqlite_password" (else "password"),
   // "sqlite_unicode" lower-cased (else "False").
   void LoadFromParams(const std::vector<std::string>& params) override;
+  // "sqlite_database", "database", "sqlite_password", "password",
+  // "sqlite_unicode".
+  std::vector<std::string> ParamNames() const override;
   // ' sqlite_database="..." sqlite_password="..." sqlite_unicode="..."'.
   std::string ToParams() const override;
   void ReadConnection(TUniConnection& connection) override;
