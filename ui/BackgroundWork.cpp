@@ -2,11 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QTimer>
-#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -15,7 +15,23 @@
 
 namespace qb {
 
+namespace {
+
+bool& WorkRunning() {
+  static bool running = false;
+  return running;
+}
+
+}  // namespace
+
 void RunInBackground(const std::function<void()>& work) {
+  // Queued requests of other windows (the next rows of a result) wait.
+  const bool wasRunning = WorkRunning();
+  WorkRunning() = true;
+  struct TRunningEnd {
+    bool was;
+    ~TRunningEnd() { WorkRunning() = was; }
+  } runningEnd{wasRunning};
   std::exception_ptr error;
   std::unique_ptr<QThread> thread(QThread::create([&work, &error] {
     try {
@@ -35,11 +51,6 @@ void RunInBackground(const std::function<void()>& work) {
 }
 
 namespace {
-
-bool& WorkRunning() {
-  static bool running = false;
-  return running;
-}
 
 // Drops user input while connection work runs, except for the stop button;
 // Escape asks to stop.

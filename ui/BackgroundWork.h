@@ -24,7 +24,8 @@ void RunInBackground(const std::function<void()>& work);
 // started still reaches it.
 //
 // Only one such work runs at a time (the connection serves one thread):
-// while one runs, ConnectionWorkRunning() is true and a second call raises.
+// while one runs (or a RunInBackground), ConnectionWorkRunning() is true and
+// a second call raises.
 void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop, QWidget* stopButton);
 bool ConnectionWorkRunning();
 
