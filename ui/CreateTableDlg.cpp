@@ -60,6 +60,8 @@ public:
       box->setCurrentIndex(at);
     else if (editable_)
       box->setEditText(text);
+    // Typing replaces the value.
+    if (box->lineEdit()) box->lineEdit()->selectAll();
   }
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
     model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
@@ -194,25 +196,29 @@ void TCreateTableDlg::CreateControls() {
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::AllEditTriggers);
     g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 10);
-    g->horizontalHeader()->setStretchLastSection(true);
+    g->horizontalHeader()->setStretchLastSection(false);
     return g;
   };
 
   tsColumns_ = new QWidget(pcTable_);
   tsColumns_->setObjectName("tsColumns");
   btnInsertColumn_ = toolButton(tsColumns_, "btnInsertColumn", "Insert Column",
-                                s->standardIcon(QStyle::SP_FileDialogNewFolder), QKeySequence("Ctrl+Ins"));
+                                s->standardIcon(QStyle::SP_FileDialogNewFolder), QKeySequence("Alt+Ins"));
   btnDeleteColumn_ = toolButton(tsColumns_, "btnDeleteColumn", "Delete Column",
-                                s->standardIcon(QStyle::SP_DialogDiscardButton), QKeySequence("Ctrl+Del"));
+                                s->standardIcon(QStyle::SP_DialogDiscardButton), QKeySequence("Alt+Del"));
   connect(btnInsertColumn_, &QToolButton::clicked, this, [this] { btnInsertColumnClick(); });
   connect(btnDeleteColumn_, &QToolButton::clicked, this, [this] { btnDeleteColumnClick(); });
   grdColumns_ = grid(tsColumns_, "grdColumns", "Columns",
                      {"Field Name", "Data Type", "Default ", "Not Null", "Primary Key", "Auto Increament"});
   auto* typeDelegate = new TComboDelegate(grdColumns_, true);
   grdColumns_->setItemDelegateForColumn(clmDataType, typeDelegate);
-  grdColumns_->setColumnWidth(clmFieldName, 160);
-  grdColumns_->setColumnWidth(clmDataType, 130);
-  grdColumns_->setColumnWidth(clmDefaultValue, 90);
+  // The name takes the room the others leave; the boxes are as wide as
+  // their titles.
+  QHeaderView* columnsHeader = grdColumns_->horizontalHeader();
+  columnsHeader->setSectionResizeMode(clmFieldName, QHeaderView::Stretch);
+  grdColumns_->setColumnWidth(clmDataType, grdColumns_->fontMetrics().horizontalAdvance("NVARCHAR(255)") + 40);
+  grdColumns_->setColumnWidth(clmDefaultValue, grdColumns_->fontMetrics().horizontalAdvance("Default") + 40);
+  for (int c : {clmNotNull, clmPK, clmAutoInc}) columnsHeader->setSectionResizeMode(c, QHeaderView::ResizeToContents);
   connect(grdColumns_, &QTableWidget::cellChanged, this, &TCreateTableDlg::ColumnsCellChanged);
   auto* columnButtons = new QHBoxLayout;
   columnButtons->addWidget(btnInsertColumn_);
@@ -227,17 +233,19 @@ void TCreateTableDlg::CreateControls() {
   tsIndexes_ = new QWidget(pcTable_);
   tsIndexes_->setObjectName("tsIndexes");
   btnInsertIndex_ = toolButton(tsIndexes_, "btnInsertIndex", "Insert Index",
-                               s->standardIcon(QStyle::SP_FileDialogNewFolder), QKeySequence("Ctrl+Ins"));
+                               s->standardIcon(QStyle::SP_FileDialogNewFolder), QKeySequence("Alt+Ins"));
   btnDeleteIndex_ = toolButton(tsIndexes_, "btnDeleteIndex", "Delete Index",
-                               s->standardIcon(QStyle::SP_DialogDiscardButton), QKeySequence("Ctrl+Del"));
+                               s->standardIcon(QStyle::SP_DialogDiscardButton), QKeySequence("Alt+Del"));
   connect(btnInsertIndex_, &QToolButton::clicked, this, [this] { btnInsertIndexClick(); });
   connect(btnDeleteIndex_, &QToolButton::clicked, this, [this] { btnDeleteIndexClick(); });
   grdIndexes_ = grid(tsIndexes_, "grdIndexes", "Indexes", {"Index Name", "Columns", "Index Type"});
   auto* indexTypeDelegate = new TComboDelegate(grdIndexes_, false);
   indexTypeDelegate->SetItems(kIndexTypes);
   grdIndexes_->setItemDelegateForColumn(clmIndexType, indexTypeDelegate);
-  grdIndexes_->setColumnWidth(clmIndexName, 160);
-  grdIndexes_->setColumnWidth(clmColumns, 240);
+  QHeaderView* indexesHeader = grdIndexes_->horizontalHeader();
+  grdIndexes_->setColumnWidth(clmIndexName, 200);
+  indexesHeader->setSectionResizeMode(clmColumns, QHeaderView::Stretch);
+  grdIndexes_->setColumnWidth(clmIndexType, grdIndexes_->fontMetrics().horizontalAdvance("NON_UNIQUE") + 50);
   auto* indexButtons = new QHBoxLayout;
   indexButtons->addWidget(btnInsertIndex_);
   indexButtons->addWidget(btnDeleteIndex_);
@@ -292,14 +300,14 @@ void TCreateTableDlg::CreateControls() {
   addAction(pmiViewSQL_);
   addAction(pmiViewForm_);
   btnChangeView_->setMenu(pmChangeView_);
-  connect(pmiViewSQL_, &QAction::triggered, this, [this] { RunGuarded([this] { pmiViewSQLClick(); }); });
+  connect(pmiViewSQL_, &QAction::triggered, this, [this] { ViewSqlGuarded(); });
   connect(pmiViewForm_, &QAction::triggered, this, [this] { pmiViewFormClick(); });
   // The button itself switches to the other view.
   connect(btnChangeView_, &QToolButton::clicked, this, [this] {
     if (SqlShown())
       pmiViewFormClick();
     else
-      RunGuarded([this] { pmiViewSQLClick(); });
+      ViewSqlGuarded();
   });
 
   OKBtn_ = new QPushButton("OK", this);
@@ -596,6 +604,17 @@ void TCreateTableDlg::pmiViewSQLClick() {
     throw;
   }
   creator_->SetTableInfo(nullptr);
+}
+
+void TCreateTableDlg::ViewSqlGuarded() {
+  try {
+    pmiViewSQLClick();
+  } catch (const std::exception& error) {
+    // A value that makes no statement (a type that is none) is the user's
+    // to correct in the form.
+    pmiViewFormClick();
+    ShowMessage(this, QString::fromStdString(error.what()), TMessageKind::mkWarning);
+  }
 }
 
 void TCreateTableDlg::pmiViewFormClick() {

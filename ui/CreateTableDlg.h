@@ -107,6 +107,8 @@ public:
 
 private:
   void CreateControls();
+  // "View SQL" with a refusal shown as a message.
+  void ViewSqlGuarded();
   void InsertRow(QTableWidget* grid);
   void DeleteRow(QTableWidget* grid, const QString& message);
   void SetCheck(int row, int column, bool checked);
