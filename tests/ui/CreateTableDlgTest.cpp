@@ -398,6 +398,24 @@ TEST_F(CreateTableDlgTest, ATableMadeInTheDialogIsCreatedAsThePreviewShowed) {
   EXPECT_EQ(tables, QStringList({"customers", "people"}));
 }
 
+TEST_F(CreateTableDlgTest, ViewSqlOfATypeThatIsNoneSaysSoAndStaysOnTheForm) {
+  TPrompts prompts;
+  test::TErrorCapture errors;
+  dialog_.findChild<QLineEdit*>("edtTableName")->setText("t");
+  AddColumn(dialog_, "a", "INT); drop table customers; --");
+  dialog_.findChild<QToolButton*>("btnChangeView")->click();
+  EXPECT_FALSE(dialog_.SqlShown());
+  EXPECT_TRUE(errors.Messages.empty());
+  EXPECT_EQ(prompts.LastMessage(), "Data Type \"INT); drop table customers; --\" is not a column type, column a.");
+  // Corrected, the statements show.
+  dialog_.ColumnsGrid()->item(0, C::clmDataType)->setText("INT");
+  dialog_.findChild<QToolButton*>("btnChangeView")->click();
+  EXPECT_TRUE(dialog_.SqlShown());
+  EXPECT_EQ(dialog_.SqlShownText().toStdString(), "create table [t] (\n[a] INT\n)\n");
+  dialog_.findChild<QToolButton*>("btnChangeView")->click();
+  EXPECT_FALSE(dialog_.SqlShown());
+}
+
 TEST_F(CreateTableDlgTest, AFailingCreationKeepsTheDialogOpenWithItsContents) {
   test::TErrorCapture errors;
   dialog_.findChild<QLineEdit*>("edtTableName")->setText("customers");
