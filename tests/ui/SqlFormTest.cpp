@@ -250,6 +250,31 @@ TEST_F(SqlFormTest, ACancelledParameterIsEmpty) {
   EXPECT_EQ(prompts.Seen[0].Text, "Enter value for \"y\"");
 }
 
+TEST_F(SqlFormTest, LongTextsAndBytesOpenInTheTextViewer) {
+  test::MakePlainDb(db_, "create table notes(body text, tag varchar(10), data blob);"
+                         "insert into notes values ('line one\nline two', 'short', x'00FF10');");
+  form_.SetSqlText("select body, tag, data from notes");
+  form_.Run();
+  ASSERT_TRUE(form_.GridShown()) << form_.InfoText().toStdString();
+  // Bytes show as hexadecimal digits.
+  EXPECT_EQ(form_.ResultModel().CellText(0, 2), "00FF10");
+  QStringList shown;
+  auto watch = test::WhenDialogShown("TextViewForm", [&](QWidget* viewer) {
+    EXPECT_EQ(viewer->windowTitle(), "Text");
+    shown << static_cast<TTextViewForm*>(viewer)->Text();
+    static_cast<QDialog*>(viewer)->accept();
+  });
+  form_.ShowCellValue(0, 0);
+  watch = test::WhenDialogShown("TextViewForm", [&](QWidget* viewer) {
+    shown << static_cast<TTextViewForm*>(viewer)->Text();
+    static_cast<QDialog*>(viewer)->accept();
+  });
+  form_.ShowCellValue(0, 2);
+  // A short text column opens nothing.
+  form_.ShowCellValue(0, 1);
+  EXPECT_EQ(shown, QStringList({"line one\nline two", "00FF10"}));
+}
+
 // ---------------------------------------------------------------- copying
 
 TEST_F(SqlFormTest, CopyingTheSelectionGivesTabSeparatedText) {
