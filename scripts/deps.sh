@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlcipher0 sqlcipher
   libpcre2-dev libssl-dev
   libzip-dev libminizip-dev zlib1g-dev libexpat1-dev
-  libssh-dev
+  libssh-dev openssh-server
   libgtest-dev libgmock-dev
   python3 python3-openpyxl python3-xlrd
   locales
