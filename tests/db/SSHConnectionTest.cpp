@@ -104,6 +104,8 @@ TEST_F(SSHTunnel, PublicKeyTunnelCarriesDataBothWaysUntilClosed) {
   TQuestionGuard question(Answer(true));
   TSSHConnection tunnel;
   Configure(tunnel);
+  // A port of its own: the default may be in use by a tunnel of another test.
+  tunnel.SetLocalPort(test::FindFreePortRun(kSSHLocalPortsTried));
   tunnel.Open();
   ASSERT_TRUE(tunnel.IsOpen());
 
@@ -125,9 +127,10 @@ TEST_F(SSHTunnel, PublicKeyTunnelCarriesDataBothWaysUntilClosed) {
   const int port = tunnel.LocalPort();
   tunnel.Close();
   EXPECT_FALSE(tunnel.IsOpen());
-  // The local port is given up: it can be bound again.
-  test::TPortHolder again(port);
-  EXPECT_TRUE(again.Ok());
+  // Nothing listens on the local port any more.
+  const int fd = test::ConnectTo(port);
+  EXPECT_LT(fd, 0);
+  if (fd >= 0) ::close(fd);
 }
 
 TEST_F(SSHTunnel, CloseEndsConnectionsStillOpen) {
