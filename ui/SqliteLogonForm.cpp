@@ -13,12 +13,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/App.h"
+#include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
+#include "db/SSHConnection.h"
 #include "db/SqliteDBLogonOption.h"
 #include "db/UniConnection.h"
 #include "platform/Utf8.h"
@@ -85,6 +89,38 @@ TSqliteLogonDialog::TSqliteLogonDialog(QWidget* parent) : QDialog(parent) {
   chkUseUnicode->setObjectName("chkUseUnicode");
   chkUseUnicode->setChecked(true);
 
+  chkUseSSH = new QCheckBox("Use SSH &Tunnel", this);
+  chkUseSSH->setObjectName("chkUseSSH");
+  pnlSSH = new QWidget(this);
+  pnlSSH->setObjectName("pnlSSH");
+  lblSSHHost = new QLabel("SSH H&ost", pnlSSH);
+  lblSSHHost->setObjectName("lblSSHHost");
+  edtSSHHost = new QLineEdit(pnlSSH);
+  edtSSHHost->setObjectName("edtSSHHost");
+  lblSSHHost->setBuddy(edtSSHHost);
+  lblSSHPort = new QLabel("SSH Po&rt", pnlSSH);
+  lblSSHPort->setObjectName("lblSSHPort");
+  edtSSHPort = new QSpinBox(pnlSSH);
+  edtSSHPort->setObjectName("edtSSHPort");
+  edtSSHPort->setRange(1, 65535);
+  edtSSHPort->setValue(22);
+  lblSSHPort->setBuddy(edtSSHPort);
+  lblSSHUserName = new QLabel("SSH User &Name", pnlSSH);
+  lblSSHUserName->setObjectName("lblSSHUserName");
+  edtSSHUserName = new QLineEdit(pnlSSH);
+  edtSSHUserName->setObjectName("edtSSHUserName");
+  lblSSHUserName->setBuddy(edtSSHUserName);
+  lblSSHPassword = new QLabel("SSH Pass&word", pnlSSH);
+  lblSSHPassword->setObjectName("lblSSHPassword");
+  edtSSHPassword = new QLineEdit(pnlSSH);
+  edtSSHPassword->setObjectName("edtSSHPassword");
+  edtSSHPassword->setEchoMode(QLineEdit::Password);
+  edtSSHPassword->setToolTip("Empty: log on with your SSH keys");
+  lblSSHPassword->setBuddy(edtSSHPassword);
+  chkSSHSavePassword = new QCheckBox("Sa&ve SSH Password", pnlSSH);
+  chkSSHSavePassword->setObjectName("chkSSHSavePassword");
+  pnlSSH->setVisible(false);
+
   lblConnect = new QLabel("Not Connected", this);
   lblConnect->setObjectName("lblConnect");
   lblConnect->setAccessibleName("Connection status");
@@ -121,7 +157,23 @@ TSqliteLogonDialog::TSqliteLogonDialog(QWidget* parent) : QDialog(parent) {
   checks->addWidget(chkUseUnicode);
   checks->addStretch(1);
   fields->addLayout(checks, 3, 1);
+  fields->addWidget(chkUseSSH, 4, 1);
   fields->setColumnStretch(1, 1);
+
+  auto* ssh = new QGridLayout(pnlSSH);
+  ssh->setContentsMargins(0, 0, 0, 0);
+  ssh->addWidget(lblSSHHost, 0, 0);
+  auto* hostRow = new QHBoxLayout;
+  hostRow->addWidget(edtSSHHost, 1);
+  hostRow->addWidget(lblSSHPort);
+  hostRow->addWidget(edtSSHPort);
+  ssh->addLayout(hostRow, 0, 1);
+  ssh->addWidget(lblSSHUserName, 1, 0);
+  ssh->addWidget(edtSSHUserName, 1, 1);
+  ssh->addWidget(lblSSHPassword, 2, 0);
+  ssh->addWidget(edtSSHPassword, 2, 1);
+  ssh->addWidget(chkSSHSavePassword, 3, 1);
+  ssh->setColumnStretch(1, 1);
 
   auto* status = new QHBoxLayout;
   status->addWidget(lblConnect);
@@ -135,6 +187,7 @@ TSqliteLogonDialog::TSqliteLogonDialog(QWidget* parent) : QDialog(parent) {
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
+  layout->addWidget(pnlSSH);
   layout->addStretch(1);
   layout->addLayout(status);
   layout->addLayout(buttons);
@@ -145,10 +198,23 @@ TSqliteLogonDialog::TSqliteLogonDialog(QWidget* parent) : QDialog(parent) {
   setTabOrder(btnNew, edtPassword);
   setTabOrder(edtPassword, chkSavePassword);
   setTabOrder(chkSavePassword, chkUseUnicode);
-  setTabOrder(chkUseUnicode, btnConnect);
+  setTabOrder(chkUseUnicode, chkUseSSH);
+  setTabOrder(chkUseSSH, edtSSHHost);
+  setTabOrder(edtSSHHost, edtSSHPort);
+  setTabOrder(edtSSHPort, edtSSHUserName);
+  setTabOrder(edtSSHUserName, edtSSHPassword);
+  setTabOrder(edtSSHPassword, chkSSHSavePassword);
+  setTabOrder(chkSSHSavePassword, btnConnect);
   setTabOrder(btnConnect, btnHelp);
 
-  resize(394, 193);
+  // The tunnel's fields take room only while they are wanted.
+  connect(chkUseSSH, &QCheckBox::toggled, this, [this](bool on) {
+    pnlSSH->setVisible(on);
+    this->layout()->activate();
+    resize(width(), std::max(kStartHeight, sizeHint().height()));
+  });
+
+  resize(kStartWidth, kStartHeight);
 }
 
 void TSqliteLogonDialog::reject() {
@@ -234,6 +300,14 @@ void TSqliteLogonForm::ShowOption(TDBLogonOption& option) {
   d->chkUseUnicode->setChecked(UseUnicodeToBool(sqlite.UseUnicode));
   d->edtPassword->setText(Q(sqlite.Password));
   d->chkSavePassword->setChecked(sqlite.SavePassword);
+  // The tick shows or hides the tunnel's fields: its signal stays on.
+  const TSSHConnectionOption& ssh = sqlite.SSHOptions;
+  d->edtSSHHost->setText(Q(ssh.SSHHost));
+  d->edtSSHPort->setValue(ssh.SSHPort > 0 && ssh.SSHPort <= 65535 ? ssh.SSHPort : 22);
+  d->edtSSHUserName->setText(Q(ssh.SSHUserName));
+  d->edtSSHPassword->setText(Q(ssh.SSHPassword));
+  d->chkSSHSavePassword->setChecked(ssh.SSHSavePassword);
+  d->chkUseSSH->setChecked(sqlite.UseSSH);
 }
 
 void TSqliteLogonForm::ReadOption(TDBLogonOption& option) {
@@ -243,6 +317,14 @@ void TSqliteLogonForm::ReadOption(TDBLogonOption& option) {
   sqlite.Password = std::string(Trim(S(d->edtPassword->text())));
   sqlite.SavePassword = d->chkSavePassword->isChecked();
   sqlite.UseUnicode = d->chkUseUnicode->isChecked() ? "True" : "False";
+  sqlite.UseSSH = d->chkUseSSH->isChecked();
+  TSSHConnectionOption& ssh = sqlite.SSHOptions;
+  ssh.SSHHost = std::string(Trim(S(d->edtSSHHost->text())));
+  ssh.SSHPort = d->edtSSHPort->value();
+  ssh.SSHUserName = std::string(Trim(S(d->edtSSHUserName->text())));
+  // Blanks may belong to an SSH password: taken as typed.
+  ssh.SSHPassword = S(d->edtSSHPassword->text());
+  ssh.SSHSavePassword = d->chkSSHSavePassword->isChecked();
 }
 
 bool TSqliteLogonForm::CheckInput() {
@@ -264,8 +346,12 @@ void TSqliteLogonForm::BeforeConnect() {
 void TSqliteLogonForm::DoConnect() {
   if (!Connection()) throw Exception(ClassName() + ": no connection to open");
   TUniConnection& connection = *Connection();
+  TSSHConnection* tunnel = DBLogonOption() && DBLogonOption()->UseSSH ? SSHConnection() : nullptr;
   const std::string password = S(Dialog()->edtPassword->text());
-  RunInBackground([&connection, &password] { ConnectWithPassword(connection, password); });
+  RunInBackground([&connection, &password, tunnel] {
+    if (tunnel) OpenTunnelFor(connection, *tunnel);
+    ConnectWithPassword(connection, password);
+  });
 }
 
 std::string TSqliteLogonForm::ErrorSuffix() { return "  Sqlite file: " + S(Dialog()->edtSqliteFile->text()); }
@@ -380,7 +466,8 @@ void TSqliteLogonForm::SetBusy(bool busy) {
   for (QWidget* control : {static_cast<QWidget*>(d->cbbRecentDatabases), static_cast<QWidget*>(d->edtSqliteFile),
                            static_cast<QWidget*>(d->btnBrowse), static_cast<QWidget*>(d->btnNew),
                            static_cast<QWidget*>(d->edtPassword), static_cast<QWidget*>(d->chkSavePassword),
-                           static_cast<QWidget*>(d->chkUseUnicode), static_cast<QWidget*>(d->btnConnect),
+                           static_cast<QWidget*>(d->chkUseUnicode), static_cast<QWidget*>(d->chkUseSSH),
+                           static_cast<QWidget*>(d->pnlSSH), static_cast<QWidget*>(d->btnConnect),
                            static_cast<QWidget*>(d->btnHelp)})
     control->setEnabled(!busy);
   d->prbConnecting->setVisible(busy);
