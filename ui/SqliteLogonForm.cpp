@@ -91,35 +91,32 @@ TSqliteLogonDialog::TSqliteLogonDialog(QWidget* parent) : QDialog(parent) {
 
   chkUseSSH = new QCheckBox("Use SSH &Tunnel", this);
   chkUseSSH->setObjectName("chkUseSSH");
-  pnlSSH = new QWidget(this);
-  pnlSSH->setObjectName("pnlSSH");
-  lblSSHHost = new QLabel("SSH H&ost", pnlSSH);
+  lblSSHHost = new QLabel("SSH H&ost", this);
   lblSSHHost->setObjectName("lblSSHHost");
-  edtSSHHost = new QLineEdit(pnlSSH);
+  edtSSHHost = new QLineEdit(this);
   edtSSHHost->setObjectName("edtSSHHost");
   lblSSHHost->setBuddy(edtSSHHost);
-  lblSSHPort = new QLabel("SSH Po&rt", pnlSSH);
+  lblSSHPort = new QLabel("SSH Po&rt", this);
   lblSSHPort->setObjectName("lblSSHPort");
-  edtSSHPort = new QSpinBox(pnlSSH);
+  edtSSHPort = new QSpinBox(this);
   edtSSHPort->setObjectName("edtSSHPort");
   edtSSHPort->setRange(1, 65535);
   edtSSHPort->setValue(22);
   lblSSHPort->setBuddy(edtSSHPort);
-  lblSSHUserName = new QLabel("SSH User &Name", pnlSSH);
+  lblSSHUserName = new QLabel("SSH User &Name", this);
   lblSSHUserName->setObjectName("lblSSHUserName");
-  edtSSHUserName = new QLineEdit(pnlSSH);
+  edtSSHUserName = new QLineEdit(this);
   edtSSHUserName->setObjectName("edtSSHUserName");
   lblSSHUserName->setBuddy(edtSSHUserName);
-  lblSSHPassword = new QLabel("SSH Pass&word", pnlSSH);
+  lblSSHPassword = new QLabel("SSH Pass&word", this);
   lblSSHPassword->setObjectName("lblSSHPassword");
-  edtSSHPassword = new QLineEdit(pnlSSH);
+  edtSSHPassword = new QLineEdit(this);
   edtSSHPassword->setObjectName("edtSSHPassword");
   edtSSHPassword->setEchoMode(QLineEdit::Password);
   edtSSHPassword->setToolTip("Empty: log on with your SSH keys");
   lblSSHPassword->setBuddy(edtSSHPassword);
-  chkSSHSavePassword = new QCheckBox("Sa&ve SSH Password", pnlSSH);
+  chkSSHSavePassword = new QCheckBox("Sa&ve SSH Password", this);
   chkSSHSavePassword->setObjectName("chkSSHSavePassword");
-  pnlSSH->setVisible(false);
 
   lblConnect = new QLabel("Not Connected", this);
   lblConnect->setObjectName("lblConnect");
@@ -158,22 +155,18 @@ TSqliteLogonDialog::TSqliteLogonDialog(QWidget* parent) : QDialog(parent) {
   checks->addStretch(1);
   fields->addLayout(checks, 3, 1);
   fields->addWidget(chkUseSSH, 4, 1);
-  fields->setColumnStretch(1, 1);
-
-  auto* ssh = new QGridLayout(pnlSSH);
-  ssh->setContentsMargins(0, 0, 0, 0);
-  ssh->addWidget(lblSSHHost, 0, 0);
+  fields->addWidget(lblSSHHost, 5, 0);
   auto* hostRow = new QHBoxLayout;
   hostRow->addWidget(edtSSHHost, 1);
   hostRow->addWidget(lblSSHPort);
   hostRow->addWidget(edtSSHPort);
-  ssh->addLayout(hostRow, 0, 1);
-  ssh->addWidget(lblSSHUserName, 1, 0);
-  ssh->addWidget(edtSSHUserName, 1, 1);
-  ssh->addWidget(lblSSHPassword, 2, 0);
-  ssh->addWidget(edtSSHPassword, 2, 1);
-  ssh->addWidget(chkSSHSavePassword, 3, 1);
-  ssh->setColumnStretch(1, 1);
+  fields->addLayout(hostRow, 5, 1);
+  fields->addWidget(lblSSHUserName, 6, 0);
+  fields->addWidget(edtSSHUserName, 6, 1);
+  fields->addWidget(lblSSHPassword, 7, 0);
+  fields->addWidget(edtSSHPassword, 7, 1);
+  fields->addWidget(chkSSHSavePassword, 8, 1);
+  fields->setColumnStretch(1, 1);
 
   auto* status = new QHBoxLayout;
   status->addWidget(lblConnect);
@@ -187,7 +180,6 @@ TSqliteLogonDialog::TSqliteLogonDialog(QWidget* parent) : QDialog(parent) {
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
-  layout->addWidget(pnlSSH);
   layout->addStretch(1);
   layout->addLayout(status);
   layout->addLayout(buttons);
@@ -208,13 +200,23 @@ TSqliteLogonDialog::TSqliteLogonDialog(QWidget* parent) : QDialog(parent) {
   setTabOrder(btnConnect, btnHelp);
 
   // The tunnel's fields take room only while they are wanted.
+  ShowSSHFields(false);
   connect(chkUseSSH, &QCheckBox::toggled, this, [this](bool on) {
-    pnlSSH->setVisible(on);
+    ShowSSHFields(on);
     this->layout()->activate();
     resize(width(), std::max(kStartHeight, sizeHint().height()));
   });
 
   resize(kStartWidth, kStartHeight);
+}
+
+std::vector<QWidget*> TSqliteLogonDialog::SSHFields() const {
+  return {lblSSHHost,     edtSSHHost,     lblSSHPort,     edtSSHPort,        lblSSHUserName,
+          edtSSHUserName, lblSSHPassword, edtSSHPassword, chkSSHSavePassword};
+}
+
+void TSqliteLogonDialog::ShowSSHFields(bool show) {
+  for (QWidget* field : SSHFields()) field->setVisible(show);
 }
 
 void TSqliteLogonDialog::reject() {
@@ -467,9 +469,9 @@ void TSqliteLogonForm::SetBusy(bool busy) {
                            static_cast<QWidget*>(d->btnBrowse), static_cast<QWidget*>(d->btnNew),
                            static_cast<QWidget*>(d->edtPassword), static_cast<QWidget*>(d->chkSavePassword),
                            static_cast<QWidget*>(d->chkUseUnicode), static_cast<QWidget*>(d->chkUseSSH),
-                           static_cast<QWidget*>(d->pnlSSH), static_cast<QWidget*>(d->btnConnect),
-                           static_cast<QWidget*>(d->btnHelp)})
+                           static_cast<QWidget*>(d->btnConnect), static_cast<QWidget*>(d->btnHelp)})
     control->setEnabled(!busy);
+  for (QWidget* field : d->SSHFields()) field->setEnabled(!busy);
   d->prbConnecting->setVisible(busy);
   if (busy)
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <string>
+#include <vector>
 
 #include "db/DBLogonForm.h"
 
@@ -45,7 +46,6 @@ public:
   QCheckBox* chkUseUnicode;
   // The SSH tunnel; its fields show while "Use SSH Tunnel" is ticked.
   QCheckBox* chkUseSSH;
-  QWidget* pnlSSH;
   QLabel* lblSSHHost;
   QLineEdit* edtSSHHost;
   QLabel* lblSSHPort;
@@ -61,6 +61,10 @@ public:
   QProgressBar* prbConnecting;
 
   bool Busy = false;
+
+  // The tunnel's labels and fields.
+  std::vector<QWidget*> SSHFields() const;
+  void ShowSSHFields(bool show);
 
   void reject() override;
 

@@ -338,11 +338,17 @@ TEST_F(LogonFormTest, TunnelFieldsShowWhileTickedWithCaptionsAndBuddies) {
   EXPECT_EQ(d->edtSSHPassword->echoMode(), QLineEdit::Password);
   EXPECT_EQ(d->edtSSHPort->value(), 22);
   EXPECT_FALSE(d->chkUseSSH->isChecked());
-  EXPECT_TRUE(d->pnlSSH->isHidden());
+  auto shown = [d] {
+    int count = 0;
+    for (QWidget* field : d->SSHFields()) count += field->isHidden() ? 0 : 1;
+    return count;
+  };
+  EXPECT_EQ(d->SSHFields().size(), 9u);
+  EXPECT_EQ(shown(), 0);
   d->chkUseSSH->setChecked(true);
-  EXPECT_FALSE(d->pnlSSH->isHidden());
+  EXPECT_EQ(shown(), 9);
   d->chkUseSSH->setChecked(false);
-  EXPECT_TRUE(d->pnlSSH->isHidden());
+  EXPECT_EQ(shown(), 0);
 }
 
 // The fields go into the option, the saved logon and the session file, and
@@ -384,7 +390,7 @@ TEST_F(LogonFormTest, TunnelFieldsTravelToSavedLogonSessionFileAndTunnel) {
     d->edtSSHHost->clear();
     form.ShowOption(reloaded);
     EXPECT_TRUE(d->chkUseSSH->isChecked());
-    EXPECT_FALSE(d->pnlSSH->isHidden());
+    EXPECT_FALSE(d->edtSSHHost->isHidden());
     EXPECT_EQ(d->edtSSHHost->text(), "gate.example");
     EXPECT_EQ(d->edtSSHPort->value(), 2222);
     EXPECT_EQ(d->edtSSHUserName->text(), "alice");
