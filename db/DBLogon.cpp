@@ -47,14 +47,28 @@ TDBLogon::~TDBLogon() {
 }
 
 void TDBLogon::ConnectDatabase() {
+  // The logon option put the scheme a session or the command line names (if
+  // any) into the connection.
   if (NormalizeDBKind(kind_) == "Sqlite")
-    ConnectWithPassword(connection_, connection_.Password());
+    ConnectWithPassword(connection_, connection_.Password(),
+                        connection_.SpecificOptions().Value("EncryptionAlgorithm"));
   else
     connection_.Connect();
 }
 
 bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& section) {
+  return LogonFromIni(fileName, section, nullptr);
+}
+
+bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& section,
+                            const std::vector<std::string>& params) {
+  return LogonFromIni(fileName, section, &params);
+}
+
+bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& section,
+                            const std::vector<std::string>* params) {
   option_->LoadFromIni(fileName, section);
+  if (params) option_->TakeCommandLinePassword(*params);
   option_->WriteConnectionAndTunnel(connection_, tunnel_);
   if (option_->UseSSH) {
     try {

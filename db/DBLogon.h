@@ -45,6 +45,9 @@ public:
   // "Can not via ini login database " + database + ". " + message (with
   // "At SSH connect: " before the message when the tunnel failed).
   bool LogonFromIni(const std::string& fileName, const std::string& section);
+  // The same for a command-line run: a section without a password takes the
+  // one the run was given (the logon option's TakeCommandLinePassword).
+  bool LogonFromIni(const std::string& fileName, const std::string& section, const std::vector<std::string>& params);
   // Logs on with command-line "name=value" parameters; a failure raises
   // "Can not via cmd login database " + database + ". " + message.
   bool LogonFromParams(const std::vector<std::string>& params);
@@ -68,8 +71,10 @@ public:
 
 private:
   // Opens the connection the way the kind's dialog does (SQLite: the
-  // encryption attempts with the connection's password).
+  // encryption attempts with the connection's password, or only the scheme
+  // a session or the command line names).
   void ConnectDatabase();
+  bool LogonFromIni(const std::string& fileName, const std::string& section, const std::vector<std::string>* params);
   void ShowMessage(const std::string& message);
 
   std::string kind_;

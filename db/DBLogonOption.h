@@ -45,6 +45,10 @@ public:
   virtual std::string DisplayName() const = 0;
   // Slot 7: the values of command-line "name=value" parameters.
   virtual void LoadFromParams(const std::vector<std::string>& params) = 0;
+  // A command-line run that logs on from a session file section: when the
+  // section gives no password, the kind may take one that the run was given
+  // (a parameter, a password file, the environment). Nothing by default.
+  virtual void TakeCommandLinePassword(const std::vector<std::string>& /*params*/) {}
   // Slot 8: the command-line fragment of the values. It holds the password in
   // plain text: show MaskedParams instead.
   virtual std::string ToParams() const = 0;
@@ -73,6 +77,8 @@ public:
   // The value of the first "name=value" entry whose name matches ignoring
   // case, trimmed; empty when there is none. Entries without "=" never match.
   static std::string ParamValue(const std::vector<std::string>& params, std::string_view name);
+  // The same value exactly as given, blanks included (passwords).
+  static std::string ParamValueAsGiven(const std::vector<std::string>& params, std::string_view name);
 };
 
 // The SSH tunnel values of a database logon.

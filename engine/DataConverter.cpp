@@ -1,5 +1,6 @@
 #include "engine/DataConverter.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/Log.h"
@@ -116,6 +117,8 @@ void TGridDataConverter::Debug(const std::string& text) {
 void TGridDataConverter::Init() {
   runOk_ = false;
   leftIncomplete_ = false;
+  handedAtStart_ = -1;
+  status_->ConvertedRows = 0;
   reader_ = nullptr;
   writer_ = nullptr;
   badFile_ = nullptr;
@@ -164,6 +167,7 @@ void TGridDataConverter::StartConvert() {
       if (item_->SharesWriter() || !item_->FinishesWriter()) sharedOpenWriter_ = writer_;
     }
     writerOpen_ = true;
+    handedAtStart_ = writer_->HandedRecordCount();
     Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
     if (!reader_->IsCountUnknown() && reader_->RecordCount() > 0) reader_->GotoIndex(1);
     Debug("TGridDataConverter.StartConvert Done");
@@ -230,6 +234,16 @@ void TGridDataConverter::FinishSharedWriter() {
   writer->AfterWork();
 }
 
+std::int64_t TGridDataConverter::WrittenRows() const {
+  const std::int64_t converted = status_->ConvertedRows;
+  if (!writer_ || handedAtStart_ < 0 || sharedOpenWriter_ == writer_) return converted;
+  const std::int64_t saved = writer_->SavedRecordCount();
+  if (saved < 0) return converted;
+  // The destination holds the first records it was handed: this run's are
+  // those after handedAtStart_.
+  return std::clamp<std::int64_t>(saved - handedAtStart_, 0, converted);
+}
+
 bool TGridDataConverter::HasNext() { return reader_->HasNext(); }
 
 void TGridDataConverter::Next() { reader_->Next(); }
@@ -243,21 +257,21 @@ void TGridDataConverter::ConvertOneRecord() {
   TDataWriter& writer = *writer_;
   writer.NewRecord();
   for (int i = 0; i < columnCount_; ++i) {
-    bool isNull;
+    TStorageClass storage;
     std::string_view text;
     try {
-      isNull = reader.IsNull(i);
-      if (!isNull) text = reader.FilteredValue(i);
+      storage = reader.StorageClass(i);
+      if (storage != scNull) text = reader.FilteredValue(i);
     } catch (const std::exception& error) {
       Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
       ReadDataError(error);
       return;
     }
     try {
-      if (isNull)
+      if (storage == scNull)
         writer.SetNullValue(i);
       else
-        writer.SetValue(i, text);
+        writer.SetStoredValue(i, text, storage);
     } catch (const EFileOutputError&) {
       throw;
     } catch (const std::exception& error) {

@@ -121,6 +121,11 @@ public:
   // finish (it failed or the run stopped before it). Raises when finishing
   // failed.
   void FinishSharedWriter();
+  // The records of the last run that reached the destination: after a run
+  // that failed, those written before the failure (records a failing file
+  // lost are not counted); records given to a file still open for the items
+  // to come count as written.
+  std::int64_t WrittenRows() const;
 
 protected:
   void Init() override;
@@ -154,6 +159,9 @@ private:
   bool writerOpen_ = false;
   // A writer shared by several items that is open and not yet finished.
   TDataWriter* sharedOpenWriter_ = nullptr;
+  // Records the writer had been handed when this run's records began; -1
+  // before that point or when the writer does not count.
+  std::int64_t handedAtStart_ = -1;
 };
 
 }  // namespace qb

@@ -167,6 +167,8 @@ void TConvertSessionExecutor::ConvertItems() {
           log.Debug("MaybeExceptReason: " + reason + text);
         }
         ItemFailed(error.what(), "GridDataConverter.Execute");
+        // What reached the destination before the failure is there: counted.
+        total_ += converter_->WrittenRows();
         failed.push_back(label);
         continue;
       }

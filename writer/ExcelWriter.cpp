@@ -92,11 +92,13 @@ void TExcelWriter::BeforeWork() {
   hasSourceTypes_ = !SourceFieldTypes().Empty();
   std::error_code ec;
   isNewFile_ = replaceWholeFile_ || !fs::exists(ResolvedFileName(), ec);
+  handedRecords_ = 0;
+  savedRecords_ = 0;
   OpenWorkbook();
   if (isNewFile_) {
     ClearWorkbook();
     AddSheet();
-  } else if (AsciiLower(saveType_) == "replace") {
+  } else if (!Appending()) {
     DeleteSheet();
     AddSheet();
   } else {
@@ -105,17 +107,34 @@ void TExcelWriter::BeforeWork() {
   needNewSheet_ = false;
   recordOpen_ = false;
   SelectSheet();
+  // A sheet that earlier runs filled takes no more rows: the first record
+  // moves on to the next sheet.
+  if (rowIndex_ >= recordLimit_) needNewSheet_ = true;
 }
+
+bool TExcelWriter::Appending() const { return !isNewFile_ && AsciiLower(saveType_) != "replace"; }
 
 void TExcelWriter::StartNewSheetIfNeeded() {
   if (!needNewSheet_) return;
-  ++sheetCounter_;
-  // A sheet name holds at most 31 characters: from the hundredth sheet on, the
-  // base gives way to the suffix.
-  const std::string suffix = "_" + std::to_string(sheetCounter_);
-  currentSheetName_ = std::string(Utf8Left(baseSheetName_, 31 - std::min<std::size_t>(suffix.size(), 31))) + suffix;
-  DeleteSheet();
-  AddSheet();
+  const bool appending = Appending();
+  for (;;) {
+    ++sheetCounter_;
+    // A sheet name holds at most 31 characters: from the hundredth sheet on,
+    // the base gives way to the suffix.
+    const std::string suffix = "_" + std::to_string(sheetCounter_);
+    currentSheetName_ =
+        std::string(Utf8Left(baseSheetName_, 31 - std::min<std::size_t>(suffix.size(), 31))) + suffix;
+    if (!appending) {
+      // The sheets of this run replace those of an earlier one.
+      DeleteSheet();
+      AddSheet();
+      break;
+    }
+    // An existing sheet of the series is continued below its rows (a sheet
+    // that does not exist yet is made); a full one is passed over.
+    ContinueSheet();
+    if (rowIndex_ < recordLimit_) break;
+  }
   SelectSheet();
   needNewSheet_ = false;
 }
@@ -123,6 +142,14 @@ void TExcelWriter::StartNewSheetIfNeeded() {
 void TExcelWriter::SetValue(int index, std::string_view value) {
   StartNewSheetIfNeeded();
   SetCell(index, value);
+}
+
+void TExcelWriter::SetStoredValue(int index, std::string_view value, TStorageClass storage) {
+  StartNewSheetIfNeeded();
+  if (storage == scBlob)
+    SetTextCell(index, value);
+  else
+    SetCell(index, value);
 }
 
 void TExcelWriter::SetNullValue(int index) {
@@ -141,11 +168,15 @@ void TExcelWriter::NewRecord() {
 void TExcelWriter::Write() {
   recordOpen_ = false;
   EndRow();
+  ++handedRecords_;
   ++rowIndex_;
   if (rowIndex_ >= recordLimit_) needNewSheet_ = true;
 }
 
-void TExcelWriter::AfterWork() { SaveWorkbook(); }
+void TExcelWriter::AfterWork() {
+  SaveWorkbook();
+  savedRecords_ = handedRecords_;
+}
 
 void TExcelWriter::SettleColumns() {
   const std::vector<std::string>& names = SourceFieldNames();
@@ -234,6 +265,8 @@ void TDirectExcelWriter::SetCell(int index, std::string_view value) {
   }
   workbook_->SetText(rowIndex_, index, value);
 }
+
+void TDirectExcelWriter::SetTextCell(int index, std::string_view value) { workbook_->SetText(rowIndex_, index, value); }
 
 void TDirectExcelWriter::SaveWorkbook() {
   if (!workbook_) return;

@@ -14,8 +14,11 @@ namespace qb {
 // row of the column names first, continued on new sheets named base_2,
 // base_3, ... when a sheet reaches its row limit. A new workbook, one sheet
 // of an existing workbook replaced, or new rows below the used rows of an
-// existing sheet. Values of numeric source columns become number cells, every
-// other value a text cell; NULL leaves the cell empty.
+// existing sheet; appending goes on through base_2, base_3, ... as they
+// exist, passing over full sheets, and no sheet ever holds more rows than
+// the limit. Values of numeric source columns become number cells, every
+// other value a text cell (a BLOB its bytes in upper-case hexadecimal); NULL
+// leaves the cell empty.
 class TExcelWriter : public TFileWriter {
 public:
   // Saves the workbook.
@@ -25,8 +28,14 @@ public:
   // record starts on the row below.
   void NewRecord() override;
   void SetValue(int index, std::string_view value) override;
+  // A BLOB (upper-case hexadecimal) is a text cell in every column.
+  void SetStoredValue(int index, std::string_view value, TStorageClass storage) override;
   void SetNullValue(int index) override;
   void Write() override;
+  // Records written since BeforeWork; the workbook holds them only once it
+  // was saved, all of them then.
+  std::int64_t HandedRecordCount() const override { return handedRecords_; }
+  std::int64_t SavedRecordCount() const override { return savedRecords_; }
 
   // Makes RowIndex the row below the last used row of CurrentSheetName.
   virtual void ContinueSheet() = 0;
@@ -41,6 +50,8 @@ public:
   virtual void SelectSheet() = 0;
   // Writes one cell of the current record.
   virtual void SetCell(int index, std::string_view value) = 0;
+  // Writes one cell of the current record as text, whatever its column.
+  virtual void SetTextCell(int index, std::string_view value) = 0;
   virtual void EndRow() {}
   // Creates the workbook object of ResolvedFileName, reading an existing file.
   virtual void OpenWorkbook() = 0;
@@ -90,6 +101,8 @@ protected:
 private:
   void StartNewSheetIfNeeded();
   void SettleColumns();
+  // Rows are added to the existing sheets (SaveType other than "Replace").
+  bool Appending() const;
 
   std::string baseSheetName_;
   int sheetCounter_ = 1;
@@ -100,6 +113,8 @@ private:
   bool hasSourceTypes_ = false;
   bool replaceWholeFile_ = false;
   bool recordOpen_ = false;
+  std::int64_t handedRecords_ = 0;
+  std::int64_t savedRecords_ = 0;
   std::vector<TCellKind> cellKinds_;
   std::uint64_t columnsRevision_ = UINT64_MAX;
 };
@@ -116,6 +131,7 @@ public:
   void ClearWorkbook() override;
   void SelectSheet() override;
   void SetCell(int index, std::string_view value) override;
+  void SetTextCell(int index, std::string_view value) override;
   void OpenWorkbook() override;
   void SaveWorkbook() override;
 

@@ -77,6 +77,11 @@ public:
   void WriteBOM();
   // Appends text (UTF-8) in the file's encoding; no line end is added.
   void WriteText(std::string_view text) { output_.WriteText(text); }
+  // The same for the text that completes a record, which is counted.
+  void WriteRecord(std::string_view text) { output_.WriteRecord(text); }
+  // Counted since OpenFile; saved records are those whose bytes were written.
+  std::int64_t HandedRecordCount() const override { return output_.Records(); }
+  std::int64_t SavedRecordCount() const override { return output_.SavedRecords(); }
   // Writes what is buffered and closes the file; raises when any write or the
   // close failed, so the file is complete only when this returns.
   void CloseFile() { output_.Close(); }

@@ -87,6 +87,8 @@ void TTextFileOutput::Open(const std::string& path, std::string_view encodingNam
   path_ = path;
   error_.clear();
   pending_.clear();
+  records_ = 0;
+  savedRecords_ = 0;
   converter_.reset();
   encoding_ = ChooseEncoding(encodingName).Encoding;
   switch (encoding_) {
@@ -120,9 +122,13 @@ void TTextFileOutput::WriteBytes(std::string_view bytes) {
 void TTextFileOutput::Flush(bool final) {
   if (fd_ < 0 || !error_.empty()) RaiseStoredError();
   if (pending_.empty()) return;
+  // Records end in a line break or a bracket, never inside a UTF-8 sequence:
+  // what is kept back below belongs to no counted record.
+  const std::int64_t records = records_;
   if (!converter_) {
     WriteAll(pending_);
     pending_.clear();
+    savedRecords_ = records;
     return;
   }
   const std::size_t complete = final ? pending_.size() : CompleteUtf8Length(pending_);
@@ -135,6 +141,7 @@ void TTextFileOutput::Flush(bool final) {
   }
   pending_.erase(0, complete);
   WriteAll(converted_);
+  savedRecords_ = records;
 }
 
 void TTextFileOutput::WriteAll(std::string_view bytes) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,6 +72,17 @@ public:
     pending_.append(text);
     if (pending_.size() >= kBufferSize) Flush(false);
   }
+  // The same for text that completes one record, which is counted.
+  void WriteRecord(std::string_view text) {
+    if (fd_ < 0 || !error_.empty()) RaiseStoredError();
+    pending_.append(text);
+    ++records_;
+    if (pending_.size() >= kBufferSize) Flush(false);
+  }
+  // Records given to WriteRecord since Open, and how many of them, the
+  // first ones, have reached the file (every one only after Close).
+  std::int64_t Records() const { return records_; }
+  std::int64_t SavedRecords() const { return savedRecords_; }
   // Writes what was collected.
   void Flush() { Flush(true); }
   // Final flush and close; raises when either failed (the file is closed in
@@ -93,6 +105,8 @@ private:
   std::string pending_;    // UTF-8 text not yet written
   std::string converted_;  // reused conversion output
   std::string error_;      // the first failure, kept
+  std::int64_t records_ = 0;
+  std::int64_t savedRecords_ = 0;
 };
 
 }  // namespace qb

@@ -137,5 +137,40 @@ TEST_F(SqliteExport, RowWindowAndErrorsEndTheProgramAsTheyShould) {
   EXPECT_EQ(log.find("] Succeeded"), std::string::npos) << log;
 }
 
+// A source that fails part-way: the item fails, and the log counts the rows
+// that went into the files before the failure (the file of a single item
+// holds them all; a full disk keeps none).
+TEST_F(SqliteExport, AnItemThatFailsPartWayCountsTheRowsItWrote) {
+  // abs() of the smallest integer raises "integer overflow" on the row of id
+  // 300, after the 200 rows of ids 100 to 299.
+  const std::string failing =
+      "Sql=select id, customer from archive where abs(case when id = 300 then -9223372036854775808 else id end) > 0\n";
+  struct TCase {
+    const char* name;
+    std::string lines;
+    std::string file;
+    long long written;
+  } cases[] = {
+      {"delimited text", "SourceType=Query\nDestType=Csv\n" + failing + "DestFile=" + dir_.File("part.csv") + "\n",
+       dir_.File("part.csv"), 200},
+      {"workbook", "SourceType=Query\nDestType=Excel\nSheetName=part\nSaveType=Replace\n" + failing +
+                       "DestFile=" + dir_.File("part.xlsx") + "\n",
+       "", 200},
+      // Without a byte-order mark nothing reaches the disk before the end:
+      // the rows read were all lost with the last write.
+      {"a full disk", "SourceType=Query\nDestType=Csv\n" + failing + "DestFile=/dev/full\nEncoding=UTF-8\n", "", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log;
+    EXPECT_NE(Run("part.ulq", c.lines + kCsv, &log), 0) << log;
+    EXPECT_NE(log.find("integer overflow"), std::string::npos) << log;
+    EXPECT_NE(log.find("] Total Convert Records: " + std::to_string(c.written) + "\r\n"), std::string::npos) << log;
+    if (!c.file.empty()) {
+      EXPECT_EQ(Check(c.file, "select id, customer from archive where id < 300"), "") << log;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qb
