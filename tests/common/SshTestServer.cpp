@@ -225,12 +225,37 @@ std::string TSshTestServer::Launch() {
       char banner[8] = {};
       const ssize_t got = ::recv(fd, banner, 4, 0);
       ::close(fd);
-      if (got == 4 && std::string(banner, 4) == "SSH-") return {};
+      if (got == 4 && std::string(banner, 4) == "SSH-") return CheckLogon();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   Stop();
   return "sshd did not answer: " + Log();
+}
+
+std::string TSshTestServer::CheckLogon() {
+  // sshd refuses every way in to an account it takes for locked (without
+  // PAM, one whose password entry it can not read, as for a user other than
+  // root): nothing of the tests could log on then.
+  if (user_ != TUserKind::ukCurrent || ::geteuid() == 0) return {};
+  std::string output;
+  if (RunCommand("command -v ssh", &output) != 0) return {};
+  RunCommand("ssh -F /dev/null -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null "
+             "-o IdentitiesOnly=yes -o IdentityAgent=none -o ConnectTimeout=10 -i " +
+                 Quote(dir_.File("user_key")) + " -p " + std::to_string(port_) + " " + Quote(userName_) +
+                 "@127.0.0.1 true",
+             &output);
+  if (output.find("Permission denied") == std::string::npos) return {};
+  Stop();
+  // "User x not allowed because account is locked", or the whole log.
+  std::string reason = Log();
+  if (const size_t at = reason.find("not allowed"); at != std::string::npos) {
+    const size_t newline = reason.rfind('\n', at);
+    const size_t begin = newline == std::string::npos ? 0 : newline + 1;
+    const size_t end = reason.find('\n', at);
+    reason = reason.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+  }
+  return "sshd does not let user " + userName_ + " log on by key: " + reason;
 }
 
 std::string TSshTestServer::RestartWithNewHostKey(const std::string& hostKeyType) {

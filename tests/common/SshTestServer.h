@@ -64,6 +64,7 @@ public:
 
 private:
   std::string Launch();
+  std::string CheckLogon();
   std::string MakeHostKey(const std::string& type);
 
   TTempDir dir_;
