@@ -424,10 +424,13 @@ private:
         TLink& link = *links_[i];
         const short revents = fds[3 + i].revents;
         if (revents & POLLOUT) Flush(link);
-        if (!link.ClientEof && (revents & (POLLIN | POLLHUP | POLLERR))) FromClient(link, buffer.data());
-        // Both directions of a local socket that ended are gone: nothing
-        // more can be delivered.
-        else if (link.ClientEof && (revents & (POLLHUP | POLLERR | POLLNVAL))) link.Dead = true;
+        if (!link.ClientEof) {
+          if (revents & (POLLIN | POLLHUP | POLLERR)) FromClient(link, buffer.data());
+        } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+          // Both directions of a local socket that ended are gone: nothing
+          // more can be delivered.
+          link.Dead = true;
+        }
       }
       again = false;
       for (auto& link : links_) {
@@ -448,6 +451,13 @@ private:
         }
       }
       if (fds[1].revents & POLLIN) Accept();
+    }
+    if (!stop_) {
+      // The SSH connection is gone: local connections end, and new ones are
+      // refused rather than left waiting.
+      for (auto& link : links_) CloseLink(*link);
+      links_.clear();
+      listener_.Reset();
     }
     running_ = false;
   }

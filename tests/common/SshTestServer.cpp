@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -197,6 +198,8 @@ std::string TSshTestServer::Launch() {
   const pid_t pid = ::fork();
   if (pid < 0) return std::string("fork failed: ") + std::strerror(errno);
   if (pid == 0) {
+    // A process group of its own: stopping it ends the connections' processes too.
+    ::setpgid(0, 0);
     const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (log >= 0) {
       ::dup2(log, 1);
@@ -266,7 +269,24 @@ std::string TSshTestServer::RestartWithNewHostKey(const std::string& hostKeyType
 
 void TSshTestServer::Stop() {
   if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
+  // Each connection is served by a child in a session of its own: it ends
+  // with the server only when told so.
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (name) state ppid ...": the name may hold blanks, so read after its ")".
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (rest >> state >> parent && parent == pid_) ::kill(static_cast<pid_t>(std::stol(name)), SIGTERM);
+  }
+  ::kill(-pid_, SIGTERM);
   int status = 0;
   ::waitpid(pid_, &status, 0);
   pid_ = -1;

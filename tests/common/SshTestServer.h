@@ -42,7 +42,8 @@ public:
   // Starts the server; returns empty text, or why it could not start (for
   // GTEST_SKIP). hostKeyType: "ed25519", "ecdsa" (384 bits) or "rsa" (2048).
   std::string Start(TUserKind user = TUserKind::ukCurrent, const std::string& hostKeyType = "ed25519");
-  // Stops the server and starts it again on the same port with a newly made
+  // Stop ends the server and every connection it serves. Stops the server
+  // and starts it again on the same port with a newly made
   // host key of the given type.
   std::string RestartWithNewHostKey(const std::string& hostKeyType);
   void Stop();

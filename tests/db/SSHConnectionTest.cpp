@@ -153,6 +153,30 @@ TEST_F(SSHTunnel, CloseEndsConnectionsStillOpen) {
   ::close(fd);
 }
 
+TEST_F(SSHTunnel, ALostServerConnectionClosesTheTunnel) {
+  START_SSHD();
+  server_.InstallUserKey(user_.Home());
+  TQuestionGuard question(Answer(true));
+  TSSHConnection tunnel;
+  Configure(tunnel);
+  tunnel.SetLocalPort(test::FindFreePortRun(kSSHLocalPortsTried));
+  tunnel.Open();
+  const int fd = test::ConnectTo(tunnel.LocalPort());
+  ASSERT_GE(fd, 0);
+  server_.Stop();
+  // The forwarding notices at its next look at the connection.
+  char byte;
+  EXPECT_LE(::recv(fd, &byte, 1, 0), 0);
+  ::close(fd);
+  while (tunnel.IsOpen()) std::this_thread::yield();
+  EXPECT_EQ(tunnel.ForwardingError(), "The connection to SSH server " + ServerName() + " was lost.");
+  // New connections are refused, not left waiting.
+  const int late = test::ConnectTo(tunnel.LocalPort());
+  EXPECT_LT(late, 0);
+  if (late >= 0) ::close(late);
+  tunnel.Close();
+}
+
 TEST_F(SSHTunnel, FirstConnectionAsksOnceWithFingerprintAndKeyLength) {
   struct TCase {
     const char* keyType;
