@@ -167,7 +167,10 @@ main_keys ctrl+shift+l ctrl+l
 id=$(window '^Logon - Quillbarrow$')
 xdotool windowfocus --sync "$id" || true
 shot logon_recent "$id"
-keys Return
+# Its SSH tunnel fields, shown while ticked.
+keys alt+t
+shot logon_tunnel "$id"
+keys alt+t Return
 
 # File > Open Session > Export Table To File Session with a session file
 # that cannot be loaded: the error-report window.

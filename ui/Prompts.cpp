@@ -1,14 +1,17 @@
 #include "ui/Prompts.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 #include <QWidget>
 
 #include "app/App.h"
 #include "app/ErrorReport.h"
+#include "db/SSHConnection.h"
 #include "platform/Error.h"
 
 namespace qb {
@@ -95,6 +98,36 @@ bool InputText(QWidget* parent, const QString& title, const QString& prompt, QSt
   if (ok) value = typed;
   return ok;
 }
+
+bool AskAboutHostKey(const std::string& text) {
+  // The question's lines end in CR LF; a message box wants LF.
+  const QString question = QString::fromStdString(text).replace("\r\n", "\n");
+  auto ask = [&question] {
+    if (Hook()) {
+      TPromptRequest request;
+      request.Type = TPromptRequest::ptConfirm;
+      request.Title = ProgramTitle();
+      request.Text = question;
+      return Hook()(request).Accepted;
+    }
+    QMessageBox box(QMessageBox::Warning, ProgramTitle(), question, QMessageBox::Ok | QMessageBox::Cancel,
+                    DialogOwner());
+    box.setObjectName("dlgHostKey");
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+  };
+  QCoreApplication* application = QCoreApplication::instance();
+  if (!application || QThread::currentThread() == application->thread()) return ask();
+  bool accepted = false;
+  QMetaObject::invokeMethod(application, [&] { accepted = ask(); }, Qt::BlockingQueuedConnection);
+  return accepted;
+}
+
+THostKeyQuestionInstaller::THostKeyQuestionInstaller()
+    : previous_(TSSHConnection::SetHostKeyQuestion(AskAboutHostKey)) {}
+
+THostKeyQuestionInstaller::~THostKeyQuestionInstaller() { TSSHConnection::SetHostKeyQuestion(std::move(previous_)); }
 
 QString RunOpenFileDialog(QFileDialog& dialog) {
   if (Hook()) {

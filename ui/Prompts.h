@@ -56,6 +56,22 @@ bool ConfirmOkCancel(QWidget* parent, const QString& text, const QString& title 
 // An input box with the buttons OK and Cancel; true for OK, with the typed
 // text in `value` (which holds the proposed text on entry).
 bool InputText(QWidget* parent, const QString& title, const QString& prompt, QString& value);
+// The question about an unknown SSH server key (the tunnel's host-key
+// question, db/SSHConnection.h): buttons OK and Cancel, Cancel the default so
+// that a stray Enter accepts no key; asked on the window thread whichever
+// thread the tunnel opens on. True for OK.
+bool AskAboutHostKey(const std::string& text);
+// Installs AskAboutHostKey as the tunnel's host-key question while it lives.
+class THostKeyQuestionInstaller {
+public:
+  THostKeyQuestionInstaller();
+  ~THostKeyQuestionInstaller();
+  THostKeyQuestionInstaller(const THostKeyQuestionInstaller&) = delete;
+  THostKeyQuestionInstaller& operator=(const THostKeyQuestionInstaller&) = delete;
+
+private:
+  std::function<bool(const std::string&)> previous_;
+};
 // Runs an open-file dialog that the caller configured (filter, default
 // suffix); the chosen file, or empty text when cancelled.
 QString RunOpenFileDialog(QFileDialog& dialog);
