@@ -85,8 +85,16 @@ private:
   std::function<void(const std::string&)> messageHandler_;
 };
 
+// Refusal of a tunnel for a connection without a port (an SQLite file).
+inline constexpr const char* kTunnelNeedsServerMessage =
+    "An SSH tunnel forwards the port of a database server, and an SQLite database has none: it is a file, "
+    "opened directly on this computer, so nothing of it can pass through the tunnel. Turn off UseSSH "
+    "(\"Use SSH Tunnel\" in the logon dialog) to open the file.";
+
 // Opens `tunnel` towards the connection's port and points the connection at
-// its local end ("127.0.0.1" and the tunnel's local port).
+// its local end ("127.0.0.1" and the tunnel's local port). A connection
+// without a port (a database file) raises kTunnelNeedsServerMessage before
+// anything is sent to the SSH server.
 void OpenTunnelFor(TUniConnection& connection, TSSHConnection& tunnel);
 
 }  // namespace qb

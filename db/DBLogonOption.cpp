@@ -197,7 +197,10 @@ void TDBLogonOption::LoadFromIni(const std::string& fileName, const std::string&
 }
 
 void TDBLogonOption::SaveToIni(const std::string& fileName, const std::string& section) {
-  const std::string sshStored = UseSSH ? PasswordToStored(SSHOptions.SSHPassword) : std::string();
+  // The tunnel password is kept only when the user asked for it, as in the
+  // saved logons.
+  const std::string sshStored =
+      UseSSH && SSHOptions.SSHSavePassword ? PasswordToStored(SSHOptions.SSHPassword) : std::string();
   TLogonOption::SaveToIni(fileName, section);
   TSessionFile file(fileName);
   MakePrivate(file, !sshStored.empty());

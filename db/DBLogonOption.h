@@ -37,7 +37,8 @@ public:
   // Slot 4: the values of a section of a session file.
   virtual void LoadFromIni(const std::string& fileName, const std::string& section);
   // Slot 5: writes the values into a section of a session file; the password
-  // is written enciphered whatever SavePassword says. The file is made
+  // is written enciphered whatever SavePassword says (the SSH password only
+  // when SSHSavePassword is set). The file is made
   // private to the user (0600) when it is created or receives a password.
   virtual void SaveToIni(const std::string& fileName, const std::string& section);
   virtual std::string DisplayName() const = 0;
@@ -118,7 +119,8 @@ public:
   // Slot 13: UseSSH from the tunnel's state, the SSH values from the tunnel,
   // then ReadConnection.
   virtual void ReadConnectionAndTunnel(TUniConnection& connection, TSSHConnection& tunnel);
-  // Slot 14: the SSH values into the tunnel, then WriteConnection.
+  // Slot 14: the SSH values into the tunnel (an empty SSH password chooses
+  // public-key authentication), then WriteConnection.
   virtual void WriteConnectionAndTunnel(TUniConnection& connection, TSSHConnection& tunnel);
   // Slot 15: connection options set once when the logon is created.
   virtual void InitConnection(TUniConnection& /*connection*/) {}

@@ -13,6 +13,7 @@ class TDBLogon;
 class TDBLogonForm;
 class TDBDictionary;
 class TDBHelper;
+class TTableCreator;
 class TUniSqlExecutor;
 
 // The connection layer's provider name of a kind: "MsSql" -> "SQL Server",
@@ -75,6 +76,8 @@ public:
   // raises "Can not find class type: " + name; a registered class that is no
   // logon option raises the cast error.
   static std::unique_ptr<TDBLogonOption> NewDBLogonOption(std::string_view kind);
+  // The table creator of the kind ("TableCreator").
+  static std::unique_ptr<TTableCreator> NewTableCreator(std::string_view kind);
   // The dictionary of the connection's provider ("DBDictionary"), given the
   // connection.
   static std::unique_ptr<TDBDictionary> NewDBDictionary(TUniConnection* connection);

@@ -275,6 +275,8 @@ bool TGridDataConverter::AbandonSharedWriter() {
 
 std::int64_t TGridDataConverter::WrittenRows() const {
   const std::int64_t converted = status_->ConvertedRows;
+  // A destination given up leaves the earlier file in place: none arrived.
+  if (outputDiscarded_) return 0;
   if (!writer_ || handedAtStart_ < 0 || sharedOpenWriter_ == writer_) return converted;
   const std::int64_t saved = writer_->SavedRecordCount();
   if (saved < 0) return converted;

@@ -187,7 +187,7 @@ TEST_F(LogonOption, SessionFileMode) {
   EXPECT_EQ(Mode(existing), 0644u);
 }
 
-TEST_F(LogonOption, SavePasswordOffKeepsPasswordOutOfRegistryOnly) {
+TEST_F(LogonOption, SavePasswordOffKeepsPasswordOutOfRegistryAndTunnelPasswordOutOfBoth) {
   TSqliteDBLogonOption option = FullOption();
   option.SavePassword = false;
   option.SSHOptions.SSHSavePassword = false;
@@ -195,13 +195,18 @@ TEST_F(LogonOption, SavePasswordOffKeepsPasswordOutOfRegistryOnly) {
   FullOption().SaveToRegistry(option.Database);
   option.SaveToRegistry(option.Database);
   const std::string file = dir_.File("a.uld");
+  FullOption().SaveToIni(file, "SourceDB");
   option.SaveToIni(file, "SourceDB");
 
   EXPECT_EQ(RegistryValue(option.Database, "Password"), "");
   EXPECT_EQ(RegistryValue(option.Database, "SSHPassword"), "");
   TIniFile ini(file);
+  // The database password goes into a session whatever the flag says (a
+  // session run from the command line needs it); the tunnel password only
+  // when the user saves it.
   EXPECT_EQ(ini.ReadString("SourceDB", "Password", ""), EncryptPassword(kPassword));
-  EXPECT_EQ(ini.ReadString("SourceDB", "SSHPassword", ""), EncryptPassword(kSSHPassword));
+  EXPECT_EQ(ini.ReadString("SourceDB", "SSHPassword", "<absent>"), "");
+  EXPECT_EQ(test::ReadFile(file).find(EncryptPassword(kSSHPassword)), std::string::npos);
 
   TSqliteDBLogonOption fromRegistry;
   fromRegistry.LoadFromRegistry(option.Database);
@@ -211,7 +216,8 @@ TEST_F(LogonOption, SavePasswordOffKeepsPasswordOutOfRegistryOnly) {
   TSqliteDBLogonOption fromIni;
   fromIni.LoadFromIni(file, "SourceDB");
   EXPECT_EQ(fromIni.Password, kPassword);
-  EXPECT_EQ(fromIni.SSHOptions.SSHPassword, kSSHPassword);
+  EXPECT_EQ(fromIni.SSHOptions.SSHPassword, "");
+  EXPECT_FALSE(fromIni.SSHOptions.SSHSavePassword);
 }
 
 TEST_F(LogonOption, EmptyPasswordIsStoredEmpty) {

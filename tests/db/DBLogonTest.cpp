@@ -174,7 +174,7 @@ TEST_F(DBLogonTest, SessionSectionAskingForATunnel) {
   TDBLogon logon("Sqlite");
   EXPECT_EQ(ErrorOf([&] { logon.LogonFromIni(SessionFile(path, "", "", true), "SourceDB"); }),
             "Can not via ini login database " + path +
-                ". At SSH connect: SSH tunnels are not available in this program.");
+                ". At SSH connect: " + kTunnelNeedsServerMessage);
   EXPECT_FALSE(logon.Connection().Connected());
 }
 
