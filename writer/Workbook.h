@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Error.h"
+
 namespace qb {
 
 // One cell value read from a workbook.
@@ -52,6 +54,51 @@ public:
 
   // Completes the workbook in its output file and closes that.
   virtual void Save() = 0;
+};
+
+// The sheet list both workbook files keep: their sheets (each with a Name)
+// in workbook order, the names SheetNames answers, and the sheet the cells
+// go to. Inserting and removing sheets keeps that sheet the current one.
+template <class TSheet>
+class TSheetListWorkbook : public TWorkbook {
+public:
+  const std::vector<std::string>& SheetNames() const override { return names_; }
+
+protected:
+  // Raises "No sheet at index " + index for an index outside the list.
+  void CheckIndex(int index) const {
+    if (index < 0 || index >= static_cast<int>(sheets_.size()))
+      throw Exception("No sheet at index " + std::to_string(index));
+  }
+  TSheet& SheetAt(int index) {
+    CheckIndex(index);
+    return sheets_[static_cast<std::size_t>(index)];
+  }
+  // Inserts the sheet at position (one outside 0 to the sheet count appends it).
+  void InsertSheetAt(int position, TSheet sheet) {
+    if (position < 0 || position > static_cast<int>(sheets_.size())) position = static_cast<int>(sheets_.size());
+    sheets_.insert(sheets_.begin() + position, std::move(sheet));
+    if (current_ >= position) ++current_;
+    RefreshNames();
+  }
+  void EraseSheet(int index) {
+    CheckIndex(index);
+    sheets_.erase(sheets_.begin() + index);
+    if (current_ > index) --current_;
+    RefreshNames();
+  }
+  // After sheets_ changed by other means (a workbook read from its file).
+  void RefreshNames() {
+    names_.clear();
+    for (const TSheet& sheet : sheets_) names_.push_back(sheet.Name);
+  }
+
+  std::vector<TSheet> sheets_;
+  // The sheet the cells go to, -1 while none is selected.
+  int current_ = -1;
+
+private:
+  std::vector<std::string> names_;
 };
 
 // Opens the workbook of a file: Office Open XML when excel2007, else Excel 97.

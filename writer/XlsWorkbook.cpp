@@ -372,31 +372,24 @@ struct TXlsSheet {
   bool Scanned = false;
 };
 
-class TXlsWorkbook : public TWorkbook {
+class TXlsWorkbook : public TSheetListWorkbook<TXlsSheet> {
 public:
   TXlsWorkbook(const std::string& path, bool readExisting, const std::string& outputPath)
       : path_(path), outputPath_(outputPath) {
     if (readExisting) ReadExisting();
   }
 
-  const std::vector<std::string>& SheetNames() const override { return names_; }
-
   void DeleteSheet(int index) override {
     CheckIndex(index);
     if (index == current_) throw Exception("The sheet being written cannot be deleted");
-    sheets_.erase(sheets_.begin() + index);
-    if (current_ > index) --current_;
-    RefreshNames();
+    EraseSheet(index);
   }
 
   void InsertSheet(int position, const std::string& name) override {
-    if (position < 0 || position > static_cast<int>(sheets_.size())) position = static_cast<int>(sheets_.size());
     TXlsSheet sheet;
     sheet.Name = std::string(Utf8Left(name, 31));
     sheet.Scanned = true;
-    sheets_.insert(sheets_.begin() + position, std::move(sheet));
-    if (current_ >= position) ++current_;
-    RefreshNames();
+    InsertSheetAt(position, std::move(sheet));
   }
 
   int LastUsedRow(int index) override { return Scan(index).LastRow; }
@@ -463,16 +456,6 @@ public:
   }
 
 private:
-  void CheckIndex(int index) const {
-    if (index < 0 || index >= static_cast<int>(sheets_.size()))
-      throw Exception("No sheet at index " + std::to_string(index));
-  }
-
-  void RefreshNames() {
-    names_.clear();
-    for (const TXlsSheet& sheet : sheets_) names_.push_back(sheet.Name);
-  }
-
   void EnsureScratch() {
     if (!cells_) {
       cells_ = std::make_unique<TScratchFile>();
@@ -917,11 +900,8 @@ private:
   std::string outputPath_;
   std::string stream_;
   std::vector<std::string> oldStrings_;
-  std::vector<TXlsSheet> sheets_;
-  std::vector<std::string> names_;
   std::unique_ptr<TScratchFile> cells_, strings_;
   std::uint32_t stringCount_ = 0;
-  int current_ = -1;
   int row_ = -1, col_ = -1, minRow_ = 0;
   std::string buffer_, stringBytes_;
   std::u16string wide_;

@@ -1,11 +1,8 @@
 #include "writer/XlsxWorkbook.h"
 
-#include <array>
+#include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <ctime>
-#include <expat.h>
-#include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <set>
 #include <unordered_set>
@@ -14,7 +11,10 @@
 
 #include "platform/Error.h"
 #include "platform/Utf8.h"
+#include "writer/OoxmlText.h"
 #include "writer/ValueText.h"
+#include "writer/XlsxParts.h"
+#include "writer/ZipReader.h"
 
 namespace qb {
 
@@ -27,518 +27,7 @@ constexpr std::string_view kWorksheetRel =
 constexpr std::string_view kWorksheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 constexpr std::size_t kFlushSize = 256 * 1024;
 
-// ----------------------------------------------------------------- escaping
-
-constexpr std::array<bool, 256> MakeTextSpecial() {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[c] = c != '\t' && c != '\n';
-  table['&'] = table['<'] = table['>'] = table['_'] = true;
-  for (int c = 0x80; c < 0x100; ++c) table[c] = true;
-  return table;
-}
-constexpr std::array<bool, 256> kTextSpecial = MakeTextSpecial();
-
-bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool IsEscapeAt(std::string_view text, std::size_t i) {
-  return i + 7 <= text.size() && text[i] == '_' && (text[i + 1] == 'x' || text[i + 1] == 'X') && IsHex(text[i + 2]) &&
-         IsHex(text[i + 3]) && IsHex(text[i + 4]) && IsHex(text[i + 5]) && text[i + 6] == '_';
-}
-
-void AppendEscapeCode(std::string& out, unsigned code) {
-  static const char* digits = "0123456789ABCDEF";
-  out += "_x";
-  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(code >> shift) & 15];
-  out += '_';
-}
-
 void AppendXmlAttr(std::string& out, std::string_view text) { AppendMarkupEscaped(out, text); }
-
-}  // namespace
-
-bool AppendOoxmlText(std::string& out, std::string_view text) {
-  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  std::size_t run = 0;
-  std::size_t i = 0;
-  while (i < size) {
-    const unsigned char c = data[i];
-    if (!kTextSpecial[c]) {
-      ++i;
-      continue;
-    }
-    if (c >= 0x80) {
-      char32_t code = 0;
-      const std::size_t length = DecodeUtf8Sequence(data + i, size - i, code);
-      if (length != 0 && code != 0xFFFE && code != 0xFFFF) {
-        i += length;
-        continue;
-      }
-      out.append(text.data() + run, i - run);
-      if (length != 0)
-        AppendEscapeCode(out, code);
-      else
-        out += "\xEF\xBF\xBD";
-      i += length != 0 ? length : 1;
-      run = i;
-      continue;
-    }
-    if (c == '_' && !IsEscapeAt(text, i)) {
-      ++i;
-      continue;
-    }
-    out.append(text.data() + run, i - run);
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:  // a control character, or the "_" of a literal escape
-        AppendEscapeCode(out, c);
-        break;
-    }
-    run = ++i;
-  }
-  out.append(text.data() + run, size - run);
-  if (size == 0) return false;
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  return blank(text.front()) || blank(text.back());
-}
-
-std::string UnescapeOoxmlText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == '_' && IsEscapeAt(text, i)) {
-      unsigned code = 0;
-      std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16);
-      AppendUtf8(out, code);
-      i += 7;
-    } else {
-      out += text[i++];
-    }
-  }
-  return out;
-}
-
-namespace {
-
-// ------------------------------------------------------------ XML parsing
-
-std::string_view LocalName(std::string_view qname) {
-  const std::size_t colon = qname.rfind(':');
-  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
-}
-
-const char* Attr(const char** attrs, std::string_view localName) {
-  for (int i = 0; attrs[i]; i += 2)
-    if (LocalName(attrs[i]) == localName) return attrs[i + 1];
-  return nullptr;
-}
-
-// An expat parser without namespace processing; derived classes handle the
-// elements by their qualified names.
-class TXmlScan {
-public:
-  TXmlScan() : parser_(XML_ParserCreate("UTF-8")) {
-    if (!parser_) throw Exception("Cannot create an XML parser");
-    XML_SetUserData(parser_, this);
-    XML_SetElementHandler(
-        parser_, [](void* self, const char* name, const char** attrs) { static_cast<TXmlScan*>(self)->Start(name, attrs); },
-        [](void* self, const char* name) { static_cast<TXmlScan*>(self)->End(name); });
-    XML_SetCharacterDataHandler(parser_, [](void* self, const char* text, int length) {
-      static_cast<TXmlScan*>(self)->Text(std::string_view(text, static_cast<std::size_t>(length)));
-    });
-  }
-  virtual ~TXmlScan() { XML_ParserFree(parser_); }
-  TXmlScan(const TXmlScan&) = delete;
-  TXmlScan& operator=(const TXmlScan&) = delete;
-
-  // Returns false once the scan was stopped.
-  bool Feed(std::string_view data, bool final, const std::string& partName) {
-    if (XML_Parse(parser_, data.data(), static_cast<int>(data.size()), final) == XML_STATUS_ERROR) {
-      if (XML_GetErrorCode(parser_) == XML_ERROR_ABORTED) return false;
-      throw Exception("Bad XML in part " + partName + ": " + XML_ErrorString(XML_GetErrorCode(parser_)));
-    }
-    return true;
-  }
-
-protected:
-  virtual void Start(std::string_view name, const char** attrs) = 0;
-  virtual void End(std::string_view name) { (void)name; }
-  virtual void Text(std::string_view text) { (void)text; }
-  void Stop() { XML_StopParser(parser_, XML_FALSE); }
-  long long ByteIndex() const { return XML_GetCurrentByteIndex(parser_); }
-  int ByteCount() const { return XML_GetCurrentByteCount(parser_); }
-
-private:
-  XML_Parser parser_;
-};
-
-// ------------------------------------------------------------- zip reading
-
-class TZipReader {
-public:
-  explicit TZipReader(const std::string& path) : path_(path), zip_(unzOpen64(path.c_str())) {
-    if (!zip_) throw Exception("\"" + path + "\" is no Office Open XML package (zip)");
-  }
-  ~TZipReader() { unzClose(zip_); }
-  TZipReader(const TZipReader&) = delete;
-  TZipReader& operator=(const TZipReader&) = delete;
-
-  std::vector<std::string> EntryNames() {
-    std::vector<std::string> names;
-    for (int rc = unzGoToFirstFile(zip_); rc == UNZ_OK; rc = unzGoToNextFile(zip_)) {
-      char name[1024];
-      unz_file_info64 info{};
-      if (unzGetCurrentFileInfo64(zip_, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-        throw Exception("Cannot read the entries of \"" + path_ + "\"");
-      names.emplace_back(name);
-    }
-    return names;
-  }
-
-  bool Has(const std::string& name) { return unzLocateFile(zip_, name.c_str(), 2) == UNZ_OK; }
-
-  // Streams the uncompressed entry to sink in chunks; sink returns false to stop.
-  template <typename Sink>
-  void Stream(const std::string& name, Sink&& sink) {
-    if (unzLocateFile(zip_, name.c_str(), 2) != UNZ_OK || unzOpenCurrentFile(zip_) != UNZ_OK)
-      throw Exception("Cannot read part " + name + " of \"" + path_ + "\"");
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-      const int n = unzReadCurrentFile(zip_, buffer.data(), static_cast<unsigned>(buffer.size()));
-      if (n < 0) {
-        unzCloseCurrentFile(zip_);
-        throw Exception("Cannot read part " + name + " of \"" + path_ + "\"");
-      }
-      if (!sink(std::string_view(buffer.data(), static_cast<std::size_t>(n)), n == 0) || n == 0) break;
-    }
-    unzCloseCurrentFile(zip_);
-  }
-
-  std::string Read(const std::string& name) {
-    std::string content;
-    Stream(name, [&](std::string_view chunk, bool) {
-      content.append(chunk);
-      return true;
-    });
-    return content;
-  }
-
-  // Copies the entry into out as it is stored, without recompressing.
-  void CopyRaw(const std::string& name, zipFile out) {
-    char stored[1024];
-    unz_file_info64 info{};
-    int method = 0, level = 0;
-    if (unzLocateFile(zip_, name.c_str(), 1) != UNZ_OK ||
-        unzGetCurrentFileInfo64(zip_, &info, stored, sizeof stored, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        unzOpenCurrentFile2(zip_, &method, &level, 1) != UNZ_OK)
-      throw Exception("Cannot read part " + name + " of \"" + path_ + "\"");
-    zip_fileinfo zi{};
-    zi.dosDate = info.dosDate;
-    zi.internal_fa = info.internal_fa;
-    zi.external_fa = info.external_fa;
-    const int zip64 = info.uncompressed_size >= 0xFFFFFFFFu || info.compressed_size >= 0xFFFFFFFFu;
-    if (zipOpenNewFileInZip2_64(out, stored, &zi, nullptr, 0, nullptr, 0, nullptr, method, level, 1, zip64) != ZIP_OK) {
-      unzCloseCurrentFile(zip_);
-      throw Exception("Cannot write part " + name);
-    }
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-      const int n = unzReadCurrentFile(zip_, buffer.data(), static_cast<unsigned>(buffer.size()));
-      if (n < 0) {
-        unzCloseCurrentFile(zip_);
-        throw Exception("Cannot read part " + name + " of \"" + path_ + "\"");
-      }
-      if (n == 0) break;
-      if (zipWriteInFileInZip(out, buffer.data(), static_cast<unsigned>(n)) != ZIP_OK) {
-        unzCloseCurrentFile(zip_);
-        throw Exception("Cannot write part " + name);
-      }
-    }
-    unzCloseCurrentFile(zip_);
-    if (zipCloseFileInZipRaw64(out, info.uncompressed_size, info.crc) != ZIP_OK)
-      throw Exception("Cannot write part " + name);
-  }
-
-private:
-  std::string path_;
-  unzFile zip_;
-};
-
-// Parts named in relationships: "worksheets/sheet1.xml" relative to the
-// folder of the source part, or "/xl/..." from the package root.
-std::string ResolvePart(std::string_view sourcePart, std::string_view target) {
-  std::string path;
-  if (!target.empty() && target.front() == '/') {
-    path = std::string(target.substr(1));
-  } else {
-    const std::size_t slash = sourcePart.rfind('/');
-    path = std::string(slash == std::string_view::npos ? std::string_view() : sourcePart.substr(0, slash + 1));
-    path.append(target);
-  }
-  std::vector<std::string> segments;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string segment = path.substr(start, end - start);
-    if (segment == "..") {
-      if (!segments.empty()) segments.pop_back();
-    } else if (!segment.empty() && segment != ".") {
-      segments.push_back(segment);
-    }
-    start = end + 1;
-  }
-  std::string result;
-  for (const std::string& s : segments) {
-    if (!result.empty()) result += '/';
-    result += s;
-  }
-  return result;
-}
-
-std::string RelsPartOf(const std::string& part) {
-  const std::size_t slash = part.rfind('/');
-  if (slash == std::string::npos) return "_rels/" + part + ".rels";
-  return part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels";
-}
-
-struct TRelationship {
-  std::string Id, Type, Target, TargetMode;
-};
-
-class TRelsScan : public TXmlScan {
-public:
-  std::vector<TRelationship> Rels;
-
-protected:
-  void Start(std::string_view name, const char** attrs) override {
-    if (LocalName(name) != "Relationship") return;
-    TRelationship rel;
-    if (const char* v = Attr(attrs, "Id")) rel.Id = v;
-    if (const char* v = Attr(attrs, "Type")) rel.Type = v;
-    if (const char* v = Attr(attrs, "Target")) rel.Target = v;
-    if (const char* v = Attr(attrs, "TargetMode")) rel.TargetMode = v;
-    Rels.push_back(std::move(rel));
-  }
-};
-
-class TContentTypesScan : public TXmlScan {
-public:
-  std::vector<std::pair<std::string, std::string>> Defaults, Overrides;
-
-protected:
-  void Start(std::string_view name, const char** attrs) override {
-    const std::string_view local = LocalName(name);
-    const char* type = Attr(attrs, "ContentType");
-    if (!type) return;
-    if (local == "Default") {
-      if (const char* ext = Attr(attrs, "Extension")) Defaults.emplace_back(ext, type);
-    } else if (local == "Override") {
-      if (const char* part = Attr(attrs, "PartName")) Overrides.emplace_back(part, type);
-    }
-  }
-};
-
-struct TSheetRef {
-  std::string Name, SheetId, RelId, State;
-};
-
-class TWorkbookScan : public TXmlScan {
-public:
-  std::vector<TSheetRef> Sheets;
-  std::string SheetsQName;
-  long long SheetsStart = -1, SheetsEnd = -1;
-
-protected:
-  void Start(std::string_view name, const char** attrs) override {
-    const std::string_view local = LocalName(name);
-    if (local == "sheets") {
-      SheetsQName = name;
-      SheetsStart = ByteIndex();
-      if (ByteCount() > 0) SheetsEnd = SheetsStart + ByteCount();  // until the end tag says otherwise
-    } else if (local == "sheet" && SheetsStart >= 0) {
-      TSheetRef ref;
-      if (const char* v = Attr(attrs, "name")) ref.Name = v;
-      if (const char* v = Attr(attrs, "sheetId")) ref.SheetId = v;
-      if (const char* v = Attr(attrs, "id")) ref.RelId = v;
-      if (const char* v = Attr(attrs, "state")) ref.State = v;
-      Sheets.push_back(std::move(ref));
-    }
-  }
-  void End(std::string_view name) override {
-    if (LocalName(name) == "sheets" && ByteCount() > 0) SheetsEnd = ByteIndex() + ByteCount();
-  }
-};
-
-class TSharedStringsScan : public TXmlScan {
-public:
-  std::vector<std::string> Strings;
-
-protected:
-  void Start(std::string_view name, const char** attrs) override {
-    (void)attrs;
-    const std::string_view local = LocalName(name);
-    if (local == "si") {
-      current_.clear();
-      inItem_ = true;
-    } else if (local == "rPh") {
-      ++phonetic_;
-    } else if (local == "t" && inItem_ && phonetic_ == 0) {
-      inText_ = true;
-    }
-  }
-  void End(std::string_view name) override {
-    const std::string_view local = LocalName(name);
-    if (local == "si") {
-      Strings.push_back(UnescapeOoxmlText(current_));
-      inItem_ = false;
-    } else if (local == "rPh") {
-      --phonetic_;
-    } else if (local == "t") {
-      inText_ = false;
-    }
-  }
-  void Text(std::string_view text) override {
-    if (inText_) current_.append(text);
-  }
-
-private:
-  std::string current_;
-  bool inItem_ = false, inText_ = false;
-  int phonetic_ = 0;
-};
-
-// Parses "B12" into 0-based column and row; false when it is no reference.
-bool ParseCellRef(std::string_view ref, int& col, int& row) {
-  std::size_t i = 0;
-  int c = 0;
-  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z') c = c * 26 + (ref[i++] - 'A' + 1);
-  if (i == 0 || i == ref.size()) return false;
-  int r = 0;
-  auto [end, ec] = std::from_chars(ref.data() + i, ref.data() + ref.size(), r);
-  if (ec != std::errc() || end != ref.data() + ref.size()) return false;
-  col = c - 1;
-  row = r - 1;
-  return true;
-}
-
-// Walks the cells of a worksheet part; remembers the used range and where
-// the sheet data ends.
-class TSheetScan : public TXmlScan {
-public:
-  using TVisit = std::function<bool(const TWorkbookCell&)>;
-  TSheetScan(const std::vector<std::string>* shared, const TVisit* visit) : shared_(shared), visit_(visit) {}
-
-  int LastRow = -1, LastCol = -1;
-  std::string SheetDataQName;
-  long long DataEnd = -1;   // where the rows end (the end tag, or the empty element)
-  long long TailStart = -1; // after the end tag (or after the empty element)
-  bool DataEmptyElement = false;
-
-protected:
-  void Start(std::string_view name, const char** attrs) override {
-    const std::string_view local = LocalName(name);
-    if (local == "sheetData") {
-      SheetDataQName = name;
-      inData_ = true;
-      // An empty element's end comes with no bytes of its own (see End).
-      startIndex_ = ByteIndex();
-      startCount_ = ByteCount();
-    } else if (!inData_) {
-      return;
-    } else if (local == "row") {
-      const char* r = Attr(attrs, "r");
-      int value = 0;
-      if (r && std::from_chars(r, r + std::strlen(r), value).ec == std::errc())
-        row_ = value - 1;
-      else
-        ++row_;
-      col_ = -1;
-    } else if (local == "c") {
-      const char* r = Attr(attrs, "r");
-      int col = 0, row = 0;
-      if (r && ParseCellRef(r, col, row))
-        col_ = col;
-      else
-        ++col_;
-      const char* t = Attr(attrs, "t");
-      type_ = t ? t : "n";
-      value_.clear();
-      hasValue_ = false;
-      inCell_ = true;
-    } else if (inCell_ && (local == "v" || local == "t")) {
-      collect_ = true;
-      hasValue_ = true;
-    } else if (inCell_ && local == "rPh") {
-      ++phonetic_;
-    }
-  }
-  void End(std::string_view name) override {
-    const std::string_view local = LocalName(name);
-    if (local == "sheetData") {
-      inData_ = false;
-      if (ByteCount() == 0) {
-        DataEmptyElement = true;
-        DataEnd = startIndex_;
-        TailStart = startIndex_ + startCount_;
-      } else {
-        DataEnd = ByteIndex();
-        TailStart = ByteIndex() + ByteCount();
-      }
-    } else if (local == "v" || local == "t") {
-      collect_ = false;
-    } else if (local == "rPh") {
-      --phonetic_;
-    } else if (local == "c" && inCell_) {
-      inCell_ = false;
-      if (!hasValue_) return;
-      if (row_ > LastRow) LastRow = row_;
-      if (col_ > LastCol) LastCol = col_;
-      if (visit_ && !Report()) Stop();
-    }
-  }
-  void Text(std::string_view text) override {
-    if (collect_ && phonetic_ == 0) value_.append(text);
-  }
-
-private:
-  bool Report() {
-    TWorkbookCell cell;
-    cell.Row = row_;
-    cell.Col = col_;
-    if (type_ == "s") {
-      std::size_t index = 0;
-      std::from_chars(value_.data(), value_.data() + value_.size(), index);
-      if (shared_ && index < shared_->size()) cell.Text = (*shared_)[index];
-    } else if (type_ == "inlineStr" || type_ == "str") {
-      cell.Text = UnescapeOoxmlText(value_);
-    } else if (type_ == "n" || type_.empty()) {
-      cell.IsNumber = true;
-      cell.Text = value_;
-      std::from_chars(value_.data(), value_.data() + value_.size(), cell.Number);
-    } else {
-      cell.Text = value_;
-    }
-    return (*visit_)(cell);
-  }
-
-  const std::vector<std::string>* shared_;
-  const TVisit* visit_;
-  bool inData_ = false, inCell_ = false, collect_ = false, hasValue_ = false;
-  int phonetic_ = 0;
-  int row_ = -1, col_ = -1;
-  long long startIndex_ = 0;
-  int startCount_ = 0;
-  std::string type_, value_;
-};
 
 // ------------------------------------------------------------ the workbook
 
@@ -569,7 +58,7 @@ struct TCellTags {
   std::string RowOpen, RowClose, CellOpen, TextOpen, TextClose, NumberOpen, NumberClose;
 };
 
-class TXlsxWorkbook : public TWorkbook {
+class TXlsxWorkbook : public TSheetListWorkbook<TXlsxSheet> {
 public:
   TXlsxWorkbook(const std::string& path, bool readExisting, const std::string& outputPath)
       : path_(path), outputPath_(outputPath) {
@@ -580,30 +69,22 @@ public:
     if (out_) zipClose(out_, nullptr);
   }
 
-  const std::vector<std::string>& SheetNames() const override { return names_; }
-
   void DeleteSheet(int index) override {
-    CheckIndex(index);
-    TXlsxSheet& sheet = sheets_[static_cast<std::size_t>(index)];
+    const TXlsxSheet& sheet = SheetAt(index);
     if (sheet.Written || current_ == index) throw Exception("A sheet that was written cannot be deleted");
     if (sheet.Existing) {
       removed_.insert(LowerName(sheet.Part));
       removed_.insert(LowerName(RelsPartOf(sheet.Part)));
     }
-    sheets_.erase(sheets_.begin() + index);
-    if (current_ > index) --current_;
-    RefreshNames();
+    EraseSheet(index);
   }
 
   void InsertSheet(int position, const std::string& name) override {
-    if (position < 0 || position > static_cast<int>(sheets_.size())) position = static_cast<int>(sheets_.size());
     TXlsxSheet sheet;
     sheet.Name = name;
     sheet.Part = NewSheetPart();
     sheet.Scanned = true;
-    sheets_.insert(sheets_.begin() + position, std::move(sheet));
-    if (current_ >= position) ++current_;
-    RefreshNames();
+    InsertSheetAt(position, std::move(sheet));
   }
 
   int LastUsedRow(int index) override { return Scan(index).LastRow; }
@@ -690,16 +171,6 @@ public:
   }
 
 private:
-  void CheckIndex(int index) const {
-    if (index < 0 || index >= static_cast<int>(sheets_.size()))
-      throw Exception("No sheet at index " + std::to_string(index));
-  }
-
-  void RefreshNames() {
-    names_.clear();
-    for (const TXlsxSheet& sheet : sheets_) names_.push_back(sheet.Name);
-  }
-
   // --- reading
 
   void ReadPackage() {
@@ -1084,14 +555,11 @@ private:
   std::vector<std::pair<std::string, std::string>> defaults_, overrides_;
   std::unordered_set<std::string> removed_;      // lower-case entry names left out
   std::unordered_set<std::string> regenerated_;  // lower-case entry names written anew
-  std::vector<TXlsxSheet> sheets_;
-  std::vector<std::string> names_;
 
   std::string outputPath_;
   zipFile out_ = nullptr;
   std::string entryName_;
   std::uint64_t entryBytes_ = 0;
-  int current_ = -1;
   std::string sheetDataQName_;
   TCellTags tags_;
   long long tailStart_ = -1;

@@ -11,6 +11,7 @@
 #include "writer/ExcelExportOptions.h"
 #include "writer/ExcelWriter.h"
 #include "writer/NativeExcelObject.h"
+#include "writer/OoxmlText.h"
 #include "writer/XlsxWorkbook.h"
 
 namespace qb {
