@@ -13,6 +13,7 @@
 #include "session/QuerySourceOptions.h"
 #include "session/SchemaChoiceOptions.h"
 #include "session/TableSourceOptions.h"
+#include "writer/WriterClasses.h"
 
 namespace qb {
 
@@ -30,9 +31,7 @@ std::string ExtensionOf(const std::string& fileName) {
 
 // The word a destination class lookup uses: the delimited-text words share
 // the "Txt" row.
-std::string DestLookupWord(const std::string& destWord) {
-  return destWord == "Csv" || destWord == "Tsv" ? std::string("Txt") : destWord;
-}
+std::string DestLookupWord(const std::string& destWord) { return OutputFormatWord(destWord); }
 
 std::string LookUp(const TConvertSessionObjectFactory::TClassTable& table, const std::string& word,
                    const std::string& role, const std::string& operation, const std::string& wordKind) {
@@ -563,18 +562,18 @@ void TDBExportSessionObjectFactory::RegisterClassNames() {
   AddSourceClass("SourceSetChoiceOptions", "Table", "SchemaChoiceOptions");
   AddSourceClass("SourceSetChoiceController", "Table", "SchemaChoiceController");
 
-  for (const char* format : {"Txt", "Excel", "Xml", "Json", "Html", "Sql"}) {
-    const std::string f = format;
-    const bool excel = f == "Excel";
+  for (const TOutputFormat& format : OutputFormats()) {
+    const std::string f(format.Word);
+    const std::string frame(format.FolderFrame);
     AddDestClass("DestUIPackage", f, "FileDestUIPackage");
     AddDestClass("DestOptions", f, "FileDestOptions");
     AddDestClass("DestController", f, "FileDestController");
     AddDestClass("FileExportUIPackage", f, f + "ExportUIPackage");
     AddDestClass("FileExportOptions", f, f + "ExportOptions");
     AddDestClass("FileExportController", f, f + "ExportController");
-    AddDestClass("DestSetContainUIPackage", f, excel ? "ExcelFolderContainUIPackage" : "FolderContainUIPackage");
-    AddDestClass("DestSetContainOptions", f, excel ? "ExcelFolderContainOptions" : "FolderContainOptions");
-    AddDestClass("DestSetContainController", f, excel ? "ExcelFolderContainController" : "FolderContainController");
+    AddDestClass("DestSetContainUIPackage", f, frame + "UIPackage");
+    AddDestClass("DestSetContainOptions", f, frame + "Options");
+    AddDestClass("DestSetContainController", f, frame + "Controller");
   }
 
   // The option classes of the tables that the core itself holds, and the

@@ -18,20 +18,52 @@
 
 namespace qb {
 
+const std::vector<TOutputFormat>& OutputFormats() {
+  static const std::vector<TOutputFormat> formats = {
+      {"Txt", {"Csv", "Tsv"}, "FolderContain",
+       [] {
+         TRttiUtil::RegisterClass<TTxtWriter>();
+         TRttiUtil::RegisterClass<TTxtExportOptions>();
+       }},
+      {"Excel", {}, "ExcelFolderContain",
+       [] {
+         TRttiUtil::RegisterClass<TDirectExcelWriter>();
+         TRttiUtil::RegisterClass<TExcelExportOptions>();
+         TRttiUtil::RegisterClass<TNativeExcelObject>();
+       }},
+      {"Xml", {}, "FolderContain",
+       [] {
+         TRttiUtil::RegisterClass<TXmlWriter>();
+         TRttiUtil::RegisterClass<TXmlExportOptions>();
+       }},
+      {"Json", {}, "FolderContain",
+       [] {
+         TRttiUtil::RegisterClass<TJsonWriter>();
+         TRttiUtil::RegisterClass<TJsonExportOptions>();
+       }},
+      {"Html", {}, "FolderContain",
+       [] {
+         TRttiUtil::RegisterClass<THtmlWriter>();
+         TRttiUtil::RegisterClass<THtmlExportOptions>();
+       }},
+      {"Sql", {}, "FolderContain",
+       [] {
+         TRttiUtil::RegisterClass<TSqlWriter>();
+         TRttiUtil::RegisterClass<TSqlExportOptions>();
+       }},
+  };
+  return formats;
+}
+
+std::string OutputFormatWord(std::string_view destWord) {
+  for (const TOutputFormat& format : OutputFormats())
+    for (std::string_view alias : format.Aliases)
+      if (alias == destWord) return std::string(format.Word);
+  return std::string(destWord);
+}
+
 void RegisterWriterClasses() {
-  TRttiUtil::RegisterClass<TTxtWriter>();
-  TRttiUtil::RegisterClass<TTxtExportOptions>();
-  TRttiUtil::RegisterClass<TXmlWriter>();
-  TRttiUtil::RegisterClass<TXmlExportOptions>();
-  TRttiUtil::RegisterClass<TJsonWriter>();
-  TRttiUtil::RegisterClass<TJsonExportOptions>();
-  TRttiUtil::RegisterClass<THtmlWriter>();
-  TRttiUtil::RegisterClass<THtmlExportOptions>();
-  TRttiUtil::RegisterClass<TDirectExcelWriter>();
-  TRttiUtil::RegisterClass<TExcelExportOptions>();
-  TRttiUtil::RegisterClass<TNativeExcelObject>();
-  TRttiUtil::RegisterClass<TSqlWriter>();
-  TRttiUtil::RegisterClass<TSqlExportOptions>();
+  for (const TOutputFormat& format : OutputFormats()) format.Register();
   RegisterSqlDialects();
 }
 
