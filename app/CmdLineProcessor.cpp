@@ -22,6 +22,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
+#include "platform/Interrupt.h"
 #include "platform/Utf8.h"
 #include "session/SessionObjectFactory.h"
 #include "session/TaskSession.h"
@@ -116,6 +117,7 @@ bool TCmdLineProcessor::Init(const std::vector<std::string>& arguments) {
   fileAppender_->SetThresholdInfo();
   logger_->AddAppender(fileAppender_.get());
   stdErrAppender_ = std::make_unique<TStdErrLogAppender>();
+  // Errors, and warnings such as an export waiting for another one's lock.
   stdErrAppender_->SetThreshold(llWarn);
   logger_->AddAppender(stdErrAppender_.get());
   // Failed items and records are logged on the global logger: they reach
@@ -258,7 +260,8 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
   // A line ends with LF, CR LF or a bare CR, whichever editor wrote the file;
   // the line ending is not part of the file name.
   std::size_t pos = 0;
-  while (pos < text.size()) {
+  // A session stopped by a signal ends the workspace.
+  while (pos < text.size() && InterruptSignal() == 0) {
     std::size_t eol = text.find_first_of("\r\n", pos);
     if (eol == std::string::npos) eol = text.size();
     std::string line = text.substr(pos, eol - pos);
@@ -450,7 +453,9 @@ std::string CmdLineHelpText(const std::string& programName) {
          "A password from the command line, a file or the environment also serves a session\n"
          "whose \"SourceDB\" section holds none. Only a blank password means a plain database.\n"
          "\n"
-         "The exit status is 0 when everything asked for ran without error, 1 otherwise.\n";
+         "The exit status is 0 when everything asked for ran without error, 1 otherwise;\n"
+         "130 or 143 when SIGINT or SIGTERM stopped the run (the file under way is then\n"
+         "not written and keeps its earlier content).\n";
 }
 
 }  // namespace qb

@@ -68,7 +68,7 @@ void TSqliteDBLogonOption::LoadFromParams(const std::vector<std::string>& params
 }
 
 std::vector<std::string> TSqliteDBLogonOption::ParamNames() const {
-  return {"sqlite_database", "database", "sqlite_password", "password", "sqlite_unicode", "sqlite_cipher"};
+  return {"sqlite_database", "database", "sqlite_password", "password", "sqlite_password_file", "sqlite_unicode", "sqlite_cipher"};
 }
 
 void TSqliteDBLogonOption::TakeCommandLinePassword(const std::vector<std::string>& params) {

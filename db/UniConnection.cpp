@@ -237,6 +237,10 @@ std::string TUniConnection::ServerVersion() const {
   return text;
 }
 
+void TUniConnection::Interrupt() const {
+  if (db_) sqlite3_interrupt(db_);
+}
+
 void TUniConnection::ExecSQL(std::string_view sql) {
   if (!db_) throw Exception("The connection is not open");
   std::string_view rest = sql;

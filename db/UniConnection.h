@@ -170,6 +170,12 @@ public:
   // Runs every statement of the text, discarding rows.
   void ExecSQL(std::string_view sql);
 
+  // Asks the statement running on the connection to stop: it ends with the
+  // error "interrupted". The one call that may come from another thread than
+  // the one using the connection; the caller makes sure the connection is not
+  // closed meanwhile. Does nothing when closed.
+  void Interrupt() const;
+
   // The open connection, for the query, script and metadata classes.
   sqlite3* Handle() const { return db_; }
 

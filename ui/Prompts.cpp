@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
@@ -78,6 +80,23 @@ bool ConfirmOkCancel(QWidget* parent, const QString& text, const QString& title)
   }
   return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
          QMessageBox::Ok;
+}
+
+bool InputText(QWidget* parent, const QString& title, const QString& prompt, QString& value) {
+  if (Hook()) {
+    TPromptRequest request;
+    request.Type = TPromptRequest::ptInput;
+    request.Title = title;
+    request.Text = prompt;
+    request.Proposed = value;
+    const TPromptAnswer answer = Hook()(request);
+    if (answer.Accepted) value = answer.Text;
+    return answer.Accepted;
+  }
+  bool ok = false;
+  const QString typed = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, value, &ok);
+  if (ok) value = typed;
+  return ok;
 }
 
 bool AskAboutHostKey(const std::string& text) {

@@ -13,7 +13,9 @@ namespace qb {
 // The row sink of a conversion item. The record loop calls, in this order:
 // InitBySourceTableStruct (when asked for) and ReadSourceSample (when asked
 // for), BeforeWork once, then per record NewRecord, SetStoredValue (or
-// SetNullValue) for every column from 0 up and Write, and AfterWork once.
+// SetNullValue) for every column from 0 up and Write, and AfterWork once; or
+// AbandonWork, when the run failed or was stopped by a signal after
+// BeforeWork, or when AfterWork failed.
 class TDataWriter : public TObject {
 public:
   // The destination column names in output order.
@@ -52,6 +54,11 @@ public:
   // destination the rest are lost. -1 for both when the writer cannot tell.
   virtual std::int64_t HandedRecordCount() const { return -1; }
   virtual std::int64_t SavedRecordCount() const { return -1; }
+  // Ends a run that did not complete without finishing its destination. True
+  // when the destination is left as it was before BeforeWork; false when part
+  // of the output stays (this default: a writer that cannot take back what it
+  // wrote).
+  virtual bool AbandonWork() { return false; }
 };
 
 // "DataWriter class " + class name + CR LF + " Desc: " + GetDesc, for the log.

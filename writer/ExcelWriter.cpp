@@ -69,15 +69,7 @@ void TExcelWriter::SetSheetName(const std::string& name) {
   sheetCounter_ = 1;
 }
 
-void TExcelWriter::BackupFile(bool replace) {
-  const std::string& path = ResolvedFileName();
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return;
-  const std::string backup = path + ".bak";
-  fs::remove(backup, ec);
-  fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
-  replaceWholeFile_ = replace;
-}
+void TExcelWriter::BackupFile(bool replace) { replaceWholeFile_ = replace; }
 
 bool TExcelWriter::IsExcel97() const { return !IsOpenXmlExtension(ResolvedFileName()); }
 
@@ -90,26 +82,34 @@ void TExcelWriter::BeforeWork() {
   const int fileMax = IsExcel97() ? 65536 : 1048576;
   if (recordLimit_ <= 0 || recordLimit_ > fileMax) recordLimit_ = fileMax;
   hasSourceTypes_ = !SourceFieldTypes().Empty();
-  std::error_code ec;
-  isNewFile_ = replaceWholeFile_ || !fs::exists(ResolvedFileName(), ec);
+  // From here on no other export changes the file; what it holds now is what
+  // this export reads and keeps as ".bak". A symbolic link is replaced, never
+  // read through.
+  output_.Begin(ResolvedFileName(), NoticeLockWait);
+  isNewFile_ = replaceWholeFile_ || !output_.HadRegularFile();
   handedRecords_ = 0;
   savedRecords_ = 0;
-  OpenWorkbook();
-  if (isNewFile_) {
-    ClearWorkbook();
-    AddSheet();
-  } else if (!Appending()) {
-    DeleteSheet();
-    AddSheet();
-  } else {
-    ContinueSheet();
+  try {
+    OpenWorkbook();
+    if (isNewFile_) {
+      ClearWorkbook();
+      AddSheet();
+    } else if (!Appending()) {
+      DeleteSheet();
+      AddSheet();
+    } else {
+      ContinueSheet();
+    }
+    needNewSheet_ = false;
+    recordOpen_ = false;
+    SelectSheet();
+    // A sheet that earlier runs filled takes no more rows: the first record
+    // moves on to the next sheet.
+    if (rowIndex_ >= recordLimit_) needNewSheet_ = true;
+  } catch (...) {
+    AbandonWork();
+    throw;
   }
-  needNewSheet_ = false;
-  recordOpen_ = false;
-  SelectSheet();
-  // A sheet that earlier runs filled takes no more rows: the first record
-  // moves on to the next sheet.
-  if (rowIndex_ >= recordLimit_) needNewSheet_ = true;
 }
 
 bool TExcelWriter::Appending() const { return !isNewFile_ && AsciiLower(saveType_) != "replace"; }
@@ -174,8 +174,20 @@ void TExcelWriter::Write() {
 }
 
 void TExcelWriter::AfterWork() {
-  SaveWorkbook();
-  savedRecords_ = handedRecords_;
+  if (!output_.IsOpen()) return;
+  try {
+    SaveWorkbook();
+    output_.Commit();
+    savedRecords_ = handedRecords_;
+  } catch (...) {
+    AbandonWork();
+    throw;
+  }
+}
+
+bool TExcelWriter::AbandonWork() {
+  DropWorkbook();
+  return output_.Abandon();
 }
 
 void TExcelWriter::SettleColumns() {
@@ -202,7 +214,7 @@ TDirectExcelWriter::~TDirectExcelWriter() = default;
 void TDirectExcelWriter::RefreshSheetNames() { sheetNames_ = workbook_->SheetNames(); }
 
 void TDirectExcelWriter::OpenWorkbook() {
-  workbook_ = OpenWorkbookFile(ResolvedFileName(), !IsExcel97(), !IsNewFile());
+  workbook_ = OpenWorkbookFile(ResolvedFileName(), !IsExcel97(), !IsNewFile(), OutputPath());
   currentSheet_ = -1;
   replacedPosition_ = -1;
   RefreshSheetNames();
@@ -273,5 +285,7 @@ void TDirectExcelWriter::SaveWorkbook() {
   workbook_->Save();
   workbook_.reset();
 }
+
+void TDirectExcelWriter::DropWorkbook() { workbook_.reset(); }
 
 }  // namespace qb

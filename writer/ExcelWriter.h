@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/StagedFile.h"
 #include "writer/FileWriter.h"
 #include "writer/Workbook.h"
 
@@ -19,10 +20,17 @@ namespace qb {
 // the limit. Values of numeric source columns become number cells, every
 // other value a text cell (a BLOB its bytes in upper-case hexadecimal); NULL
 // leaves the cell empty.
+//
+// The workbook is written as a whole under a temporary name and put in place
+// by AfterWork (see TStagedFile); from BeforeWork on, the file is locked
+// against other exports, so two exports into one workbook run one after the
+// other and each keeps the sheets of the one before.
 class TExcelWriter : public TFileWriter {
 public:
-  // Saves the workbook.
+  // Saves the workbook and puts it in place.
   void AfterWork() override;
+  // Throws the new workbook away: the file and its ".bak" stay as they were.
+  bool AbandonWork() override;
   void BeforeWork() override;
   // A record that failed before its Write keeps the row it reached; the next
   // record starts on the row below.
@@ -53,10 +61,13 @@ public:
   // Writes one cell of the current record as text, whatever its column.
   virtual void SetTextCell(int index, std::string_view value) = 0;
   virtual void EndRow() {}
-  // Creates the workbook object of ResolvedFileName, reading an existing file.
+  // Creates the workbook object of ResolvedFileName, reading an existing file,
+  // with OutputPath as the file it is saved to.
   virtual void OpenWorkbook() = 0;
-  // Writes the workbook to its file and releases it.
+  // Writes the workbook to its output file and releases it.
   virtual void SaveWorkbook() = 0;
+  // Releases the workbook without saving it.
+  virtual void DropWorkbook() {}
 
   // The first 28 characters become the sheet name; the characters a sheet
   // name cannot hold ([ ] : * ? / \ and control characters) become "_", and
@@ -64,11 +75,11 @@ public:
   void SetSheetName(const std::string& name);
   void SetRecordLimit(int limit) { recordLimit_ = limit; }
   void SetSaveType(const std::string& saveType) { saveType_ = saveType; }
-  // Keeps a copy of an existing workbook as ResolvedFileName + ".bak" (an
-  // older backup is replaced). With replace, the export then writes a new
-  // workbook in place of the old one; otherwise it changes the workbook.
-  // Failures of the copy are not reported: the workbook itself is only ever
-  // replaced as a whole, once complete.
+  // With replace, the export writes a new workbook in place of an existing
+  // one; otherwise it changes the workbook. Either way, the workbook found
+  // when the export starts is kept as ResolvedFileName + ".bak" (an older
+  // backup is replaced) once the new one is in place; when it cannot be
+  // kept, BeforeWork fails before anything is written.
   void BackupFile(bool replace);
   // Replaces the source column names (when there is no source structure).
   void SetSourceFieldNames(const std::vector<std::string>& names) { ReplaceSourceFieldNames(names); }
@@ -94,6 +105,8 @@ protected:
   TCellKind CellKind(int index);
   // True for an ".xls" file (Excel 97), false for the Office Open XML family.
   bool IsExcel97() const;
+  // The file the workbook is saved to (its temporary name).
+  const std::string& OutputPath() const { return output_.WritePath(); }
 
   std::string currentSheetName_;
   int rowIndex_ = 0;
@@ -117,6 +130,7 @@ private:
   std::int64_t savedRecords_ = 0;
   std::vector<TCellKind> cellKinds_;
   std::uint64_t columnsRevision_ = UINT64_MAX;
+  TStagedFile output_;
 };
 
 // Carries out the workbook operations on the program's own workbook files.
@@ -134,6 +148,7 @@ public:
   void SetTextCell(int index, std::string_view value) override;
   void OpenWorkbook() override;
   void SaveWorkbook() override;
+  void DropWorkbook() override;
 
   TWorkbook* Workbook() const { return workbook_.get(); }
   const std::vector<std::string>& SheetNames() const { return sheetNames_; }

@@ -140,9 +140,9 @@ TEST_F(CmdLineRun, ScriptRunsAndSucceeds) {
 // key and succeeds, and the file opens with the new key only.
 TEST_F(CmdLineRun, ScriptKeysStayOutOfTheLogAndARekeySucceeds) {
   const std::string secret = dir_.File("secret.db");
-  RunCommand("printf \"%s\" \"PRAGMA key='old pw'; create table t(a integer); insert into t values (5);\" | sqlcipher '" +
-             secret + "'");
-  RunCommand("printf \"%s\" \"PRAGMA key='side pw'; create table s(x);\" | sqlcipher '" + dir_.File("side.db") + "'");
+  const char* scheme = "";  // the engine's own default scheme
+  test::MakeCipherDb(secret, "old pw", scheme, "create table t(a integer); insert into t values (5);");
+  test::MakeCipherDb(dir_.File("side.db"), "side pw", scheme, "create table s(x);");
   WriteFile(dir_.File("rekey.sql"),
             "PRAGMA rekey = 'new pw';\n"
             "ATTACH 'side.db' AS side KEY 'side pw';\n"
@@ -160,10 +160,7 @@ TEST_F(CmdLineRun, ScriptKeysStayOutOfTheLogAndARekeySucceeds) {
   EXPECT_NE(log.find("[info]\tend execute sql."), std::string::npos) << log;
 
   auto count = [&](const std::string& key) {
-    std::string rows;
-    RunCommand("printf \"%s\" \"PRAGMA key='" + key + "'; select count(*) from t;\" | sqlcipher '" + secret + "'",
-               &rows);
-    return rows;
+    return test::RunOnEngine(secret, key, scheme, "select count(*) from t;");
   };
   EXPECT_EQ(count("new pw"), "2\n");
   EXPECT_NE(count("old pw"), "2\n");
@@ -182,8 +179,8 @@ TEST_F(CmdLineRun, ScriptKeysStayOutOfTheLogAndARekeySucceeds) {
 // A password is used exactly as given: blanks around it belong to it, and
 // only a password that is blank means a plain database.
 TEST_F(CmdLineRun, PasswordsWithBlanksAreUsedAsGiven) {
-  RunCommand("printf \"%s\" \"PRAGMA key=' pw '; create table t(a integer); insert into t values (8);\" | "
-             "sqlcipher '" + dir_.File("blanks.db") + "'");
+  test::MakeCipherDb(dir_.File("blanks.db"), " pw ", test::kSchemeFixtures[0].Settings,
+                     "create table t(a integer); insert into t values (8);");
   WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
   struct Case {
     const char* name;
@@ -213,8 +210,8 @@ TEST_F(CmdLineRun, PasswordsWithBlanksAreUsedAsGiven) {
 // read, or in the environment. A value on the command line still wins, and a
 // session's "SourceDB" section without a password takes it too.
 TEST_F(CmdLineRun, PasswordFromAPrivateFileOrTheEnvironment) {
-  RunCommand("printf \"%s\" \"PRAGMA key='file pw'; create table t(a integer); insert into t values (9);\" | "
-             "sqlcipher '" + dir_.File("secret.db") + "'");
+  test::MakeCipherDb(dir_.File("secret.db"), "file pw", test::kSchemeFixtures[0].Settings,
+                     "create table t(a integer); insert into t values (9);");
   WriteFile(dir_.File("pw.txt"), "file pw\n");
   ::chmod(dir_.File("pw.txt").c_str(), 0600);
   WriteFile(dir_.File("open.txt"), "file pw\n");

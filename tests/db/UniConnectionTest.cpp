@@ -551,7 +551,7 @@ TEST(UniConnection, WaitsForAShortWriteOfAnotherConnection) {
     TTempDir dir;
     const std::string path = dir.File("busy.db");
     if (encrypted)
-      test::MakeCipherDb(path, "pw", "", "create table t(x); insert into t values (1);");
+      test::MakeCipherDb(path, "pw", test::kSchemeFixtures[0].Settings, "create table t(x); insert into t values (1);");
     else
       MakePlainDb(path, "create table t(x); insert into t values (1);");
     auto open = [&](TUniConnection& c) {

@@ -295,7 +295,10 @@ TEST_P(UniDBReaderTest, QueriesOnlyRead) {
   // The file still opens as it did (with its key when it has one).
   TUniConnection again;
   again.SetDatabase(connection_.Database());
-  if (GetParam()) again.SpecificOptions().SetValue("EncryptionKey", "reader key");
+  if (GetParam()) {
+    again.SpecificOptions().SetValue("EncryptionKey", "reader key");
+    again.SpecificOptions().SetValue("EncryptionAlgorithm", "aes128cbc");
+  }
   EXPECT_NO_THROW(again.Connect());
   auto schemas = Reader("Query", "PRAGMA database_list");
   for (const auto& row : ReadLikeRecordLoop(*schemas)) EXPECT_NE(row.at(1), "other");

@@ -487,7 +487,9 @@ TEST(ExcelWriter, ReplacesOneSheetOfAnExistingWorkbookAndKeepsTheOthers) {
   options.CreateWriter();
   options.Writer()->SetFileName(path);
   options.ConfigWriter();
-  ASSERT_EQ(ReadFile(path + ".bak"), before);  // the copy is there before any row
+  // The earlier workbook becomes the ".bak" only when the new one takes its
+  // place: a run that fails leaves both names as they were.
+  EXPECT_FALSE(test::FileExists(path + ".bak"));
   options.Writer()->InitBySourceTableStruct(source.Struct);
   WriteRows(*options.Writer(), {{"1", "2.5", "new"}});
   std::vector<TExpectedCell> expected = HeaderCells("orders", {"id", "amount", "note"});
