@@ -43,9 +43,11 @@ std::string ChangedKeyMessage(const std::string& server, const std::string& file
          "refused; if the new key is right, remove the server's line from that file and connect again.";
 }
 std::string UnknownKeyMessage(const std::string& server, const std::string& file, const std::string& fingerprint) {
-  return "The authenticity of SSH server " + server + " can not be verified: its key is not among the accepted keys in " +
-         file + ", and there is nobody to ask whether to trust it. Fingerprint for the key received from server: " +
-         fingerprint + ". Add the server's key to that file (OpenSSH known_hosts format) after checking its fingerprint.";
+  return "The authenticity of SSH server " + server +
+         " can not be verified: its key is not among the accepted keys in " + file +
+         ", and there is nobody to ask whether to trust it. Fingerprint for the key received from server: " +
+         fingerprint +
+         ". Add the server's key to that file (OpenSSH known_hosts format) after checking its fingerprint.";
 }
 std::string DeclinedKeyMessage(const std::string& server) {
   return "The key of SSH server " + server + " was not accepted.";
@@ -70,6 +72,7 @@ std::string AuthErrorMessage(const std::string& server, const std::string& error
 std::string ForwardRefusedMessage(const std::string& destination, const std::string& error) {
   return "The SSH server did not forward a connection to " + destination + ": " + error;
 }
+std::string StartMessage() { return "Can not start the SSH tunnel."; }
 std::string ConnectionLostMessage(const std::string& server) {
   return "The connection to SSH server " + server + " was lost.";
 }
@@ -128,7 +131,8 @@ int BlobIntegerBits(const std::vector<unsigned char>& blob, int integersToSkip) 
   size_t pos = 0;
   auto readLength = [&](uint32_t& length) {
     if (pos + 4 > blob.size()) return false;
-    length = (uint32_t(blob[pos]) << 24) | (uint32_t(blob[pos + 1]) << 16) | (uint32_t(blob[pos + 2]) << 8) | blob[pos + 3];
+    length =
+        (uint32_t(blob[pos]) << 24) | (uint32_t(blob[pos + 1]) << 16) | (uint32_t(blob[pos + 2]) << 8) | blob[pos + 3];
     pos += 4;
     return pos + length <= blob.size();
   };
@@ -152,8 +156,8 @@ std::vector<unsigned char> KeyBlob(ssh_key key) {
   const std::string text(base64);
   ssh_string_free_char(base64);
   std::vector<unsigned char> blob(text.size() / 4 * 3 + 3);
-  const int decoded = EVP_DecodeBlock(blob.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                      static_cast<int>(text.size()));
+  const int decoded =
+      EVP_DecodeBlock(blob.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (decoded < 0) return {};
   size_t size = static_cast<size_t>(decoded);
   for (size_t i = text.size(); i > 0 && text[i - 1] == '='; --i) --size;
@@ -253,13 +257,13 @@ public:
         destHost_(std::move(destHost)),
         destPort_(destPort) {
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw Exception("Can not start the SSH tunnel.");
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw Exception(StartMessage());
     wakeRead_.Reset(pipeFds[0]);
     wakeWrite_.Reset(pipeFds[1]);
     event_ = ssh_event_new();
     if (!event_ || ssh_event_add_session(event_, session_.get()) != SSH_OK) {
       if (event_) ssh_event_free(event_);
-      throw Exception("Can not start the SSH tunnel.");
+      throw Exception(StartMessage());
     }
     thread_ = std::thread([this] { Run(); });
   }
@@ -291,7 +295,7 @@ private:
     bool ChannelEof = false;  // the far side sent everything
     bool WriteShut = false;   // the local side was told so
     bool Dead = false;
-    std::string Pending;      // from the channel, not yet taken by the local side
+    std::string Pending;  // from the channel, not yet taken by the local side
   };
 
   static constexpr size_t kBufferSize = 32768;
@@ -314,8 +318,8 @@ private:
     for (;;) {
       sockaddr_in peer{};
       socklen_t peerLength = sizeof peer;
-      TFd socket(::accept4(listener_.Get(), reinterpret_cast<sockaddr*>(&peer), &peerLength,
-                           SOCK_NONBLOCK | SOCK_CLOEXEC));
+      TFd socket(
+          ::accept4(listener_.Get(), reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_NONBLOCK | SOCK_CLOEXEC));
       if (socket.Get() < 0) return;
       ssh_channel channel = ssh_channel_new(session_.get());
       if (!channel) return;
@@ -441,8 +445,8 @@ private:
       // and whose local side ended too (or can no longer be heard), go.
       for (auto it = links_.begin(); it != links_.end();) {
         TLink& link = **it;
-        const bool finished = link.ChannelEof && link.Pending.empty() &&
-                              (link.ClientEof || ssh_channel_is_closed(link.Channel));
+        const bool finished =
+            link.ChannelEof && link.Pending.empty() && (link.ClientEof || ssh_channel_is_closed(link.Channel));
         if (link.Dead || finished) {
           CloseLink(link);
           it = links_.erase(it);

@@ -123,7 +123,7 @@ std::string TSshTestServer::Start(TUserKind user, const std::string& hostKeyType
   if (root) {
     // sshd started by root insists on its privilege-separation folder, which
     // the system's service would have made.
-    struct stat info{};
+    struct stat info {};
     if (::stat("/run/sshd", &info) != 0 && ::mkdir("/run/sshd", 0755) != 0)
       return std::string("sshd needs /run/sshd, which can not be made: ") + std::strerror(errno);
   }
@@ -138,8 +138,8 @@ std::string TSshTestServer::Start(TUserKind user, const std::string& hostKeyType
     crypt_data data{};
     const char* hash = ::crypt_r(password_.c_str(), salt.c_str(), &data);
     if (!hash || *hash == '*') return "crypt could not hash the test password";
-    WriteFile(dir_.File("passwd"), ReadFile("/etc/passwd") + kPasswordUser + ":x:65534:65534:tunnel test:" +
-                                       dir_.Path() + ":/usr/sbin/nologin\n");
+    WriteFile(dir_.File("passwd"), ReadFile("/etc/passwd") + kPasswordUser +
+                                       ":x:65534:65534:tunnel test:" + dir_.Path() + ":/usr/sbin/nologin\n");
     WriteFile(dir_.File("shadow"), std::string(kPasswordUser) + ":" + hash + ":19000:0:99999:7:::\n");
     ::chmod(dir_.File("shadow").c_str(), 0600);
     // The made-up user reads nothing of the folder but its keys.
@@ -243,11 +243,11 @@ std::string TSshTestServer::CheckLogon() {
   if (user_ != TUserKind::ukCurrent || ::geteuid() == 0) return {};
   std::string output;
   if (RunCommand("command -v ssh", &output) != 0) return {};
-  RunCommand("ssh -F /dev/null -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null "
-             "-o IdentitiesOnly=yes -o IdentityAgent=none -o ConnectTimeout=10 -i " +
-                 Quote(dir_.File("user_key")) + " -p " + std::to_string(port_) + " " + Quote(userName_) +
-                 "@127.0.0.1 true",
-             &output);
+  RunCommand(
+      "ssh -F /dev/null -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null "
+      "-o IdentitiesOnly=yes -o IdentityAgent=none -o ConnectTimeout=10 -i " +
+          Quote(dir_.File("user_key")) + " -p " + std::to_string(port_) + " " + Quote(userName_) + "@127.0.0.1 true",
+      &output);
   if (output.find("Permission denied") == std::string::npos) return {};
   Stop();
   // "User x not allowed because account is locked", or the whole log.

@@ -2,7 +2,6 @@
 // tests/common/SshTestServer.h), forwarding to an echo server.
 
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,9 +51,9 @@ private:
   THostKeyQuestion previous_;
 };
 
-#define START_SSHD(...)                                                           \
-  do {                                                                            \
-    const std::string why = server_.Start(__VA_ARGS__);                           \
+#define START_SSHD(...)                                                          \
+  do {                                                                           \
+    const std::string why = server_.Start(__VA_ARGS__);                          \
     if (!why.empty()) GTEST_SKIP() << "no test SSH server could start: " << why; \
   } while (0)
 
@@ -195,10 +194,11 @@ TEST_F(SSHTunnel, FirstConnectionAsksOnceWithFingerprintAndKeyLength) {
     ASSERT_EQ(questions_, 1);
     const std::string md5 = server_.HostKeyMd5();
     ASSERT_FALSE(md5.empty());
-    EXPECT_EQ(lastQuestion_, "The authenticity of server can not be verified.\r\n"
-                             "Fingerprint for the key received from server: " +
-                                 md5 + ".\r\nKey length: " + std::to_string(c.bits) +
-                                 " bits.\r\nAre you sure you want to continue connecting?");
+    EXPECT_EQ(lastQuestion_,
+              "The authenticity of server can not be verified.\r\n"
+              "Fingerprint for the key received from server: " +
+                  md5 + ".\r\nKey length: " + std::to_string(c.bits) +
+                  " bits.\r\nAre you sure you want to continue connecting?");
     EXPECT_EQ(test::RoundTrip(tunnel.LocalPort(), "through"), "through");
     EXPECT_NE(KnownHosts().find(HostEntry()), std::string::npos) << KnownHosts();
 
@@ -217,12 +217,12 @@ TEST_F(SSHTunnel, UnknownKeyRefusedWhereNobodyCanAnswer) {
   TSSHConnection tunnel;
   Configure(tunnel);
   const std::string error = ErrorOf([&] { tunnel.Open(); });
-  EXPECT_EQ(error, "The authenticity of SSH server " + ServerName() +
-                       " can not be verified: its key is not among the accepted keys in " +
-                       TSSHConnection::KnownHostsFile() +
-                       ", and there is nobody to ask whether to trust it. Fingerprint for the key received from server: " +
-                       server_.HostKeyMd5() +
-                       ". Add the server's key to that file (OpenSSH known_hosts format) after checking its fingerprint.");
+  EXPECT_EQ(error,
+            "The authenticity of SSH server " + ServerName() +
+                " can not be verified: its key is not among the accepted keys in " + TSSHConnection::KnownHostsFile() +
+                ", and there is nobody to ask whether to trust it. Fingerprint for the key received from server: " +
+                server_.HostKeyMd5() +
+                ". Add the server's key to that file (OpenSSH known_hosts format) after checking its fingerprint.");
   EXPECT_FALSE(tunnel.IsOpen());
   EXPECT_EQ(KnownHosts().find(HostEntry()), std::string::npos);
 }
@@ -312,8 +312,7 @@ TEST_F(SSHTunnel, PasswordTunnelCarriesDataAndAWrongPasswordFails) {
   Configure(tunnel);
   tunnel.SetAuthentication(kSSHDefaultAuthentication);
   tunnel.SetPassword(server_.Password() + "x");
-  EXPECT_EQ(ErrorOf([&] { tunnel.Open(); }),
-            "SSH server " + ServerName() + " refused the password of user qbtunnel.");
+  EXPECT_EQ(ErrorOf([&] { tunnel.Open(); }), "SSH server " + ServerName() + " refused the password of user qbtunnel.");
   tunnel.SetPassword(server_.Password());
   ASSERT_EQ(ErrorOf([&] { tunnel.Open(); }), "<no error>") << server_.Log();
   const std::string data = TestBytes(100000);
@@ -347,7 +346,8 @@ TEST_F(SSHTunnel, LocalPortSearchSkipsPortsInUseAndResumesWhereItStopped) {
     int busy;
     int expectedPort;  // 0: no port found
   };
-  for (const TCase c : {TCase{kSSHLocalPortsTried - 1, first + kSSHLocalPortsTried - 1}, TCase{kSSHLocalPortsTried, 0}}) {
+  for (const TCase c :
+       {TCase{kSSHLocalPortsTried - 1, first + kSSHLocalPortsTried - 1}, TCase{kSSHLocalPortsTried, 0}}) {
     SCOPED_TRACE(c.busy);
     std::vector<std::unique_ptr<test::TPortHolder>> held;
     for (int i = 0; i < c.busy; ++i) {
@@ -383,8 +383,8 @@ TEST_F(SSHTunnel, RefusedDestinationClosesThatConnectionOnly) {
   tunnel.Open();
   // The connection is accepted and closed again at once.
   EXPECT_EQ(test::RoundTrip(tunnel.LocalPort(), ""), "");
-  EXPECT_NE(tunnel.ForwardingError().find("The SSH server did not forward a connection to 127.0.0.1:" +
-                                          std::to_string(closedPort) + ": "),
+  EXPECT_NE(tunnel.ForwardingError().find(
+                "The SSH server did not forward a connection to 127.0.0.1:" + std::to_string(closedPort) + ": "),
             std::string::npos)
       << tunnel.ForwardingError();
   // The tunnel itself goes on: the next connection is tried again.
