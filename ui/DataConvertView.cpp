@@ -1,6 +1,8 @@
 #include "ui/DataConvertView.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace qb {
@@ -78,6 +80,27 @@ void ShowPlainMessage(const QString& text) {
 TPlainMessageHandler SetPlainMessageHandler(TPlainMessageHandler handler) {
   TPlainMessageHandler previous = std::move(PlainMessageHandler());
   PlainMessageHandler() = std::move(handler);
+  return previous;
+}
+
+namespace {
+TTextPromptHandler& TextPromptHandler() {
+  static TTextPromptHandler handler;
+  return handler;
+}
+}  // namespace
+
+bool AskText(const QString& caption, const QString& label, QString& text) {
+  if (const TTextPromptHandler& handler = TextPromptHandler()) return handler(caption, label, text);
+  bool ok = false;
+  const QString entered = QInputDialog::getText(QApplication::activeWindow(), caption, label, QLineEdit::Normal, text, &ok);
+  if (ok) text = entered;
+  return ok;
+}
+
+TTextPromptHandler SetTextPromptHandler(TTextPromptHandler handler) {
+  TTextPromptHandler previous = std::move(TextPromptHandler());
+  TextPromptHandler() = std::move(handler);
   return previous;
 }
 

@@ -106,4 +106,13 @@ using TPlainMessageHandler = std::function<void(const QString& text)>;
 // restores the message box. Returns the handler it replaces.
 TPlainMessageHandler SetPlainMessageHandler(TPlainMessageHandler handler);
 
+// Asks for a text in an input prompt with the caption and the label; true
+// with the entered text on OK, false when cancelled.
+bool AskText(const QString& caption, const QString& label, QString& text);
+// Replaces how texts are asked (tests answer them): the handler returns
+// whether OK was pressed and sets the text. An empty handler restores the
+// prompt. Returns the handler it replaces.
+using TTextPromptHandler = std::function<bool(const QString& caption, const QString& label, QString& text)>;
+TTextPromptHandler SetTextPromptHandler(TTextPromptHandler handler);
+
 }  // namespace qb
