@@ -223,8 +223,16 @@ TQuerySourceController::TQuerySourceController() {
   query_->OnChange = [this](TChangeSender sender) { NotifyChanged(sender); };
 }
 
+void TQuerySourceController::CommitPendingQuery() {
+  TSourceQueryView* view = query_->QueryView();
+  if (!view || !queryOptions_ || view->Sql() == queryOptions_->Sql) return;
+  if (QString::fromStdString(view->Sql()).trimmed().isEmpty()) return;
+  query_->ViewChanged(nullptr);
+}
+
 void TQuerySourceController::SetOptions(TDataConvertModel& model) {
-  query_->SetOptions(ModelAs<TQuerySourceOptions>(model).QueryOptions());
+  queryOptions_ = &ModelAs<TQuerySourceOptions>(model).QueryOptions();
+  query_->SetOptions(*queryOptions_);
   TSourceController::SetOptions(model);
 }
 

@@ -168,9 +168,13 @@ public:
   void InitUIForSubControllers() override;
   // A query has one item, "Data": nothing to choose.
   void SelectItem(const std::string&) override {}
+  // A query typed since the last Show Data reaches the source options (its
+  // sample is read) as if Show Data had been pressed.
+  void CommitPendingQuery();
 
 private:
   TSourceQueryController* query_;
+  TSourceQueryOptions* queryOptions_ = nullptr;
 };
 
 // --------------------------------------------------------------- data grid
