@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Paths.h"
+#include "session/ConvertSession.h"
+#include "tests/ui/WizardTestSupport.h"
+#include "ui/ConvertWizard.h"
+#include "ui/FileNameEdit.h"
+#include "ui/StepStrip.h"
+#include "ui/WizardLauncher.h"
+
+namespace qb {
+namespace {
+
+using test::ReadFile;
+
+const char* const kShop =
+    "create table orders (id integer, customer text, total real, note text);"
+    "insert into orders values (1, 'Ann', 9.5, 'plain'), (2, 'Bob, Jr.', 12, 'says \"hi\"'),"
+    " (3, 'Zoë', null, 'line1' || char(13) || char(10) || 'line2'), (4, 'Dan', 120.25, '');"
+    "create table orders_2020 (id integer, customer text, total real, note text);"
+    "insert into orders_2020 values (10, 'Eve', 1.5, 'old'), (11, 'Fay', 2, null);"
+    "create table customers (id integer, name text);"
+    "insert into customers values (1, 'Ann'), (2, 'Bob');"
+    "create table \"Sales/2019\" (id integer, amount real);"
+    "insert into \"Sales/2019\" values (1, 10), (2, 20);"
+    "create view big_orders as select * from orders where total > 10;";
+
+class ExportWizardTest : public test::TWizardTestBase {
+protected:
+  ExportWizardTest() : TWizardTestBase(kShop) { std::filesystem::create_directories(dir_.File("out")); }
+
+  std::unique_ptr<TConvertWizardBase> Start(const std::string& kind, const std::string& format) {
+    auto wizard = NewExportWizard(factory_, kind, format);
+    wizard->Start();
+    return wizard;
+  }
+
+  // The memo's lines.
+  static std::vector<std::string> OutputLines(const QWidget& page) {
+    std::vector<std::string> lines;
+    for (const QString& line : Get<QPlainTextEdit>(page, "memOutput").toPlainText().split('\n'))
+      lines.push_back(line.toStdString());
+    return lines;
+  }
+  static bool HasLine(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const std::string& line : lines)
+      if (line.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+
+  // Runs the saved session from the command line; its output replaces the
+  // wizard's files.
+  void RunCommandLine(const std::string& sessionFile) {
+    std::string output;
+    const int status = test::RunCommand("'" + test::ProgramPath() + "' sqlite_database='" + database_ + "' session='" +
+                                            sessionFile + "' logfile='" + dir_.File("cmd.log") + "'",
+                                        &output);
+    ASSERT_EQ(status, 0) << output << (test::FileExists(dir_.File("cmd.log")) ? ReadFile(dir_.File("cmd.log")) : "");
+  }
+
+  // The rows of a CSV file read back by Python's csv module.
+  int CsvRows(const std::string& file, const std::string& quote) {
+    std::string output;
+    test::RunCommand("python3 -c \"import csv,sys; print(len(list(csv.reader(open(sys.argv[1], newline='', "
+                     "encoding='utf-8'), quotechar=sys.argv[2]))))\" '" +
+                         file + "' \"" + (quote == "\"" ? "\\\"" : quote) + "\"",
+                     &output, false);
+    return std::atoi(output.c_str());
+  }
+};
+
+TEST_F(ExportWizardTest, TableToCsvRunsWhatTheCommandLineRunsOfTheSavedSession) {
+  auto wizard = Start("TableToSelectFile", "Csv");
+  QWidget& source = *wizard->CurrentPage();
+  EXPECT_EQ(source.objectName(), "OpenTableDlg");
+  Get<QComboBox>(source, "cbbSourceTable").setCurrentText("orders");
+  auto& data = Get<QTableWidget>(source, "grdData");
+  EXPECT_EQ(data.rowCount(), 4);
+  EXPECT_EQ(data.horizontalHeaderItem(1)->text(), "customer");
+  EXPECT_EQ(data.item(1, 1)->text(), "Bob, Jr.");
+  Click(source, "btnNext");
+
+  QWidget& dest = *wizard->CurrentPage();
+  ASSERT_EQ(dest.objectName(), "SaveTxtDlg");
+  auto& file = Get<TFileNameEdit>(dest, "edtDataFile");
+  EXPECT_EQ(file.FileName().toStdString(), DocumentsFolder() + "/orders.csv");
+  const std::string out = dir_.File("out/orders.csv");
+  file.SetFileName(QString::fromStdString(out));
+  Get<QComboBox>(dest, "cbbEncoding").setCurrentText("UTF-8");
+  Get<QComboBox>(dest, "cbbQuote").setCurrentText("\"");
+  EXPECT_TRUE(Get<QCheckBox>(dest, "chkHeader").isChecked());
+  EXPECT_EQ(Get<QTableWidget>(dest, "grdFields").rowCount(), 4);
+  Click(dest, "btnNext");
+
+  QWidget& summary = *wizard->CurrentPage();
+  ASSERT_EQ(summary.objectName(), "SimpleSummaryDlg");
+  const QString description = Get<QPlainTextEdit>(summary, "memSummary").toPlainText();
+  EXPECT_TRUE(description.startsWith("From : ")) << description.toStdString();
+  EXPECT_TRUE(description.contains("\nTo : ")) << description.toStdString();
+  Click(summary, "btnNext");
+
+  QWidget& convert = *wizard->CurrentPage();
+  ASSERT_EQ(convert.objectName(), "OutputDlg");
+  const auto lines = OutputLines(convert);
+  EXPECT_EQ(lines.front(), "Converting...");
+  EXPECT_TRUE(HasLine(lines, "Start Convert"));
+  EXPECT_TRUE(HasLine(lines, "Total Convert Records: 4"));
+  EXPECT_TRUE(HasLine(lines, "End Convert"));
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  EXPECT_EQ(CsvRows(out, "\""), 5);
+  const std::string written = ReadFile(out);
+
+  saveDialogs_.SaveTo = dir_.File("orders.uld");
+  Click(convert, "btnSaveConfig");
+  ASSERT_TRUE(test::FileExists(saveDialogs_.SaveTo));
+  std::filesystem::remove(out);
+  RunCommandLine(saveDialogs_.SaveTo);
+  EXPECT_EQ(ReadFile(out), written);
+}
+
+}  // namespace
+}  // namespace qb
