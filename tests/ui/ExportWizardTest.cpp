@@ -4,10 +4,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -128,6 +130,138 @@ TEST_F(ExportWizardTest, TableToCsvRunsWhatTheCommandLineRunsOfTheSavedSession) 
   std::filesystem::remove(out);
   RunCommandLine(saveDialogs_.SaveTo);
   EXPECT_EQ(ReadFile(out), written);
+}
+
+// Ticks exactly the named tables of a table-set page.
+void ChooseTables(const QWidget& page, const std::vector<QString>& names) {
+  auto& grid = test::TWizardTestBase::Get<QTableWidget>(page, "grdTableList");
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    const bool chosen = std::find(names.begin(), names.end(), grid.item(row, 1)->text()) != names.end();
+    grid.item(row, 0)->setCheckState(chosen ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+TEST_F(ExportWizardTest, QueryToCsvRunsWhatTheCommandLineRunsOfTheSavedSession) {
+  auto wizard = Start("QueryToSelectFile", "Csv");
+  QWidget& source = *wizard->CurrentPage();
+  ASSERT_EQ(source.objectName(), "OpenQueryDlg");
+  Get<QPlainTextEdit>(source, "edtSql").setPlainText("select customer, total from orders where total > 5 order by id;");
+  Click(source, "btnGetFields");
+  auto& data = Get<QTableWidget>(source, "grdData");
+  EXPECT_EQ(data.rowCount(), 3);
+  EXPECT_EQ(data.columnCount(), 2);
+  Click(source, "btnNext");
+
+  QWidget& dest = *wizard->CurrentPage();
+  ASSERT_EQ(dest.objectName(), "SaveTxtDlg");
+  auto& file = Get<TFileNameEdit>(dest, "edtDataFile");
+  EXPECT_EQ(file.FileName().toStdString(), DocumentsFolder() + "/data.csv");
+  const std::string out = dir_.File("out/big.csv");
+  file.SetFileName(QString::fromStdString(out));
+  Get<QComboBox>(dest, "cbbEncoding").setCurrentText("UTF-8");
+  EXPECT_EQ(Get<QTableWidget>(dest, "grdFields").rowCount(), 2);
+  Click(dest, "btnNext");
+  Click(*wizard->CurrentPage(), "btnNext");
+
+  QWidget& convert = *wizard->CurrentPage();
+  ASSERT_EQ(convert.objectName(), "OutputDlg");
+  EXPECT_TRUE(HasLine(OutputLines(convert), "Total Convert Records: 3"));
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  const std::string written = ReadFile(out);
+  EXPECT_NE(written.find("Bob, Jr."), std::string::npos) << written;
+
+  saveDialogs_.SaveTo = dir_.File("big.ulq");
+  Click(convert, "btnSaveConfig");
+  ASSERT_TRUE(test::FileExists(saveDialogs_.SaveTo));
+  std::filesystem::remove(out);
+  RunCommandLine(saveDialogs_.SaveTo);
+  EXPECT_EQ(ReadFile(out), written);
+}
+
+TEST_F(ExportWizardTest, SimilarTablesToOneCsvRunWhatTheCommandLineRunsOfTheSavedSession) {
+  auto wizard = Start("TableSetToSelectFile", "Csv");
+  QWidget& source = *wizard->CurrentPage();
+  ASSERT_EQ(source.objectName(), "SelectSourceDBSchemaDlg");
+  EXPECT_TRUE(Get<QPushButton>(source, "btnBack").isHidden());
+  auto& tables = Get<QTableWidget>(source, "grdTableList");
+  ASSERT_EQ(tables.rowCount(), 4);
+  ChooseTables(source, {"orders", "orders_2020"});
+  Click(source, "btnNext");
+
+  QWidget& dest = *wizard->CurrentPage();
+  ASSERT_EQ(dest.objectName(), "SaveTxtDlg");
+  const std::string out = dir_.File("out/all_orders.csv");
+  Get<TFileNameEdit>(dest, "edtDataFile").SetFileName(QString::fromStdString(out));
+  Get<QComboBox>(dest, "cbbEncoding").setCurrentText("UTF-8");
+  Click(dest, "btnNext");
+  Click(*wizard->CurrentPage(), "btnNext");
+
+  QWidget& convert = *wizard->CurrentPage();
+  ASSERT_EQ(convert.objectName(), "OutputAllDlg");
+  const auto lines = OutputLines(convert);
+  EXPECT_TRUE(HasLine(lines, "Total Convert Records: 6"));
+  EXPECT_TRUE(HasLine(lines, "Total 2 tables"));
+  EXPECT_TRUE(HasLine(lines, "Succeeded 2 tables"));
+  EXPECT_EQ(Get<QProgressBar>(convert, "pbBatch").value(), 2);
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  const std::string written = ReadFile(out);
+  EXPECT_NE(written.find("Fay"), std::string::npos) << written;
+  EXPECT_NE(written.find("Dan"), std::string::npos) << written;
+
+  saveDialogs_.SaveTo = dir_.File("orders.uls");
+  Click(convert, "btnSaveConfig");
+  ASSERT_TRUE(test::FileExists(saveDialogs_.SaveTo));
+  std::filesystem::remove(out);
+  RunCommandLine(saveDialogs_.SaveTo);
+  EXPECT_EQ(ReadFile(out), written);
+}
+
+TEST_F(ExportWizardTest, TablesToCsvFilesRunWhatTheCommandLineRunsOfTheSavedSession) {
+  auto wizard = Start("TableSetToSelectFileSet", "Csv");
+  QWidget& source = *wizard->CurrentPage();
+  ChooseTables(source, {"orders", "customers", "Sales/2019"});
+  Click(source, "btnNext");
+
+  QWidget& dest = *wizard->CurrentPage();
+  ASSERT_EQ(dest.objectName(), "SaveTxtSetDlg");
+  EXPECT_EQ(Get<QComboBox>(dest, "cbbDelimiter").currentText(), ",");
+  const std::string folder = dir_.File("out/set");
+  std::filesystem::create_directories(folder);
+  Get<TFolderEdit>(dest, "edtDataFolder").SetFolder(QString::fromStdString(folder));
+  Get<QComboBox>(dest, "cbbEncoding").setCurrentText("UTF-8");
+  Click(dest, "btnNext");
+
+  QWidget& map = *wizard->CurrentPage();
+  ASSERT_EQ(map.objectName(), "ItemMapDlg");
+  auto& items = Get<QTableWidget>(map, "grdTables");
+  ASSERT_EQ(items.rowCount(), 3);
+  std::vector<std::string> listed;
+  for (int row = 0; row < items.rowCount(); ++row) listed.push_back(items.item(row, 1)->text().toStdString());
+  EXPECT_EQ(listed, (std::vector<std::string>{"customers", "orders", "Sales/2019"}));
+  Click(map, "btnNext");
+  ASSERT_EQ(wizard->CurrentPage()->objectName(), "SimpleSummaryDlg");
+  Click(*wizard->CurrentPage(), "btnNext");
+
+  QWidget& convert = *wizard->CurrentPage();
+  ASSERT_EQ(convert.objectName(), "OutputAllDlg");
+  EXPECT_EQ(Get<QPushButton>(convert, "btnView").text(), "View &Last");
+  const auto lines = OutputLines(convert);
+  EXPECT_TRUE(HasLine(lines, "Total Convert Records: 8"));
+  EXPECT_TRUE(HasLine(lines, "Succeeded 3 tables"));
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const char* name : {"orders.csv", "customers.csv", "Sales_2019.csv"}) {
+    const std::string path = folder + "/" + name;
+    ASSERT_TRUE(test::FileExists(path)) << path;
+    files.emplace_back(path, ReadFile(path));
+  }
+
+  saveDialogs_.SaveTo = dir_.File("all.ula");
+  Click(convert, "btnSaveConfig");
+  ASSERT_TRUE(test::FileExists(saveDialogs_.SaveTo));
+  for (const auto& [path, content] : files) std::filesystem::remove(path);
+  RunCommandLine(saveDialogs_.SaveTo);
+  for (const auto& [path, content] : files) EXPECT_EQ(ReadFile(path), content) << path;
 }
 
 }  // namespace

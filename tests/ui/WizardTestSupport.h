@@ -97,6 +97,7 @@ protected:
     SetSourceDatabase(previousDatabase_);
   }
 
+public:
   template <class T>
   static T& Get(const QWidget& page, const char* name) {
     T* control = page.findChild<T*>(name);
@@ -104,6 +105,8 @@ protected:
     return *control;
   }
   static void Click(const QWidget& page, const char* name) { Get<QAbstractButton>(page, name).click(); }
+
+protected:
 
   TTempDir dir_;
   std::string database_;
