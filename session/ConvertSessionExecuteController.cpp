@@ -25,7 +25,10 @@ void TConvertSessionExecuteController::SetSession(TConvertSession& session) {
 }
 
 void TConvertSessionExecuteController::CreateView() {
-  TExecutePageOutput& page = PackageAs<TExecutePageOutput>(*Package());
+  // A package without the page's output runs the session without showing it.
+  auto* output = dynamic_cast<TExecutePageOutput*>(Package());
+  if (!output) return;
+  TExecutePageOutput& page = *output;
   page_ = &page;
   outputer_.Bind(
       &page.RecordMonitor(), [&page](const std::string& line) { page.AddOutputLine(line); },
@@ -79,8 +82,7 @@ void TNItemConvertSessionExecuteController::Configure(const TSessionPartArgs& ar
 }
 
 void TNItemConvertSessionExecuteController::CreateView() {
-  TExecutePageOutput& page = PackageAs<TExecutePageOutput>(*Package());
-  batchOutputer_.Bind(page.BatchMonitor(unitWord_));
+  if (auto* page = dynamic_cast<TExecutePageOutput*>(Package())) batchOutputer_.Bind(page->BatchMonitor(unitWord_));
   Executor().SetBatchOutputer(&batchOutputer_);
   TConvertSessionExecuteController::CreateView();
 }

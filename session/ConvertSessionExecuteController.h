@@ -50,7 +50,8 @@ public:
   // Asks the running session to stop before its next record.
   virtual void Stop();
 
-  // Binds the outputer to the page (the package must offer TExecutePageOutput).
+  // Binds the outputer to the page when the package offers its output
+  // (TExecutePageOutput); otherwise the run shows nothing.
   void CreateView() override;
 
   TConvertSession* Session() const { return session_; }
