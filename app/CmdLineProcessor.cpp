@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 
 #include "Version.h"
 #include "db/DBLogon.h"
+#include "db/DBLogonOption.h"
 #include "db/DBObjectFactory.h"
 #include "db/UniSqlExecutor.h"
 #include "engine/DataConverter.h"
@@ -65,7 +67,7 @@ bool TCmdLineProcessor::Init(const std::vector<std::string>& arguments) {
   fileAppender_->SetThresholdInfo();
   logger_->AddAppender(fileAppender_.get());
   stdErrAppender_ = std::make_unique<TStdErrLogAppender>();
-  stdErrAppender_->SetThresholdError();
+  stdErrAppender_->SetThreshold(llWarn);
   logger_->AddAppender(stdErrAppender_.get());
   // Failed items and records are logged on the global logger: they reach
   // standard error as well, so that a run without a log file is not silent.
@@ -98,14 +100,54 @@ void TCmdLineProcessor::LogError(const std::string& message) {
   if (logger_) logger_->Error(message);
 }
 
+void TCmdLineProcessor::LogWarn(const std::string& message) {
+  if (logger_) logger_->Warn(message);
+}
+
 void TCmdLineProcessor::LogInfo(const std::string& message) {
   if (logger_) logger_->Info(message);
 }
 
 // ---------------------------------------------------- database converter
 
+namespace {
+// The parameters this processor reads itself.
+constexpr const char* kOwnParams[] = {"session", "workspace", "logfile", "sql", "source_sql", "dest_sql"};
+}  // namespace
+
+void TDBConvertCmdLineProcessor::ReportUnknownParams() {
+  std::vector<std::string> known(std::begin(kOwnParams), std::end(kOwnParams));
+  for (TDBObjectFactory* factory : {sourceFactory_, destFactory_})
+    if (factory)
+      for (std::string& name : factory->Logon().LogonOption().ParamNames()) known.push_back(std::move(name));
+  for (const std::string& entry : Params().Entries()) {
+    const std::size_t eq = entry.find('=');
+    if (eq == std::string::npos) {
+      LogWarn("Parameter \"" + entry + "\" is not of the form name=value and is ignored.");
+      continue;
+    }
+    const std::string name(Trim(std::string_view(entry).substr(0, eq)));
+    // Any name with "database" or "server" in it chooses the logon from the
+    // command line.
+    const std::string lower = AsciiLower(name);
+    if (lower.find("database") != std::string::npos || lower.find("server") != std::string::npos) continue;
+    if (std::any_of(known.begin(), known.end(), [&](const std::string& k) { return SameTextAscii(k, name); }))
+      continue;
+    std::string list;
+    for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
+    LogWarn("Unknown parameter \"" + name + "\" is ignored; the parameters are " + list + ".");
+  }
+}
+
 bool TDBConvertCmdLineProcessor::Process() {
+  ReportUnknownParams();
   sessionFileName_ = Params().Value("session");
+  if (sessionFileName_.empty() && Params().Value("workspace").empty() && Params().Value("sql").empty() &&
+      Params().Value("source_sql").empty() && Params().Value("dest_sql").empty()) {
+    LogError("Nothing to run: give a session, a workspace or an SQL file (session=, workspace=, sql=, source_sql= "
+             "or dest_sql=).");
+    return false;
+  }
   if (!Logon()) return false;
   workspaceFileName_ = Params().Value("workspace");
   if (!workspaceFileName_.empty()) {
@@ -332,9 +374,17 @@ std::string CmdLineHelpText(const std::string& programName) {
          "                          " + p + " sqlite_database=/data/secret.db sqlite_password=s3cret session=a.uld\n"
          "  sqlite_unicode=BOOL   use Unicode (True or False)\n"
          "                          " + p + " sqlite_database=/data/shop.db sqlite_unicode=True session=a.uld\n"
+         "  sqlite_cipher=NAME    the encryption scheme of the database, so that only it is\n"
+         "                        tried: sqlcipher4, sqlcipher3, sqlcipher2, sqlcipher1,\n"
+         "                        aes128cbc, aes256cbc, chacha20, rc4, ascon128, aegis\n"
+         "                          " + p + " sqlite_database=/data/secret.db sqlite_password=s3cret sqlite_cipher=sqlcipher4 session=a.uld\n"
          "\n"
          "  --help, -h            this text\n"
          "  --version             the program's version\n"
+         "\n"
+         "Unknown parameter names are reported on standard error and ignored. A run\n"
+         "without session, workspace or an SQL file, and a session that selects no\n"
+         "table, are errors.\n"
          "\n"
          "The exit status is 0 when everything asked for ran without error, 1 otherwise.\n";
 }

@@ -31,7 +31,8 @@ private:
   std::vector<std::string> entries_;
 };
 
-// Writes error lines to standard error, so that a failed run is never silent.
+// Writes warning and error lines to standard error, so that a failed run is
+// never silent.
 class TStdErrLogAppender : public TLogAppender {
 public:
   void Append(std::string_view text) override;
@@ -60,6 +61,7 @@ public:
 protected:
   // Logs at error level on "cmdline" and marks the run as failed.
   void LogError(const std::string& message);
+  void LogWarn(const std::string& message);
   void LogInfo(const std::string& message);
   void MarkFailed() { failed_ = true; }
   TConvertSessionObjectFactory* SessionObjectFactory() const { return sessionObjectFactory_; }
@@ -89,6 +91,9 @@ public:
   void SetDestConvertObjectFactory(TDBConvertObjectFactory* factory) { destConvertFactory_ = factory; }
 
 private:
+  // Warns of every parameter that is not "name=value" or whose name the
+  // program does not read.
+  void ReportUnknownParams();
   bool Logon();
   bool LogonFactory(TDBObjectFactory& factory, const char* section, const char* failure, bool useParams);
   void RunWorkspace();

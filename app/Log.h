@@ -78,6 +78,7 @@ public:
   void Log(TLogLevel level, std::string_view text);
   void Debug(std::string_view text) { Log(llDebug, text); }
   void Info(std::string_view text) { Log(llInfo, text); }
+  void Warn(std::string_view text) { Log(llWarn, text); }
   void Error(std::string_view text) { Log(llError, text); }
 
   // Whether any attached appender takes messages of this level, so callers on

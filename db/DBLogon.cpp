@@ -43,8 +43,11 @@ TDBLogon::~TDBLogon() {
 }
 
 void TDBLogon::ConnectDatabase() {
+  // The logon option put the scheme a session or the command line names (if
+  // any) into the connection.
   if (NormalizeDBKind(kind_) == "Sqlite")
-    ConnectWithPassword(connection_, connection_.Password());
+    ConnectWithPassword(connection_, connection_.Password(),
+                        connection_.SpecificOptions().Value("EncryptionAlgorithm"));
   else
     connection_.Connect();
 }

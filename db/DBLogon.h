@@ -68,7 +68,8 @@ public:
 
 private:
   // Opens the connection the way the kind's dialog does (SQLite: the
-  // encryption attempts with the connection's password).
+  // encryption attempts with the connection's password, or only the scheme
+  // a session or the command line names).
   void ConnectDatabase();
   void ShowMessage(const std::string& message);
 

@@ -49,6 +49,8 @@ public:
   virtual std::string ToParams() const = 0;
   // Slot 9: a description for logs and windows; never holds a password.
   virtual std::string Describe() const { return {}; }
+  // The names of the command-line parameters LoadFromParams reads.
+  virtual std::vector<std::string> ParamNames() const { return {}; }
 
   // ToParams with every password value shown as "******".
   std::string MaskedParams() const;

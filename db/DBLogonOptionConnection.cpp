@@ -39,6 +39,7 @@ void TSqliteDBLogonOption::WriteConnection(TUniConnection& connection) {
   connection.SetDatabase(Database);
   connection.SetPassword(Password);
   connection.SpecificOptions().SetValue("UseUnicode", UseUnicode);
+  connection.SpecificOptions().SetValue("EncryptionAlgorithm", EncryptionAlgorithm);
 }
 
 void TSqliteDBLogonOption::InitConnection(TUniConnection& connection) {

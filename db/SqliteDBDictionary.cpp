@@ -10,13 +10,8 @@ namespace qb {
 void TSqliteDBDictionary::OpenTableInfo(TUniQuery& query, const std::string& table) {
   TUniConnection& connection = RequireConnection();
   query.SetConnection(&connection);
-  if (connection.Connected() && connection.Api().HasPragmaFunctions()) {
-    query.SetSQL("SELECT * FROM pragma_table_info(?1)");
-    query.SetParam(1, std::string_view(table));
-  } else {
-    // Engines before PRAGMA functions take the name as a literal.
-    query.SetSQL("PRAGMA table_info(" + QuoteSqlLiteral(table) + ")");
-  }
+  query.SetSQL("SELECT * FROM pragma_table_info(?1)");
+  query.SetParam(1, std::string_view(table));
   query.Open();
 }
 

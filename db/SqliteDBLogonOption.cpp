@@ -26,6 +26,7 @@ bool TSqliteDBLogonOption::Check() {
 void TSqliteDBLogonOption::LoadFromRegistry(const std::string& name) {
   TDBLogonOption::LoadFromRegistry(name);
   Database = TLogonRegistryKey(SavedLogonKey(name)).ReadString("Database");
+  EncryptionAlgorithm.clear();
 }
 
 void TSqliteDBLogonOption::SaveToRegistry(const std::string& name) {
@@ -35,12 +36,17 @@ void TSqliteDBLogonOption::SaveToRegistry(const std::string& name) {
 
 void TSqliteDBLogonOption::LoadFromIni(const std::string& fileName, const std::string& section) {
   TDBLogonOption::LoadFromIni(fileName, section);
-  Database = TSessionFile(fileName).ReadString(section, "Database");
+  TSessionFile file(fileName);
+  Database = file.ReadString(section, "Database");
+  EncryptionAlgorithm = file.ReadString(section, "EncryptionAlgorithm");
 }
 
 void TSqliteDBLogonOption::SaveToIni(const std::string& fileName, const std::string& section) {
   TDBLogonOption::SaveToIni(fileName, section);
-  TSessionFile(fileName).WriteString(section, "Database", Database);
+  TSessionFile file(fileName);
+  file.WriteString(section, "Database", Database);
+  if (!EncryptionAlgorithm.empty() || !file.ReadString(section, "EncryptionAlgorithm").empty())
+    file.WriteString(section, "EncryptionAlgorithm", EncryptionAlgorithm);
 }
 
 void TSqliteDBLogonOption::LoadFromParams(const std::vector<std::string>& params) {
@@ -50,11 +56,18 @@ void TSqliteDBLogonOption::LoadFromParams(const std::vector<std::string>& params
   if (Password.empty()) Password = ParamValue(params, "password");
   const std::string useUnicode = ParamValue(params, "sqlite_unicode");
   UseUnicode = useUnicode.empty() ? "False" : AsciiLower(useUnicode);
+  EncryptionAlgorithm = ParamValue(params, "sqlite_cipher");
+}
+
+std::vector<std::string> TSqliteDBLogonOption::ParamNames() const {
+  return {"sqlite_database", "database", "sqlite_password", "password", "sqlite_unicode", "sqlite_cipher"};
 }
 
 std::string TSqliteDBLogonOption::ToParams() const {
-  return " sqlite_database=\"" + Database + "\" sqlite_password=\"" + Password + "\" sqlite_unicode=\"" + UseUnicode +
-         "\"";
+  std::string params = " sqlite_database=\"" + Database + "\" sqlite_password=\"" + Password +
+                       "\" sqlite_unicode=\"" + UseUnicode + "\"";
+  if (!EncryptionAlgorithm.empty()) params += " sqlite_cipher=\"" + EncryptionAlgorithm + "\"";
+  return params;
 }
 
 void RegisterSqliteDBLogonOption() {

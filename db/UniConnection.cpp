@@ -12,7 +12,6 @@ namespace qb {
 
 namespace {
 
-
 // Blanks and control characters removed from both ends.
 std::string_view TrimControls(std::string_view text) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
@@ -21,25 +20,75 @@ std::string_view TrimControls(std::string_view text) {
 }
 
 // Runs one statement to its end on a connection that is being opened.
-bool RunQuiet(const TSqliteApi& api, sqlite3* db, const char* sql) {
+bool RunQuiet(sqlite3* db, const char* sql) {
   sqlite3_stmt* stmt = nullptr;
-  if (api.prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-    if (stmt) api.finalize(stmt);
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    if (stmt) sqlite3_finalize(stmt);
     return false;
   }
   int rc = SQLITE_DONE;
   if (stmt) {
-    while ((rc = api.step(stmt)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
-    api.finalize(stmt);
+    sqlite3_finalize(stmt);
   }
   return rc == SQLITE_DONE;
 }
 
 // Reading the schema table is the first read of the file: a file that is not
-// a database, or an encrypted file read with a wrong key, fails here.
-// (sqlite_master is the name both engines know.)
-constexpr const char* kVerifySql = "SELECT count(*) FROM sqlite_master";
+// a database, or an encrypted file read with a wrong key or scheme, fails here.
+constexpr const char* kVerifySql = "SELECT count(*) FROM sqlite_schema";
+
+// Closes a connection that failed to open and raises its message.
+[[noreturn]] void FailOpen(sqlite3* db, std::string message = {}) {
+  if (message.empty()) message = SqliteMessage(db);
+  if (db) sqlite3_close_v2(db);
+  throw Exception(message);
+}
+
+// How the engine writes a scheme: its cipher, and for SQLCipher the file
+// version whose settings it uses (0: the cipher's own defaults).
+struct TSchemeSettings {
+  const char* Cipher;
+  int SqlCipherVersion;
+};
+
+TSchemeSettings SettingsOf(TCipherScheme scheme) {
+  switch (scheme) {
+    case TCipherScheme::csSqlCipher4: return {"sqlcipher", 4};
+    case TCipherScheme::csSqlCipher3: return {"sqlcipher", 3};
+    case TCipherScheme::csSqlCipher2: return {"sqlcipher", 2};
+    case TCipherScheme::csSqlCipher1: return {"sqlcipher", 1};
+    case TCipherScheme::csAes128Cbc: return {"aes128cbc", 0};
+    case TCipherScheme::csAes256Cbc: return {"aes256cbc", 0};
+    case TCipherScheme::csChaCha20: return {"chacha20", 0};
+    case TCipherScheme::csRc4: return {"rc4", 0};
+    case TCipherScheme::csAscon128: return {"ascon128", 0};
+    case TCipherScheme::csAegis: return {"aegis", 0};
+  }
+  return {"sqlcipher", 4};
+}
+
+constexpr TCipherScheme kAllSchemes[] = {
+    TCipherScheme::csSqlCipher4, TCipherScheme::csSqlCipher3, TCipherScheme::csSqlCipher2,
+    TCipherScheme::csSqlCipher1, TCipherScheme::csAes128Cbc,  TCipherScheme::csAes256Cbc,
+    TCipherScheme::csChaCha20,   TCipherScheme::csRc4,        TCipherScheme::csAscon128,
+    TCipherScheme::csAegis,
+};
+
+// Chooses the scheme for the key of a freshly opened connection; the key
+// given next is read (or, for a new file, written) with it.
+void SelectScheme(sqlite3* db, TCipherScheme scheme) {
+  const TSchemeSettings settings = SettingsOf(scheme);
+  const int cipher = sqlite3mc_cipher_index(settings.Cipher);
+  bool selected = cipher > 0 && sqlite3mc_config(db, "cipher", cipher) == cipher;
+  // The version sets every setting of that SQLCipher file version (key
+  // derivation, page size, HMAC).
+  if (selected && settings.SqlCipherVersion > 0)
+    selected = sqlite3mc_config_cipher(db, settings.Cipher, "legacy", settings.SqlCipherVersion) ==
+               settings.SqlCipherVersion;
+  if (!selected) FailOpen(db, std::string("Cannot select the encryption scheme ") + CipherSchemeName(scheme));
+}
 
 }  // namespace
 
@@ -80,41 +129,45 @@ bool TSpecificOptions::IsTrue(std::string_view name) const {
 
 // --- encryption schemes --------------------------------------------------------
 
-TCipherScheme CipherSchemeOf(std::string_view algorithm) {
-  if (algorithm.empty() || SameTextAscii(algorithm, "leDefault")) return TCipherScheme::csDefault;
-  if (SameTextAscii(algorithm, "leTripleDES")) return TCipherScheme::csDefault;
-  if (SameTextAscii(algorithm, "leBlowfish")) return TCipherScheme::csVersion3;
-  if (SameTextAscii(algorithm, "leAES128")) return TCipherScheme::csVersion2;
-  if (SameTextAscii(algorithm, "leAES192")) return TCipherScheme::csVersion1;
-  if (SameTextAscii(algorithm, "leAES256") || SameTextAscii(algorithm, "leCast128") ||
-      SameTextAscii(algorithm, "leRC4"))
-    return TCipherScheme::csDefault;
-  throw Exception("Unknown encryption algorithm: " + std::string(algorithm));
+const char* CipherSchemeName(TCipherScheme scheme) {
+  switch (scheme) {
+    case TCipherScheme::csSqlCipher4: return "sqlcipher4";
+    case TCipherScheme::csSqlCipher3: return "sqlcipher3";
+    case TCipherScheme::csSqlCipher2: return "sqlcipher2";
+    case TCipherScheme::csSqlCipher1: return "sqlcipher1";
+    case TCipherScheme::csAes128Cbc: return "aes128cbc";
+    case TCipherScheme::csAes256Cbc: return "aes256cbc";
+    case TCipherScheme::csChaCha20: return "chacha20";
+    case TCipherScheme::csRc4: return "rc4";
+    case TCipherScheme::csAscon128: return "ascon128";
+    case TCipherScheme::csAegis: return "aegis";
+  }
+  return "";
 }
 
-std::vector<std::string> CipherSchemePragmas(TCipherScheme scheme, int cipherMajor) {
-  if (cipherMajor >= 4) {
-    switch (scheme) {
-      case TCipherScheme::csDefault: return {};
-      case TCipherScheme::csVersion3: return {"PRAGMA cipher_compatibility = 3"};
-      case TCipherScheme::csVersion2: return {"PRAGMA cipher_compatibility = 2"};
-      case TCipherScheme::csVersion1: return {"PRAGMA cipher_compatibility = 1"};
-    }
-    return {};
-  }
-  // SQLCipher 3: its defaults are the version 3 settings.
-  switch (scheme) {
-    case TCipherScheme::csDefault: return {};
-    case TCipherScheme::csVersion3: return {};
-    case TCipherScheme::csVersion2: return {"PRAGMA kdf_iter = 4000"};
-    case TCipherScheme::csVersion1: return {"PRAGMA kdf_iter = 4000", "PRAGMA cipher_use_hmac = OFF"};
-  }
-  return {};
+bool IsDefaultAlgorithm(std::string_view algorithm) {
+  algorithm = TrimControls(algorithm);
+  return algorithm.empty() || SameTextAscii(algorithm, "leDefault");
+}
+
+TCipherScheme CipherSchemeOf(std::string_view algorithm) {
+  const std::string_view name = TrimControls(algorithm);
+  if (IsDefaultAlgorithm(name)) return TCipherScheme::csSqlCipher4;
+  for (TCipherScheme scheme : kAllSchemes)
+    if (SameTextAscii(name, CipherSchemeName(scheme))) return scheme;
+  for (const TLogonAttempt& attempt : kLogonAttempts)
+    if (SameTextAscii(name, attempt.Algorithm)) return attempt.Scheme;
+  std::string known;
+  for (TCipherScheme scheme : kAllSchemes) known += std::string(known.empty() ? "" : ", ") + CipherSchemeName(scheme);
+  for (const TLogonAttempt& attempt : kLogonAttempts)
+    if (std::string_view(attempt.Algorithm) != CipherSchemeName(attempt.Scheme))
+      known += std::string(", ") + attempt.Algorithm;
+  throw Exception("Unknown encryption algorithm: " + std::string(algorithm) + " (known: " + known + ")");
 }
 
 // --- TUniConnection ----------------------------------------------------------
 
-TUniConnection::TUniConnection() : api_(&SystemSqliteApi()) {}
+TUniConnection::TUniConnection() = default;
 
 TUniConnection::~TUniConnection() {
   Disconnect();
@@ -134,12 +187,6 @@ void TUniConnection::Detach(TUniQuery* query) {
   queries_.erase(std::remove(queries_.begin(), queries_.end(), query), queries_.end());
 }
 
-void TUniConnection::Fail(const TSqliteApi& api, sqlite3* db, const std::string& message) {
-  std::string text = message.empty() ? SqliteMessage(api, db) : message;
-  if (db) api.close_v2(db);
-  throw Exception(text);
-}
-
 void TUniConnection::Connect() {
   if (db_) return;
   if (database_.empty()) throw Exception("No database file name is given");
@@ -152,50 +199,39 @@ void TUniConnection::Connect() {
   // One connection is used by one thread at a time: no per-call mutex.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   const std::string key = options_.Value("EncryptionKey");
-  if (key.empty())
-    OpenPlain(flags);
-  else
-    OpenEncrypted(flags, key);
+  // An unknown scheme fails before the file is touched.
+  const TCipherScheme scheme = key.empty() ? TCipherScheme::csSqlCipher4
+                                           : CipherSchemeOf(options_.Value("EncryptionAlgorithm"));
+  Open(flags, key, scheme);
 }
 
-void TUniConnection::OpenPlain(int flags) {
-  const TSqliteApi& api = SystemSqliteApi();
+void TUniConnection::Open(int flags, const std::string& key, TCipherScheme scheme) {
   sqlite3* db = nullptr;
-  if (api.open_v2(database_.c_str(), &db, flags, nullptr) != SQLITE_OK) Fail(api, db, {});
-  api.extended_result_codes(db, 1);
-  if (!RunQuiet(api, db, kVerifySql)) Fail(api, db, {});
+  if (sqlite3_open_v2(database_.c_str(), &db, flags, nullptr) != SQLITE_OK) FailOpen(db);
+  sqlite3_extended_result_codes(db, 1);
+  if (!key.empty()) {
+    SelectScheme(db, scheme);
+    // The key goes in as bytes: no quoting, nothing in it can change a statement.
+    if (sqlite3_key_v2(db, "main", key.data(), static_cast<int>(key.size())) != SQLITE_OK) FailOpen(db);
+  }
+  if (!RunQuiet(db, kVerifySql)) FailOpen(db);
   db_ = db;
-  api_ = &api;
-}
-
-void TUniConnection::OpenEncrypted(int flags, const std::string& key) {
-  const TSqliteApi& api = SqlCipherApi();
-  const TCipherScheme scheme = CipherSchemeOf(options_.Value("EncryptionAlgorithm"));
-  sqlite3* db = nullptr;
-  if (api.open_v2(database_.c_str(), &db, flags, nullptr) != SQLITE_OK) Fail(api, db, {});
-  api.extended_result_codes(db, 1);
-  // The key goes in as bytes: no quoting, nothing in it can change a statement.
-  if (api.key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) Fail(api, db, {});
-  for (const std::string& pragma : CipherSchemePragmas(scheme, api.CipherMajor))
-    if (!RunQuiet(api, db, pragma.c_str())) Fail(api, db, {});
-  if (!RunQuiet(api, db, kVerifySql)) Fail(api, db, {});
-  db_ = db;
-  api_ = &api;
+  encrypted_ = !key.empty();
 }
 
 void TUniConnection::Disconnect() {
   if (!db_) return;
   const std::vector<TUniQuery*> queries = queries_;
   for (TUniQuery* query : queries) query->Close();
-  api_->close_v2(db_);
+  sqlite3_close_v2(db_);
   db_ = nullptr;
-  api_ = &SystemSqliteApi();
+  encrypted_ = false;
 }
 
 std::string TUniConnection::ServerVersion() const {
   if (!db_) return {};
-  std::string text = api_->libversion();
-  if (!api_->CipherVersion.empty()) text += " SQLCipher " + api_->CipherVersion;
+  std::string text = sqlite3_libversion();
+  if (encrypted_) text += std::string(" ") + sqlite3mc_version();
   return text;
 }
 
@@ -203,19 +239,20 @@ void TUniConnection::ExecSQL(std::string_view sql) {
   if (!db_) throw Exception("The connection is not open");
   std::string_view rest = sql;
   while (true) {
-    TPreparedPiece piece = PrepareNext(*api_, db_, rest);
+    TPreparedPiece piece = PrepareNext(db_, rest);
     if (!piece.Statement) break;
     int rc;
-    while ((rc = api_->step(piece.Statement.Get())) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(piece.Statement.Get())) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE) throw Exception(SqliteMessage(*api_, db_));
+    if (rc != SQLITE_DONE) throw Exception(SqliteMessage(db_));
     rest = piece.Rest;
   }
 }
 
 // --- the logon's attempts ----------------------------------------------------
 
-std::string ConnectWithPassword(TUniConnection& connection, std::string_view password) {
+std::string ConnectWithPassword(TUniConnection& connection, std::string_view password,
+                                std::string_view algorithm) {
   connection.Disconnect();
   TSpecificOptions& options = connection.SpecificOptions();
   if (TrimControls(password).empty()) {
@@ -224,26 +261,19 @@ std::string ConnectWithPassword(TUniConnection& connection, std::string_view pas
     connection.Connect();
     return "leDefault";
   }
-  // Settings already tried cannot succeed a second time.
-  int cipherMajor = -1;
-  try {
-    cipherMajor = SqlCipherApi().CipherMajor;
-  } catch (const Exception&) {
-    // The attempts report the load failure themselves.
+  options.SetValue("EncryptionKey", password);
+  if (!IsDefaultAlgorithm(algorithm)) {
+    const std::string named(TrimControls(algorithm));
+    options.SetValue("EncryptionAlgorithm", named);
+    connection.Connect();
+    return named;
   }
-  std::vector<std::vector<std::string>> tried;
   std::string lastError;
-  for (const char* algorithm : kLogonAlgorithms) {
-    if (cipherMajor >= 0) {
-      std::vector<std::string> pragmas = CipherSchemePragmas(CipherSchemeOf(algorithm), cipherMajor);
-      if (std::find(tried.begin(), tried.end(), pragmas) != tried.end()) continue;
-      tried.push_back(std::move(pragmas));
-    }
-    options.SetValue("EncryptionAlgorithm", algorithm);
-    options.SetValue("EncryptionKey", password);
+  for (const TLogonAttempt& attempt : kLogonAttempts) {
+    options.SetValue("EncryptionAlgorithm", attempt.Algorithm);
     try {
       connection.Connect();
-      return algorithm;
+      return attempt.Algorithm;
     } catch (const Exception& e) {
       lastError = e.what();
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The database connection of the SQLite kind: one database file, plain or
-// encrypted, opened through the engine table of db/SqliteApi.h.
+// encrypted, opened with the program's SQLite engine, SQLite3 Multiple
+// Ciphers (one engine for both).
 //
 // Connection-specific options ("SpecificOptions") are kept as name=value
 // pairs, names matched ignoring ASCII case:
@@ -11,35 +12,35 @@
 //   "ForceCreateDatabase"                 "True" creates a missing file; any
 //                                          other value opens an existing file
 //                                          only (read-write, never created);
-//   "EncryptionKey"                       empty: a plain file, opened with the
-//                                          system SQLite; otherwise the file is
-//                                          opened with SQLCipher and keyed with
-//                                          these bytes (never pasted into SQL);
-//   "EncryptionAlgorithm"                 the key's scheme, see below.
+//   "EncryptionKey"                       empty: a plain file; otherwise the
+//                                          file is opened with these bytes as
+//                                          its key (never pasted into SQL);
+//   "EncryptionAlgorithm"                 the key's scheme: a scheme name or
+//                                          a logon algorithm name (below),
+//                                          ignoring case; empty or
+//                                          "leDefault" is SQLCipher 4.
 //
-// Encryption schemes. SQLCipher always encrypts with AES-256; what differs
-// between the files it can open are the key-derivation and page settings of
-// its file versions. The algorithm names of the logon's attempt order map onto
-// them as follows (the order of the attempts is leTripleDES, leBlowfish,
-// leAES128, leAES192, leAES256, leCast128, leRC4):
+// Encryption schemes: a cipher of the engine with the settings files of that
+// kind are written with. Each has a name; each of the logon's seven algorithm
+// names stands for one of them. The logon tries every scheme once, in this
+// order:
 //
-//   "leTripleDES"              SQLCipher's default settings (the settings of
-//                              the installed SQLCipher's own file version)
-//   "leBlowfish"               settings of SQLCipher 3 files
-//   "leAES128"                 settings of SQLCipher 2 files
-//   "leAES192"                 settings of SQLCipher 1 files
-//   "leAES256", "leCast128",   SQLCipher's default settings
-//   "leRC4", "leDefault", ""
+//   logon algorithm  scheme       files written by
+//   "leTripleDES"    sqlcipher4   SQLCipher 4 (AES-256, PBKDF2-SHA512 256,000
+//                                 iterations, page size 4096)
+//   "leBlowfish"     sqlcipher3   SQLCipher 3 (PBKDF2-SHA1 64,000, page 1024)
+//   "leAES128"       aes128cbc    AES-128 CBC (wxSQLite3's AES-128 cipher)
+//   "leAES192"       sqlcipher2   SQLCipher 2 (PBKDF2-SHA1 4,000, page 1024)
+//   "leAES256"       aes256cbc    AES-256 CBC (wxSQLite3's AES-256 cipher)
+//   "leCast128"      chacha20     ChaCha20-Poly1305 (sqleet's cipher, the
+//                                 default of SQLite3 Multiple Ciphers)
+//   "leRC4"          rc4          RC4 (System.Data.SQLite's cipher)
+//   -                sqlcipher1   SQLCipher 1 (as 2, without page HMAC)
+//   -                ascon128     Ascon-128
+//   -                aegis        AEGIS-256
 //
-// With SQLCipher 4 or later the older settings are chosen by
-// "PRAGMA cipher_compatibility = 3 / 2 / 1". SQLCipher 3 (the version of this
-// platform) lacks that pragma: there the SQLCipher 3 settings are its default,
-// SQLCipher 2 files are read with "PRAGMA kdf_iter = 4000" and SQLCipher 1
-// files with "PRAGMA kdf_iter = 4000" and "PRAGMA cipher_use_hmac = OFF".
-// ConnectWithPassword skips an attempt whose settings an earlier attempt has
-// already tried, so every distinct scheme is tried exactly once.
-//
-// An unknown algorithm name fails the connect with a message naming it.
+// An unknown name fails the connect with a message naming it and the known
+// names.
 
 #include <cstdint>
 #include <string>
@@ -73,15 +74,48 @@ private:
   std::vector<std::pair<std::string, std::string>> items_;
 };
 
-// The key settings an algorithm name stands for.
-enum class TCipherScheme { csDefault, csVersion3, csVersion2, csVersion1 };
+enum class TCipherScheme {
+  csSqlCipher4,
+  csSqlCipher3,
+  csSqlCipher2,
+  csSqlCipher1,
+  csAes128Cbc,
+  csAes256Cbc,
+  csChaCha20,
+  csRc4,
+  csAscon128,
+  csAegis,
+};
 
-// The scheme of an algorithm name; raises qb::Exception for an unknown name.
+// "sqlcipher4", "aes128cbc", ... (see the table above).
+const char* CipherSchemeName(TCipherScheme scheme);
+
+// True when the algorithm name asks for no particular scheme: empty text or
+// "leDefault" (ignoring case).
+bool IsDefaultAlgorithm(std::string_view algorithm);
+
+// The scheme of a scheme name or logon algorithm name (ignoring case and
+// surrounding blanks); empty text and "leDefault" give SQLCipher 4. An unknown
+// name raises qb::Exception "Unknown encryption algorithm: " + name + the
+// known names.
 TCipherScheme CipherSchemeOf(std::string_view algorithm);
 
-// The statements that select a scheme on a keyed SQLCipher connection of the
-// given SQLCipher major version (empty for the default settings).
-std::vector<std::string> CipherSchemePragmas(TCipherScheme scheme, int cipherMajor);
+// One attempt of the logon: the name it sets as "EncryptionAlgorithm" (the
+// logon algorithm name, or the scheme name for the schemes without one) and
+// the scheme.
+struct TLogonAttempt {
+  const char* Algorithm;
+  TCipherScheme Scheme;
+};
+
+// Every scheme once, in the order the logon tries them.
+inline constexpr TLogonAttempt kLogonAttempts[] = {
+    {"leTripleDES", TCipherScheme::csSqlCipher4}, {"leBlowfish", TCipherScheme::csSqlCipher3},
+    {"leAES128", TCipherScheme::csAes128Cbc},     {"leAES192", TCipherScheme::csSqlCipher2},
+    {"leAES256", TCipherScheme::csAes256Cbc},     {"leCast128", TCipherScheme::csChaCha20},
+    {"leRC4", TCipherScheme::csRc4},              {"sqlcipher1", TCipherScheme::csSqlCipher1},
+    {"ascon128", TCipherScheme::csAscon128},      {"aegis", TCipherScheme::csAegis},
+};
 
 // A connection is used by one thread at a time (it is opened without SQLite's
 // per-connection mutex, which costs time on every value read).
@@ -125,8 +159,9 @@ public:
   void Disconnect();
   bool Connected() const { return db_ != nullptr; }
 
-  // SQLite's version, and SQLCipher's on an encrypted connection
-  // ("3.15.2 SQLCipher 3.4.1"); empty when closed.
+  // SQLite's version ("3.53.4"), followed by the encryption engine's on an
+  // encrypted connection ("3.53.4 SQLite3 Multiple Ciphers 2.4.0"); empty
+  // when closed.
   std::string ServerVersion() const;
 
   // Runs every statement of the text, discarding rows.
@@ -134,15 +169,12 @@ public:
 
   // The open connection, for the query, script and metadata classes.
   sqlite3* Handle() const { return db_; }
-  const TSqliteApi& Api() const { return *api_; }
 
 private:
   friend class TUniQuery;
   void Attach(TUniQuery* query);
   void Detach(TUniQuery* query);
-  void OpenPlain(int flags);
-  void OpenEncrypted(int flags, const std::string& key);
-  void Fail(const TSqliteApi& api, sqlite3* db, const std::string& message);
+  void Open(int flags, const std::string& key, TCipherScheme scheme);
 
   std::string providerName_ = "SQLite";
   std::string database_;
@@ -151,20 +183,20 @@ private:
   std::string username_;
   std::string password_;
   TSpecificOptions options_;
-  const TSqliteApi* api_;
   sqlite3* db_ = nullptr;
+  bool encrypted_ = false;
   std::vector<TUniQuery*> queries_;
 };
 
 // The logon's encryption attempts. A password that is empty after trimming
 // opens a plain file ("EncryptionAlgorithm" := "leDefault", "EncryptionKey"
-// := empty). Otherwise the algorithms of kLogonAlgorithms are tried in order
-// with the password as given as the key; the first successful connect wins and
-// its algorithm name is returned; when every attempt fails, the message of the
-// last failure is raised. An open connection is closed first.
-std::string ConnectWithPassword(TUniConnection& connection, std::string_view password);
-
-inline constexpr const char* kLogonAlgorithms[] = {
-    "leTripleDES", "leBlowfish", "leAES128", "leAES192", "leAES256", "leCast128", "leRC4"};
+// := empty). Otherwise, when `algorithm` names a scheme, that scheme alone is
+// tried; when it is empty or "leDefault", the attempts of kLogonAttempts are
+// tried in order, each scheme once. The password as given is the key. The
+// first successful connect wins and the name it set as "EncryptionAlgorithm"
+// is returned; when every attempt fails, the message of the last failure is
+// raised. An open connection is closed first.
+std::string ConnectWithPassword(TUniConnection& connection, std::string_view password,
+                                std::string_view algorithm = {});
 
 }  // namespace qb

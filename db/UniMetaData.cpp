@@ -18,35 +18,34 @@ bool LessNoCase(std::string_view a, std::string_view b) {
                                       [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
 }
 
-std::string ColumnText(const TSqliteApi& api, sqlite3_stmt* stmt, int i) {
-  const unsigned char* p = api.column_text(stmt, i);
-  return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(api.column_bytes(stmt, i)))
+std::string ColumnText(sqlite3_stmt* stmt, int i) {
+  const unsigned char* p = sqlite3_column_text(stmt, i);
+  return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)))
            : std::string();
 }
 
 // Reads catalogue rows on one connection.
 class TCatalogue {
 public:
-  TCatalogue(const TSqliteApi& api, sqlite3* db, std::string schema)
-      : api_(api), db_(db), schema_(std::move(schema)) {}
+  TCatalogue(sqlite3* db, std::string schema) : db_(db), schema_(std::move(schema)) {}
 
   const std::string& Schema() const { return schema_; }
 
   // Runs `sql` with the texts bound to ?1, ?2, ... and hands each row over.
   template <typename F>
   void Rows(const std::string& sql, std::initializer_list<std::string_view> binds, F&& onRow) {
-    TPreparedPiece piece = PrepareNext(api_, db_, sql);
+    TPreparedPiece piece = PrepareNext(db_, sql);
     if (!piece.Statement || !IsBlankSql(piece.Rest)) throw Exception("Invalid catalogue statement: " + sql);
     sqlite3_stmt* stmt = piece.Statement.Get();
     int position = 1;
     for (std::string_view value : binds) {
-      if (api_.bind_text(stmt, position++, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) !=
+      if (sqlite3_bind_text(stmt, position++, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) !=
           SQLITE_OK)
-        throw Exception(SqliteMessage(api_, db_));
+        throw Exception(SqliteMessage(db_));
     }
     int rc;
-    while ((rc = api_.step(stmt)) == SQLITE_ROW) onRow(stmt);
-    if (rc != SQLITE_DONE) throw Exception(SqliteMessage(api_, db_));
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) onRow(stmt);
+    if (rc != SQLITE_DONE) throw Exception(SqliteMessage(db_));
   }
 
   struct TObject {
@@ -66,7 +65,7 @@ public:
     sql += " ORDER BY name COLLATE NOCASE";
     std::vector<TObject> result;
     auto onRow = [&](sqlite3_stmt* stmt) {
-      result.push_back({ColumnText(api_, stmt, 0), ColumnText(api_, stmt, 1) == "view"});
+      result.push_back({ColumnText(stmt, 0), ColumnText(stmt, 1) == "view"});
     };
     if (name.empty())
       Rows(sql, {}, onRow);
@@ -80,26 +79,19 @@ public:
   template <typename F>
   void Pragma(const char* pragma, std::string_view columns, std::string_view filter, std::string_view arg,
               F&& onRow) {
-    if (api_.HasPragmaFunctions()) {
-      std::string sql = "SELECT ";
-      sql += columns;
-      sql += " FROM pragma_";
-      sql += pragma;
-      sql += "(?1, ?2)";
-      if (!filter.empty()) {
-        sql += " WHERE ";
-        sql += filter;
-      }
-      Rows(sql, {arg, schema_}, onRow);
-    } else {
-      // No PRAGMA functions: the name goes in as a quoted literal.
-      std::string sql = "PRAGMA " + QuoteSqlIdentifier(schema_) + "." + pragma + "(" + QuoteSqlLiteral(arg) + ")";
-      Rows(sql, {}, onRow);
+    std::string sql = "SELECT ";
+    sql += columns;
+    sql += " FROM pragma_";
+    sql += pragma;
+    sql += "(?1, ?2)";
+    if (!filter.empty()) {
+      sql += " WHERE ";
+      sql += filter;
     }
+    Rows(sql, {arg, schema_}, onRow);
   }
 
 private:
-  const TSqliteApi& api_;
   sqlite3* db_;
   std::string schema_;
 };
@@ -149,10 +141,9 @@ void TUniMetaData::Read() {
   Close();
   if (!connection_) throw Exception("The metadata has no connection");
   if (!connection_->Connected()) throw Exception("The connection is not open");
-  const TSqliteApi& api = connection_->Api();
   std::string schema = restrictions_.Value("TABLE_SCHEMA");
   if (schema.empty()) schema = "main";
-  TCatalogue catalogue(api, connection_->Handle(), schema);
+  TCatalogue catalogue(connection_->Handle(), schema);
   const std::string tableName = restrictions_.Value("TABLE_NAME");
   std::vector<TRow> rows;
 
@@ -178,15 +169,14 @@ void TUniMetaData::Read() {
                "DEFAULT_VALUE", "PRIMARY_KEY",   "DECLARED_TYPE"};
     // table_xinfo also lists generated columns; hidden = 1 marks the hidden
     // columns of virtual tables, which "select *" does not return either.
-    const bool xinfo = api.HasTableXInfo();
     for (const auto& object : catalogue.Objects(true, true, tableName)) {
       int position = 0;
-      catalogue.Pragma(xinfo ? "table_xinfo" : "table_info", "cid, name, type, \"notnull\", dflt_value, pk",
-                       xinfo ? "hidden <> 1" : "", object.Name, [&](sqlite3_stmt* stmt) {
+      catalogue.Pragma("table_xinfo", "cid, name, type, \"notnull\", dflt_value, pk", "hidden <> 1", object.Name,
+                       [&](sqlite3_stmt* stmt) {
                          ++position;
-                         std::string name = ColumnText(api, stmt, 1);
+                         std::string name = ColumnText(stmt, 1);
                          if (!columnName.empty() && !SameTextAscii(name, columnName)) return;
-                         std::string declared = ColumnText(api, stmt, 2);
+                         std::string declared = ColumnText(stmt, 2);
                          TDeclaredType type = SplitDeclaredType(declared);
                          std::string length, precision, scale;
                          if (!type.Sizes.empty()) {
@@ -195,8 +185,8 @@ void TUniMetaData::Read() {
                          }
                          rows.push_back({"", schema, object.Name, std::move(name), std::to_string(position),
                                          std::move(type.Name), std::move(length), std::move(precision),
-                                         std::move(scale), api.column_int64(stmt, 3) != 0 ? "0" : "1",
-                                         ColumnText(api, stmt, 4), std::to_string(api.column_int64(stmt, 5)),
+                                         std::move(scale), sqlite3_column_int64(stmt, 3) != 0 ? "0" : "1",
+                                         ColumnText(stmt, 4), std::to_string(sqlite3_column_int64(stmt, 5)),
                                          std::move(declared)});
                        });
     }
@@ -215,10 +205,10 @@ void TUniMetaData::Read() {
       };
       std::vector<TIndex> indexes;
       catalogue.Pragma("index_list", "seq, name, \"unique\", origin", "", object.Name, [&](sqlite3_stmt* stmt) {
-        std::string name = ColumnText(api, stmt, 1);
+        std::string name = ColumnText(stmt, 1);
         if (!indexName.empty() && !SameTextAscii(name, indexName)) return;
-        indexes.push_back({std::move(name), api.column_int64(stmt, 2) != 0 ? "True" : "False",
-                           ColumnText(api, stmt, 3)});
+        indexes.push_back({std::move(name), sqlite3_column_int64(stmt, 2) != 0 ? "True" : "False",
+                           ColumnText(stmt, 3)});
       });
       std::sort(indexes.begin(), indexes.end(),
                 [](const TIndex& a, const TIndex& b) { return LessNoCase(a.Name, b.Name); });
@@ -230,7 +220,7 @@ void TUniMetaData::Read() {
         }
         std::vector<std::pair<std::int64_t, std::string>> parts;
         catalogue.Pragma("index_info", "seqno, cid, name", "", index.Name, [&](sqlite3_stmt* stmt) {
-          parts.emplace_back(api.column_int64(stmt, 0), ColumnText(api, stmt, 2));
+          parts.emplace_back(sqlite3_column_int64(stmt, 0), ColumnText(stmt, 2));
         });
         std::sort(parts.begin(), parts.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -1,9 +1,7 @@
 #pragma once
 // Metadata rows of a TUniConnection, derived from SQLite's catalogue: the
 // schema table and the PRAGMA functions table_info / table_xinfo, index_list
-// and index_info. Table and index names are bound as parameters where the
-// engine has PRAGMA functions (SQLite 3.16); on an older engine (SQLCipher's)
-// the PRAGMA statement gets the name as a quoted SQL literal.
+// and index_info, with table and index names bound as parameters.
 //
 //   TUniMetaData meta(&connection);
 //   meta.SetMetaDataKind("Columns");

@@ -81,51 +81,50 @@ void TUniQuery::RequireConnection() const {
 }
 
 void TUniQuery::BindParams(sqlite3_stmt* stmt) const {
-  const int count = std::min<int>(static_cast<int>(params_.size()), api_->bind_parameter_count(stmt));
+  const int count = std::min<int>(static_cast<int>(params_.size()), sqlite3_bind_parameter_count(stmt));
   for (int i = 0; i < count; ++i) {
     const TParam& param = params_[static_cast<std::size_t>(i)];
     const int position = i + 1;
     int rc = SQLITE_OK;
     if (std::holds_alternative<std::nullptr_t>(param)) {
-      rc = api_->bind_null(stmt, position);
+      rc = sqlite3_bind_null(stmt, position);
     } else if (const auto* n = std::get_if<std::int64_t>(&param)) {
-      rc = api_->bind_int64(stmt, position, *n);
+      rc = sqlite3_bind_int64(stmt, position, *n);
     } else if (const auto* d = std::get_if<double>(&param)) {
-      rc = api_->bind_double(stmt, position, *d);
+      rc = sqlite3_bind_double(stmt, position, *d);
     } else if (const auto* t = std::get_if<std::string>(&param)) {
-      rc = api_->bind_text(stmt, position, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+      rc = sqlite3_bind_text(stmt, position, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
     } else if (const auto* b = std::get_if<TBlobParam>(&param)) {
-      rc = api_->bind_blob(stmt, position, b->Bytes.data(), static_cast<int>(b->Bytes.size()),
+      rc = sqlite3_bind_blob(stmt, position, b->Bytes.data(), static_cast<int>(b->Bytes.size()),
                            SQLITE_TRANSIENT);
     }
-    if (rc != SQLITE_OK) throw Exception(SqliteMessage(*api_, connection_->Handle()));
+    if (rc != SQLITE_OK) throw Exception(SqliteMessage(connection_->Handle()));
   }
 }
 
 void TUniQuery::RunToEnd(sqlite3_stmt* stmt) {
   sqlite3* db = connection_->Handle();
-  const int before = api_->total_changes(db);
+  const int before = sqlite3_total_changes(db);
   int rc;
-  while ((rc = api_->step(stmt)) == SQLITE_ROW) {
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
   }
-  if (rc != SQLITE_DONE) throw Exception(SqliteMessage(*api_, db));
-  if (api_->total_changes(db) != before) rowsAffected_ += api_->changes(db);
+  if (rc != SQLITE_DONE) throw Exception(SqliteMessage(db));
+  if (sqlite3_total_changes(db) != before) rowsAffected_ += sqlite3_changes(db);
 }
 
 void TUniQuery::Open() {
   if (active_) return;
   RequireConnection();
-  api_ = &connection_->Api();
   sqlite3* db = connection_->Handle();
   rowsAffected_ = 0;
   std::string_view rest = sql_;
-  TPreparedPiece piece = PrepareNext(*api_, db, rest);
+  TPreparedPiece piece = PrepareNext(db, rest);
   if (!piece.Statement) throw Exception("The SQL text holds no statement");
   while (true) {
     BindParams(piece.Statement.Get());
     if (IsBlankSql(piece.Rest)) break;
     RunToEnd(piece.Statement.Get());
-    TPreparedPiece next = PrepareNext(*api_, db, piece.Rest);
+    TPreparedPiece next = PrepareNext(db, piece.Rest);
     if (!next.Statement) {
       // Nothing SQLite could prepare followed: the result has no rows.
       piece.Statement.Reset();
@@ -140,7 +139,6 @@ void TUniQuery::OpenPrepared(TUniConnection* connection, TSqliteStatement statem
   Close();
   SetConnection(connection);
   RequireConnection();
-  api_ = &connection_->Api();
   sql_.assign(StatementForDisplay(text));
   rowsAffected_ = 0;
   Adopt(std::move(statement), text);
@@ -150,21 +148,21 @@ void TUniQuery::Adopt(TSqliteStatement statement, std::string_view text) {
   sqlite3* db = connection_->Handle();
   stmt_ = std::move(statement);
   statementSql_.assign(text);
-  columnCount_ = stmt_ ? api_->column_count(stmt_.Get()) : 0;
+  columnCount_ = stmt_ ? sqlite3_column_count(stmt_.Get()) : 0;
   types_.assign(static_cast<std::size_t>(columnCount_), SQLITE_NULL);
   active_ = true;
   eof_ = false;
   recNo_ = 0;
   counted_ = false;
   recordCount_ = 0;
-  const int before = api_->total_changes(db);
+  const int before = sqlite3_total_changes(db);
   try {
     Fetch();
   } catch (...) {
     Close();
     throw;
   }
-  if (api_->total_changes(db) != before) rowsAffected_ += api_->changes(db);
+  if (sqlite3_total_changes(db) != before) rowsAffected_ += sqlite3_changes(db);
 }
 
 void TUniQuery::Fetch() {
@@ -172,17 +170,17 @@ void TUniQuery::Fetch() {
     eof_ = true;
     return;
   }
-  const int rc = api_->step(stmt_.Get());
+  const int rc = sqlite3_step(stmt_.Get());
   if (rc == SQLITE_ROW) {
     sqlite3_stmt* stmt = stmt_.Get();
-    for (int i = 0; i < columnCount_; ++i) types_[static_cast<std::size_t>(i)] = api_->column_type(stmt, i);
+    for (int i = 0; i < columnCount_; ++i) types_[static_cast<std::size_t>(i)] = sqlite3_column_type(stmt, i);
     ++recNo_;
     eof_ = false;
   } else if (rc == SQLITE_DONE) {
     eof_ = true;
   } else {
     eof_ = true;
-    throw Exception(SqliteMessage(*api_, connection_->Handle()));
+    throw Exception(SqliteMessage(connection_->Handle()));
   }
 }
 
@@ -205,12 +203,11 @@ void TUniQuery::Close() {
 void TUniQuery::ExecSQL() {
   Close();
   RequireConnection();
-  api_ = &connection_->Api();
   sqlite3* db = connection_->Handle();
   rowsAffected_ = 0;
   std::string_view rest = sql_;
   while (true) {
-    TPreparedPiece piece = PrepareNext(*api_, db, rest);
+    TPreparedPiece piece = PrepareNext(db, rest);
     if (!piece.Statement) break;
     BindParams(piece.Statement.Get());
     RunToEnd(piece.Statement.Get());
@@ -227,13 +224,13 @@ std::int64_t TUniQuery::RecordCount() {
     } else {
       sqlite3* db = connection_->Handle();
       const std::string sql = CountSql(statementSql_);
-      TPreparedPiece piece = PrepareNext(*api_, db, sql);
+      TPreparedPiece piece = PrepareNext(db, sql);
       if (!piece.Statement || !IsBlankSql(piece.Rest))
         throw Exception("The statement cannot be counted: " + sql);
       BindParams(piece.Statement.Get());
-      const int rc = api_->step(piece.Statement.Get());
-      if (rc != SQLITE_ROW) throw Exception(SqliteMessage(*api_, db));
-      recordCount_ = api_->column_int64(piece.Statement.Get(), 0);
+      const int rc = sqlite3_step(piece.Statement.Get());
+      if (rc != SQLITE_ROW) throw Exception(SqliteMessage(db));
+      recordCount_ = sqlite3_column_int64(piece.Statement.Get(), 0);
     }
     counted_ = true;
   }
@@ -242,13 +239,13 @@ std::int64_t TUniQuery::RecordCount() {
 
 std::string_view TUniQuery::FieldName(int i) const {
   if (!stmt_ || i < 0 || i >= columnCount_) return {};
-  const char* name = api_->column_name(stmt_.Get(), i);
+  const char* name = sqlite3_column_name(stmt_.Get(), i);
   return name ? std::string_view(name) : std::string_view();
 }
 
 std::string_view TUniQuery::FieldDeclType(int i) const {
   if (!stmt_ || i < 0 || i >= columnCount_) return {};
-  const char* type = api_->column_decltype(stmt_.Get(), i);
+  const char* type = sqlite3_column_decltype(stmt_.Get(), i);
   return type ? std::string_view(type) : std::string_view();
 }
 

@@ -129,19 +129,19 @@ public:
     return static_cast<TValueType>(types_[static_cast<std::size_t>(i)]);
   }
   bool IsNull(int i) const { return ValueType(i) == TValueType::vtNull; }
-  std::int64_t AsInt64(int i) const { return api_->column_int64(stmt_.Get(), i); }
-  double AsDouble(int i) const { return api_->column_double(stmt_.Get(), i); }
+  std::int64_t AsInt64(int i) const { return sqlite3_column_int64(stmt_.Get(), i); }
+  double AsDouble(int i) const { return sqlite3_column_double(stmt_.Get(), i); }
   // Text as UTF-8 (other classes are converted by SQLite; NULL gives "").
   std::string_view AsText(int i) const {
-    const unsigned char* p = api_->column_text(stmt_.Get(), i);
-    const int n = api_->column_bytes(stmt_.Get(), i);
+    const unsigned char* p = sqlite3_column_text(stmt_.Get(), i);
+    const int n = sqlite3_column_bytes(stmt_.Get(), i);
     return p ? std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n))
              : std::string_view();
   }
   // Raw bytes ("" for NULL and for an empty blob).
   std::string_view AsBlob(int i) const {
-    const void* p = api_->column_blob(stmt_.Get(), i);
-    const int n = api_->column_bytes(stmt_.Get(), i);
+    const void* p = sqlite3_column_blob(stmt_.Get(), i);
+    const int n = sqlite3_column_bytes(stmt_.Get(), i);
     return p ? std::string_view(static_cast<const char*>(p), static_cast<std::size_t>(n))
              : std::string_view();
   }
@@ -175,7 +175,6 @@ private:
   bool queryRecCount_ = false;
   std::vector<TParam> params_;  // index 0 is position 1
 
-  const TSqliteApi* api_ = nullptr;
   TSqliteStatement stmt_;
   std::string statementSql_;
   std::vector<int> types_;

@@ -8,7 +8,6 @@ namespace qb {
 bool TUniScript::Execute() {
   if (!connection_) throw Exception("The script has no connection");
   if (!connection_->Connected()) throw Exception("The connection is not open");
-  const TSqliteApi& api = connection_->Api();
   sqlite3* db = connection_->Handle();
   bool allRan = true;
   std::string_view rest = sql_;
@@ -28,14 +27,14 @@ bool TUniScript::Execute() {
   while (!rest.empty()) {
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    const int rc = api.prepare_v2(db, rest.data(), static_cast<int>(rest.size()), &raw, &tail);
-    TSqliteStatement stmt(&api, raw);
+    const int rc = sqlite3_prepare_v2(db, rest.data(), static_cast<int>(rest.size()), &raw, &tail);
+    TSqliteStatement stmt(raw);
     if (rc != SQLITE_OK) {
-      const std::string message = SqliteMessage(api, db);
+      const std::string message = SqliteMessage(db);
       stmt.Reset();
       // The tail of a failed prepare points where parsing stopped, not at the
       // statement's end: find the end by SQLite's completeness rules.
-      const std::size_t length = StatementLength(api, rest);
+      const std::size_t length = StatementLength(rest);
       const std::string_view statement = StatementForDisplay(rest.substr(0, length));
       rest.remove_prefix(length);
       if (!failed(statement, message)) return false;
@@ -53,16 +52,16 @@ bool TUniScript::Execute() {
 
     std::int64_t affected = 0;
     try {
-      if (dataSet_ && api.column_count(stmt.Get()) > 0) {
+      if (dataSet_ && sqlite3_column_count(stmt.Get()) > 0) {
         dataSet_->OpenPrepared(connection_, std::move(stmt), text);
         affected = dataSet_->RowsAffected();
       } else {
-        const int before = api.total_changes(db);
+        const int before = sqlite3_total_changes(db);
         int step;
-        while ((step = api.step(stmt.Get())) == SQLITE_ROW) {
+        while ((step = sqlite3_step(stmt.Get())) == SQLITE_ROW) {
         }
-        if (step != SQLITE_DONE) throw Exception(SqliteMessage(api, db));
-        if (api.total_changes(db) != before) affected = api.changes(db);
+        if (step != SQLITE_DONE) throw Exception(SqliteMessage(db));
+        if (sqlite3_total_changes(db) != before) affected = sqlite3_changes(db);
       }
     } catch (const Exception& e) {
       if (!failed(statement, e.what())) return false;

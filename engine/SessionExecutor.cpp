@@ -51,6 +51,9 @@ bool TConvertSessionExecutor::Execute() {
   try {
     if (!convertSession_) throw Exception("TConvertSessionExecutor.Execute: no conversion session.");
     itemCount_ = convertSession_->GetItemCount();
+    // A session of several tables that names none has nothing to convert:
+    // that is a mistake in the session, not a successful run.
+    if (itemCount_ == 0) throw Exception("The session selects no " + ItemUnit() + ".");
     if (batchOutputer_) {
       batchOutputer_->StartBatch();
       batchOutputer_->SetItemCount(itemCount_);
@@ -122,11 +125,13 @@ void TConvertSessionExecutor::ItemFailed(const std::string& message, const std::
   TLog::GetGlobalLogger().Error("In " + where + ", " + message);
 }
 
-void TConvertSessionExecutor::ConvertItems() {
+std::string TConvertSessionExecutor::ItemUnit() const {
   const std::string& sourceType = convertSession_->ConvertTypeOptions().SourceType;
-  const std::string unit = sourceType == "TableSet"             ? "tables"
-                           : sourceType == "MongoCollectionSet" ? "collections"
-                                                                : "files";
+  return sourceType == "TableSet" ? "tables" : sourceType == "MongoCollectionSet" ? "collections" : "files";
+}
+
+void TConvertSessionExecutor::ConvertItems() {
+  const std::string unit = ItemUnit();
   total_ = 0;
   itemStatuses_.clear();
   std::vector<std::string> failed;
@@ -148,6 +153,7 @@ void TConvertSessionExecutor::ConvertItems() {
     }
     label = convertSession_->SourceSetOptions().CurrentSourceOptions().GetSourceDescription();
     if (label.empty()) label = "Item on index: " + std::to_string(i);
+    if (const std::string notice = convertSession_->GetItemNotice(); !notice.empty()) OutputLine(notice);
 
     if (convertSession_->ConvertItem().NeedConvert()) {
       try {

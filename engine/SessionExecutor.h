@@ -64,6 +64,8 @@ public:
   bool AllItemsSucceeded() const;
 
 private:
+  // "tables", "collections" or "files": what the items of the session are.
+  std::string ItemUnit() const;
   void DumpRecentSession();
   void ItemFailed(const std::string& message, const std::string& where);
   void OutputLine(const std::string& text);

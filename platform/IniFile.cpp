@@ -75,6 +75,24 @@ bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != 
 
 }  // namespace
 
+bool ParseIniBool(std::string_view text, bool& value) {
+  const std::string_view t = Trim(text);
+  long long number;
+  if (ParseIniInteger(t, number)) {
+    value = number != 0;
+    return true;
+  }
+  if (SameTextAscii(t, "true") || SameTextAscii(t, "yes")) {
+    value = true;
+    return true;
+  }
+  if (SameTextAscii(t, "false") || SameTextAscii(t, "no")) {
+    value = false;
+    return true;
+  }
+  return false;
+}
+
 bool ParseIniInteger(std::string_view text, long long& value) {
   std::string_view s = text;
   bool negative = false;
@@ -368,7 +386,9 @@ long long TIniFile::ReadInteger(std::string_view section, std::string_view key, 
 }
 
 bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) {
-  return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+  const TLine* line = impl_->FindValue(section, key);
+  bool value;
+  return line && ParseIniBool(Unquote(line->Value()), value) ? value : defaultValue;
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

@@ -69,8 +69,9 @@ public:
   // Integer: the value as a decimal (or "0x"/"$" hexadecimal) integer; text that is
   // not an integer, or a missing key, gives the default.
   long long ReadInteger(std::string_view section, std::string_view key, long long defaultValue);
-  // Boolean: an integer other than 0 is true; a missing key or a text that is
-  // not an integer gives the default.
+  // Boolean (ParseIniBool): an integer other than 0, "true" or "yes" is true;
+  // 0, "false" or "no" is false; a missing key or any other text gives the
+  // default.
   bool ReadBool(std::string_view section, std::string_view key, bool defaultValue);
 
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
@@ -114,5 +115,10 @@ private:
 // or "0x"/"$" and hexadecimal digits, nothing else. False when the text is
 // not such an integer or does not fit.
 bool ParseIniInteger(std::string_view text, long long& value);
+
+// A yes/no value as every reader of the program takes one: an integer (0 is
+// false, any other true), "true"/"false" or "yes"/"no" in any letter case,
+// blanks around it ignored. False when the text is none of these.
+bool ParseIniBool(std::string_view text, bool& value);
 
 }  // namespace qb

@@ -169,11 +169,8 @@ std::vector<std::string> TRegistry::GetKeyNames(std::string_view keyPath) {
 }
 
 bool RegistryTextToBool(std::string_view text, bool defaultValue) {
-  const std::string_view t = Trim(text);
-  if (SameTextAscii(t, "true")) return true;
-  if (SameTextAscii(t, "false")) return false;
-  long long value;
-  return ParseIniInteger(t, value) ? value != 0 : defaultValue;
+  bool value;
+  return ParseIniBool(text, value) ? value : defaultValue;
 }
 
 std::string RegistryBoolToText(bool value) { return value ? "-1" : "0"; }

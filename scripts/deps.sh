@@ -6,8 +6,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  libsqlite3-dev sqlite3
-  libsqlcipher0 sqlcipher
+  sqlite3
   libpcre2-dev libssl-dev
   libzip-dev libminizip-dev zlib1g-dev libexpat1-dev
   libssh-dev
@@ -23,6 +22,12 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+
+# npm fetches the SQLite engine's source at configure time (cmake/Sqlite3mc.cmake).
+# Any npm will do; Debian's package only when none is installed.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""

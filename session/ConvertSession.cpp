@@ -88,4 +88,6 @@ std::string TConvertSession::GetSourceItemName() const { return sourceSet_->Curr
 
 std::string TConvertSession::GetDestItemName() const { return destSet_->CurrentDestOptions().GetItemName(); }
 
+std::string TConvertSession::GetItemNotice() const { return itemMap_->ItemNotice(); }
+
 }  // namespace qb

@@ -50,6 +50,8 @@ public:
   // The current item's table (or "Data") and output file without its folder.
   std::string GetSourceItemName() const;
   std::string GetDestItemName() const;
+  // What the run's log should say about the prepared item, or nothing.
+  std::string GetItemNotice() const;
 
   TConvertSessionObjectFactory& Factory() const { return factory_; }
   TConvertTypeOptions& ConvertTypeOptions() { return *convertType_; }

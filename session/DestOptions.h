@@ -23,6 +23,9 @@ struct TDestItemInfo {
 struct TItemPair {
   std::string DestItemName;
   std::string SourceItemName;
+  // The item's file name without folder and extension; when empty, the
+  // destination name with every "\" and "/" replaced by "_".
+  std::string FileName;
 };
 
 // Where and how one item is written.

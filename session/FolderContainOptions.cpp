@@ -54,8 +54,8 @@ void TFolderContainOptions::ApplyToItem(TDestOptions& destOptions, const TItemPa
   auto* item = dynamic_cast<TFileDestOptions*>(&destOptions);
   if (!item)
     throw Exception("Cast Error: TDestOptions to TFileDestOptions, Real type: " + destOptions.ClassName());
-  item->FileOptions().DestFile =
-      folderOptions_->DestFolder + "/" + GetItemFileName(pair.DestItemName) + "." + ExportOptions().FileExt();
+  const std::string file = pair.FileName.empty() ? GetItemFileName(pair.DestItemName) : pair.FileName;
+  item->FileOptions().DestFile = folderOptions_->DestFolder + "/" + file + "." + ExportOptions().FileExt();
   item->FileOptions().Encoding = folderOptions_->Encoding;
   item->ExportOptions().Assign(ExportOptions());
   item->ExportOptions().SetSourceName(pair.SourceItemName);

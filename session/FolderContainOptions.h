@@ -36,9 +36,9 @@ public:
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool SameAs(const TDataConvertModel& other) const override;
-  // The item's file is DestFolder + "/" + GetItemFileName(destination name) +
-  // "." + the format's extension, with the folder's encoding and export
-  // options, told the source item name.
+  // The item's file is DestFolder + "/" + the pair's file name (by default
+  // GetItemFileName of the destination name) + "." + the format's extension,
+  // with the folder's encoding and export options, told the source item name.
   void ApplyToItem(TDestOptions& destOptions, const TItemPair& pair) override;
   std::string GetFolder() const override { return folderOptions_->DestFolder; }
 

@@ -31,6 +31,7 @@ bool TNTo1ItemMapOptions::SameAs(const TDataConvertModel& other) const {
 }
 
 bool TNTo1ItemMapOptions::SelectItem(int index) {
+  notice_.clear();
   SourceSet()->SelectItem(index);
   TDestOptions& dest = DestSet()->CurrentDestOptions();
   dest.NTo1 = true;
@@ -126,7 +127,33 @@ int TNToNItemMapOptions::GetOriginIndex(int n) const {
   throw Exception("TNToNItemMapOptions.GetOriginIndex(" + std::to_string(n) + ")");
 }
 
+std::string TNToNItemMapOptions::OwnFileName(const std::string& destName, const std::string& sourceName,
+                                             std::string& takenBy) {
+  takenBy.clear();
+  auto* destSet = dynamic_cast<TNItemDestSetOptions*>(DestSet());
+  if (!destSet) return {};
+  const std::string wanted = destSet->Frame().GetItemFileName(destName);
+  auto owner = [this](const std::string& name) -> const std::string* {
+    for (const auto& [file, table] : usedFiles_)
+      if (SameText(file, name)) return &table;
+    return nullptr;
+  };
+  std::string name = wanted;
+  if (const std::string* table = owner(wanted)) {
+    takenBy = *table;
+    int n = 2;
+    do {
+      name = wanted + "_" + std::to_string(n++);
+    } while (owner(name));
+  }
+  usedFiles_.emplace_back(name, sourceName);
+  return name;
+}
+
 bool TNToNItemMapOptions::SelectItem(int index) {
+  notice_.clear();
+  // A run starts with its first item: no file is given yet.
+  if (index == 0) usedFiles_.clear();
   const int p = GetOriginIndex(index);
   const std::string sourceName = items_[p].SourceItemName;
   std::string destName = destColumnOptions_->GetDestItemName(p);
@@ -145,7 +172,16 @@ bool TNToNItemMapOptions::SelectItem(int index) {
   }
 
   items_[p].DestItemName = destName;
-  DestSet()->ApplyItem({destName, sourceSet->CurrentSourceOptions().ItemLabel()});
+  std::string takenBy;
+  const std::string fileName = OwnFileName(destName, sourceName, takenBy);
+  DestSet()->ApplyItem({destName, sourceSet->CurrentSourceOptions().ItemLabel(), fileName});
+  if (!takenBy.empty()) {
+    const std::string file = DestSet()->CurrentDestOptions().GetItemName();
+    const std::string extension = file.size() >= fileName.size() ? file.substr(fileName.size()) : std::string();
+    const std::string wanted = dynamic_cast<TNItemDestSetOptions&>(*DestSet()).Frame().GetItemFileName(destName);
+    notice_ = "Table \"" + sourceName + "\" is written to \"" + file + "\", since \"" + wanted + extension +
+              "\" is the file of table \"" + takenBy + "\".";
+  }
   DestSet()->CurrentDestOptions().MultiFiles = true;
   destColumnOptions_->AfterItemApplied(sourceName);
   return false;

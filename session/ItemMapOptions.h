@@ -36,6 +36,12 @@ public:
 
   TSourceSetOptions* SourceSet() const { return sourceSet_; }
   TDestSetOptions* DestSet() const { return destSet_; }
+  // What the run's log should say about the item SelectItem chose, or
+  // nothing.
+  const std::string& ItemNotice() const { return notice_; }
+
+protected:
+  std::string notice_;
 
 private:
   TSourceSetOptions* sourceSet_ = nullptr;
@@ -149,7 +155,16 @@ public:
   TItemMapDestColumnOptions& DestColumnOptions() { return *destColumnOptions_; }
 
 private:
+  // The item's file name (without folder and extension): the one its
+  // destination name gives, unless an earlier item of the run has that file
+  // (letter case ignored, as "a/b" and "a_b" both give "a_b"); then the first
+  // free of name_2, name_3 and so on, and takenBy is the table that has the
+  // file (otherwise empty).
+  std::string OwnFileName(const std::string& destName, const std::string& sourceName, std::string& takenBy);
+
   std::vector<TItemMapItem> items_;
+  // The files given to the items of this run, with the table of each.
+  std::vector<std::pair<std::string, std::string>> usedFiles_;
   std::unique_ptr<TItemMapSourceColumnOptions> sourceColumnOptions_;
   std::unique_ptr<TItemMapDestColumnOptions> destColumnOptions_;
 };

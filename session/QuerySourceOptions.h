@@ -25,6 +25,8 @@ public:
   std::string GetSourceDescription() const override;
   std::string GetItemName() const override;
   void SetItemName(const std::string& name) override;
+  // "The query".
+  std::string SourceLabel() const override { return "The query"; }
 
   TSourceQueryOptions& QueryOptions() { return *queryOptions_; }
   const TSourceQueryOptions& QueryOptions() const { return *queryOptions_; }

@@ -94,8 +94,8 @@ bool StrToBool(std::string_view text) {
   if (first != last && *first == '+') ++first;
   auto [end, error] = std::from_chars(first, last, number);
   if (error == std::errc() && end == last && first != last) return number != 0;
-  if (SameTextAscii(text, "True")) return true;
-  if (SameTextAscii(text, "False")) return false;
+  bool value;
+  if (ParseIniBool(text, value)) return value;
   throw Exception("'" + std::string(text) + "' is not a valid boolean value");
 }
 

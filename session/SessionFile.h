@@ -11,7 +11,8 @@ namespace qb {
 // Access to one session file with the conventions every option model shares:
 // the file name is expanded to a full path; strings are read whole up to
 // 307200 characters; integers and booleans that are missing or not integers
-// read as the default; a boolean is true when its integer is not 0; session
+// read as the default; a boolean is an integer (true when not 0), true/false
+// or yes/no in any letter case, anything else reads as the default; session
 // models write booleans "1"/"0" and export options "-1"/"0"; a newer key falls
 // back to older keys only when it reads as empty; multi-line text is stored
 // on one line with "\r\n" as "{<br>}". Keys that no model writes stay untouched.
@@ -55,8 +56,8 @@ private:
 };
 
 // The standard text-to-boolean conversion of session values: a number (0 is
-// false, any other number true) or "True"/"False" in any letter case; any
-// other text raises "'" + text + "' is not a valid boolean value".
+// false, any other number true), "True"/"False" or "Yes"/"No" in any letter
+// case; any other text raises "'" + text + "' is not a valid boolean value".
 bool StrToBool(std::string_view text);
 
 // Splits text at every separator; empty pieces count as pieces, and an empty

@@ -5,6 +5,7 @@
 
 #include "platform/Error.h"
 #include "platform/Utf8.h"
+#include "session/ConvertTypeOptions.h"
 #include "session/SessionFile.h"
 
 namespace qb {
@@ -61,6 +62,7 @@ void TSourceOptions::LoadFromFile(const std::string& fileName, const std::string
   selectedPositions_ = columns.empty() ? std::vector<int>() : ParsePositions(columns);
   const std::string names = file.ReadString(section, "SelectedColumnNames");
   selectedNames_ = names.empty() ? std::vector<std::string>() : SplitText(names, '|');
+  chosen_.reset();
 }
 
 bool TSourceOptions::SameAs(const TDataConvertModel& other) const {
@@ -84,6 +86,7 @@ std::string TSourceOptions::GetDescription() const {
 }
 
 std::vector<std::string> TSourceOptions::GetSelectedSourceNames() const {
+  if (selectedPositions_.empty()) return selectedNames_;
   std::vector<std::string> names;
   names.reserve(selectedPositions_.size());
   for (int position : selectedPositions_)
@@ -92,6 +95,27 @@ std::vector<std::string> TSourceOptions::GetSelectedSourceNames() const {
 }
 
 void TSourceOptions::ValidateSelection() {
+  if (std::any_of(selectedNames_.begin(), selectedNames_.end(),
+                  [](const std::string& name) { return !Trim(name).empty(); })) {
+    std::vector<int> positions;
+    std::vector<std::string> missing;
+    for (std::size_t i = 0; i < selectedNames_.size(); ++i) {
+      const std::string& name = selectedNames_[i];
+      if (Trim(name).empty()) continue;
+      // The stored position first, so that equal names of a query stay apart.
+      int position = i < selectedPositions_.size() ? selectedPositions_[i] : -1;
+      if (position < 0 || position >= GetColumnCount() || !SameText(allColumns_[position], name))
+        position = IndexOfColumn(name);
+      if (position < 0) position = IndexOfColumn(Trim(name));
+      if (position < 0)
+        missing.push_back(name);
+      else
+        positions.push_back(position);
+    }
+    if (!missing.empty()) throw Exception(MissingColumnsMessage(missing));
+    selectedPositions_ = std::move(positions);
+    return;
+  }
   const bool outside = std::any_of(selectedPositions_.begin(), selectedPositions_.end(),
                                    [this](int position) { return position < 0 || position >= GetColumnCount(); });
   if (outside) selectedPositions_.clear();
@@ -106,10 +130,40 @@ int TSourceOptions::IndexOfColumn(std::string_view name) const {
 void TSourceOptions::PrepareConvert() {
   BeforePrepare();
   Refresh();
+  // The tables of a several-to-one session after the first keep what the
+  // first one settled (the source set starts each run afresh).
+  const bool severalToOne = setType_ == SetTypeWord(TSetType::NTo1);
+  if (!severalToOne) RestoreChosenSelection();
+  TSelection chosen{selectedPositions_, selectedNames_};
   ValidateSelection();
-  if (selectedPositions_.empty()) SelectAllColumns();
+  if (selectedPositions_.empty()) {
+    selectedNames_ = allColumns_;
+    for (int i = 0; i < GetColumnCount(); ++i) selectedPositions_.push_back(i);
+  }
+  // Every table of a several-to-one session goes into one file under the
+  // first table's columns: the later tables are matched to them by name.
+  if (severalToOne && selectedNames_.empty()) selectedNames_ = GetSelectedSourceNames();
+  if (!chosen_ && (selectedPositions_ != chosen.Positions || selectedNames_ != chosen.Names))
+    chosen_ = std::move(chosen);
   FillTableStruct();
   SetSelectedSql();
+}
+
+void TSourceOptions::RestoreChosenSelection() {
+  if (!chosen_) return;
+  selectedPositions_ = std::move(chosen_->Positions);
+  selectedNames_ = std::move(chosen_->Names);
+  chosen_.reset();
+}
+
+std::string TSourceOptions::MissingColumnsMessage(const std::vector<std::string>& missing) const {
+  std::string list;
+  for (const std::string& name : missing) list += (list.empty() ? "\"" : ", \"") + name + "\"";
+  if (setType_ == SetTypeWord(TSetType::NTo1))
+    return SourceLabel() + (missing.size() == 1 ? " lacks the column " : " lacks the columns ") + list +
+           " that every table of the session writes into the one file.";
+  return SourceLabel() + (missing.size() == 1 ? " has no column " : " has no columns ") + list +
+         ", chosen in the session.";
 }
 
 TDataReader* TSourceOptions::Reader() {
@@ -138,17 +192,20 @@ void TSourceOptions::FillTableStruct() {
 }
 
 void TSourceOptions::SelectAllColumns() {
+  chosen_.reset();
   selectedPositions_.clear();
   for (int i = 0; i < GetColumnCount(); ++i) selectedPositions_.push_back(i);
   selectedNames_ = allColumns_;
 }
 
 void TSourceOptions::ClearSelection() {
+  chosen_.reset();
   selectedPositions_.clear();
   selectedNames_.clear();
 }
 
 void TSourceOptions::AddSelectedColumn(int position, const std::string& name) {
+  chosen_.reset();
   selectedPositions_.push_back(position);
   selectedNames_.push_back(name);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +41,14 @@ public:
   virtual void SetSelectedSql() = 0;
   // Sets the statement that selects every column.
   virtual void SetAllColumnsSql() { SetSelectedSql(); }
-  // Names of the columns at the selected positions (a new list).
+  // Names of the columns at the selected positions (a new list); while no
+  // position is chosen, the chosen names.
   virtual std::vector<std::string> GetSelectedSourceNames() const;
-  // Drops a stored selection that no longer fits the columns.
+  // Fits the stored selection to the current columns. Chosen names decide:
+  // each is looked up in the columns (letter case ignored) and the positions
+  // follow them; a name the source does not have fails with a message that
+  // names it. A selection of positions alone is dropped when a position is
+  // beyond the last column.
   virtual void ValidateSelection();
   virtual bool MatchByNames() const { return true; }
   virtual void BeforePrepare() {}
@@ -69,11 +75,16 @@ public:
 
   // Settles the item before a conversion: sample, selection (all columns when
   // none is chosen), the table structure and the statement of the chosen
-  // columns.
+  // columns. What the session chose is kept apart from what this settles, so
+  // the next conversion starts again from the session's choice.
   void PrepareConvert();
+  // These replace the session's choice.
   void SelectAllColumns();
   void ClearSelection();
   void AddSelectedColumn(int position, const std::string& name);
+  // Puts back the session's choice where PrepareConvert completed or fitted
+  // it.
+  void RestoreChosenSelection();
   bool IsColumnSelected(int position) const;
   int SelectedIndexOf(int position) const;
   int GetSelectedCount() const { return static_cast<int>(selectedPositions_.size()); }
@@ -98,7 +109,14 @@ protected:
   TDataReader* Reader();
   void SetItemNameAndLabel(const std::string& name) { itemName_ = itemLabel_ = name; }
   void SetStatement(TSourceStatement statement) { statement_ = std::move(statement); }
-  void SetSelectedNames(std::vector<std::string> names) { selectedNames_ = std::move(names); }
+  void SetSelectedNames(std::vector<std::string> names) {
+    selectedNames_ = std::move(names);
+    chosen_.reset();
+  }
+  // How messages name the source: "Table \"orders\"", "The query".
+  virtual std::string SourceLabel() const { return "The source"; }
+  // The message for chosen column names the source does not have.
+  virtual std::string MissingColumnsMessage(const std::vector<std::string>& missing) const;
 
 private:
   std::string setType_ = "SetType1To1";
@@ -108,6 +126,13 @@ private:
   std::vector<std::string> selectedNames_;
   std::vector<std::string> allColumns_;
   std::vector<std::vector<std::string>> sampleRows_;
+  // The selection as the session chose it, kept while PrepareConvert has
+  // completed or fitted it.
+  struct TSelection {
+    std::vector<int> Positions;
+    std::vector<std::string> Names;
+  };
+  std::optional<TSelection> chosen_;
   TSourceStatement statement_;
   std::unique_ptr<TTableStruct> tableStruct_;
   std::unique_ptr<TDataReader> reader_;

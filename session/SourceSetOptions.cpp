@@ -67,6 +67,9 @@ void TNItemSourceSetOptions::Refresh() { choice_->Refresh(); }
 
 void TNItemSourceSetOptions::SelectItem(int index) {
   TSourceOptions& source = CurrentSourceOptions();
+  // A run of a several-to-one session starts from the session's choice of
+  // columns, not from what the first table of an earlier run settled.
+  if (setType_ == SetTypeWord(TSetType::NTo1) && index == 0) source.RestoreChosenSelection();
   choice_->ApplyItem(source, index);
   if (setType_ == SetTypeWord(TSetType::NToN) && !source.MapColumns) source.ClearSelection();
   source.Refresh();

@@ -36,18 +36,15 @@ void TTableSourceOptions::LoadFromFile(const std::string& fileName, const std::s
   SetItemNameAndLabel(tableOptions_->TableName);
 
   legacy_ = false;
-  legacyNames_.clear();
   if (AsciiLower(section) == "unload" && SelectedNames().empty()) {
+    // Either older key chooses the columns by name, in its order.
     TSessionFile file(fileName);
     std::string names = file.ReadList(section, "SelectedFields");
-    if (names.empty()) {
-      names = file.ReadList(section, "UnloadFields");
-      if (!names.empty()) {
-        legacy_ = true;
-        legacyNames_ = ParseLegacyNames(names);
-      }
+    if (names.empty()) names = file.ReadList(section, "UnloadFields");
+    if (!names.empty()) {
+      legacy_ = true;
+      SetSelectedNames(ParseLegacyNames(names));
     }
-    if (!names.empty()) SetSelectedNames(ParseLegacyNames(names));
   }
 }
 
@@ -69,10 +66,6 @@ void TTableSourceOptions::SetSelectedSql() {
 void TTableSourceOptions::SetAllColumnsSql() {
   SetItemNameAndLabel(tableOptions_->TableName);
   SetStatement(TableStatement("select * from " + QualifiedTableName()));
-}
-
-std::vector<std::string> TTableSourceOptions::GetSelectedSourceNames() const {
-  return legacy_ ? legacyNames_ : TSourceOptions::GetSelectedSourceNames();
 }
 
 std::string TTableSourceOptions::BuildSelectSql() const {
@@ -99,6 +92,8 @@ std::string TTableSourceOptions::GetSourceDescription() const {
   if (!tableOptions_->Schema.empty()) text += tableOptions_->Schema + ".";
   return text + tableOptions_->TableName;
 }
+
+std::string TTableSourceOptions::SourceLabel() const { return "Table \"" + GetItemName() + "\""; }
 
 std::string TTableSourceOptions::GetItemName() const { return std::string(Trim(tableOptions_->TableName)); }
 

@@ -15,20 +15,20 @@ public:
   // The source part, then "SourceSchema" and "ShowViews", then "SourceTable".
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   // Also reads the column names of older files ("SelectedFields", then
-  // "UnloadFields") in a section named "Unload".
+  // "UnloadFields") in a section named "Unload"; they choose the columns.
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool SameAs(const TDataConvertModel& other) const override;
 
   void SetSelectedSql() override;
   void SetAllColumnsSql() override;
-  // The names of "UnloadFields" when the selection came from it.
-  std::vector<std::string> GetSelectedSourceNames() const override;
   // The statement already selects only the chosen columns.
   TDataReader* DataReader() override { return Reader(); }
   // "DB: " + database + ", Table: " + [schema "."] table.
   std::string GetSourceDescription() const override;
   std::string GetItemName() const override;
   void SetItemName(const std::string& name) override;
+  // "Table \"name\"".
+  std::string SourceLabel() const override;
   // Slot 22: "select " + quoted names joined by "," + " from " + table.
   virtual std::string BuildSelectSql() const;
 
@@ -42,7 +42,7 @@ public:
   const TSourceSchemaOptions& SchemaOptions() const { return *schemaOptions_; }
   TSourceTableOptions& TableOptions() { return *tableOptions_; }
   const TSourceTableOptions& TableOptions() const { return *tableOptions_; }
-  // Set when the selection came from "UnloadFields".
+  // Set when the selection came from "SelectedFields" or "UnloadFields".
   bool LegacyColumns() const { return legacy_; }
 
 private:
@@ -50,7 +50,6 @@ private:
 
   std::unique_ptr<TSourceSchemaOptions> schemaOptions_;
   std::unique_ptr<TSourceTableOptions> tableOptions_;
-  std::vector<std::string> legacyNames_;
   bool legacy_ = false;
 };
 

@@ -174,11 +174,10 @@ std::int64_t TUniDBReader::CountByStatement(const std::string& sql) {
   TUniConnection* connection = query_->Connection();
   try {
     if (!connection || !connection->Connected()) throw Exception("The connection is not open");
-    const TSqliteApi& api = connection->Api();
-    TPreparedPiece piece = PrepareNext(api, connection->Handle(), sql);
+    TPreparedPiece piece = PrepareNext(connection->Handle(), sql);
     if (!piece.Statement || !IsBlankSql(piece.Rest)) throw Exception("The statement cannot be counted");
-    if (api.step(piece.Statement.Get()) != SQLITE_ROW) throw Exception(SqliteMessage(api, connection->Handle()));
-    return api.column_int64(piece.Statement.Get(), 0);
+    if (sqlite3_step(piece.Statement.Get()) != SQLITE_ROW) throw Exception(SqliteMessage(connection->Handle()));
+    return sqlite3_column_int64(piece.Statement.Get(), 0);
   } catch (const std::exception& error) {
     GlobalLog().Debug("count query error: " + sql + "\r\n" + error.what());
     return -1;

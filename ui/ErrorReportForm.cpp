@@ -4,17 +4,19 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "app/App.h"
 #include "app/Log.h"
+#include "platform/Paths.h"
+#include "ui/Prompts.h"
 
 namespace qb {
 
@@ -23,35 +25,69 @@ TErrorReportForm::TErrorReportForm(const QString& message, const QString& screen
   setObjectName("ErrorReportForm");
   setWindowTitle("Error - Quillbarrow");
   setModal(true);
-  resize(520, 320);
+  resize(560, 340);
 
-  auto* layout = new QVBoxLayout(this);
-  auto* caption = new QLabel("An error occurred:", this);
-  layout->addWidget(caption);
+  auto* icon = new QLabel(this);
+  const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(iconSize, iconSize));
+  icon->setAlignment(Qt::AlignTop);
+  auto* caption = new QLabel("An &error occurred:", this);
+  caption->setObjectName("lblMessage");
 
   memo_ = new QPlainTextEdit(message, this);
   memo_->setObjectName("memMessage");
   memo_->setReadOnly(true);
-  layout->addWidget(memo_);
+  memo_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  caption->setBuddy(memo_);
 
-  includeLog_ = new QCheckBox("Include the debug log", this);
+  auto* screenshot = new QLabel(this);
+  screenshot->setObjectName("lblScreenshot");
+  screenshot->setWordWrap(true);
+  screenshot->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  screenshot->setText(screenshotPath.isEmpty() ? QString("No picture of the window was saved.")
+                                               : "A picture of the window was saved as " + screenshotPath + ".");
+
+  includeLog_ = new QCheckBox("&Include the debug log", this);
   includeLog_->setObjectName("chkIncludeLog");
   includeLog_->setChecked(true);
-  layout->addWidget(includeLog_);
+
+  lblStatus_ = new QLabel(this);
+  lblStatus_->setObjectName("lblStatus");
+  lblStatus_->setAccessibleName("Report status");
 
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* copy = buttons->addButton("Copy", QDialogButtonBox::ActionRole);
+  QPushButton* copy = buttons->addButton("&Copy", QDialogButtonBox::ActionRole);
   copy->setObjectName("btnCopy");
-  QPushButton* save = buttons->addButton("Save...", QDialogButtonBox::ActionRole);
+  copy->setToolTip("Copy the report to the clipboard");
+  QPushButton* save = buttons->addButton("&Save...", QDialogButtonBox::ActionRole);
   save->setObjectName("btnSave");
+  save->setToolTip("Save the report to a file");
   QPushButton* close = buttons->addButton("Close", QDialogButtonBox::RejectRole);
   close->setObjectName("btnClose");
   close->setDefault(true);
-  layout->addWidget(buttons);
+  for (QPushButton* b : {copy, save}) b->setAutoDefault(false);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(icon);
+  auto* messageColumn = new QVBoxLayout;
+  messageColumn->addWidget(caption);
+  messageColumn->addWidget(memo_, 1);
+  messageColumn->addWidget(screenshot);
+  messageColumn->addWidget(includeLog_);
+  top->addLayout(messageColumn, 1);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(lblStatus_, 1);
+  bottom->addWidget(buttons);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top, 1);
+  layout->addLayout(bottom);
 
   connect(copy, &QPushButton::clicked, this, &TErrorReportForm::CopyReport);
   connect(save, &QPushButton::clicked, this, &TErrorReportForm::SaveReport);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  close->setFocus();
 }
 
 QString TErrorReportForm::ReportText() const {
@@ -62,30 +98,51 @@ QString TErrorReportForm::ReportText() const {
   return text;
 }
 
-void TErrorReportForm::CopyReport() { QApplication::clipboard()->setText(ReportText()); }
+void TErrorReportForm::CopyReport() {
+  QApplication::clipboard()->setText(ReportText());
+  lblStatus_->setText("The report is on the clipboard.");
+}
 
 void TErrorReportForm::SaveReport() {
-  QString file = QFileDialog::getSaveFileName(this, "Save Error Report", "error-report.txt",
-                                              "Text files (*.txt);;All files (*)");
-  if (file.isEmpty()) return;
-  QFile out(file);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(ReportText().toUtf8()) < 0) {
-    QMessageBox::warning(this, "Quillbarrow", "Cannot save " + file + ": " + out.errorString());
+  const QString proposed = QDir(QString::fromStdString(DocumentsFolder())).filePath("error-report.txt");
+  const QString file =
+      ChooseSaveFile(this, "Save Error Report", proposed, "Text files (*.txt);;All files (*)", "txt");
+  if (!file.isEmpty()) SaveReportTo(file);
+}
+
+bool TErrorReportForm::SaveReportTo(const QString& fileName) {
+  QFile out(fileName);
+  const QByteArray bytes = ReportText().toUtf8();
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush()) {
+    ShowMessage(this, "Cannot save " + fileName + ": " + out.errorString(), TMessageKind::mkWarning);
+    return false;
   }
+  out.close();
+  lblStatus_->setText("The report was saved as " + fileName + ".");
+  return true;
+}
+
+QString SaveScreenshot(QWidget* window) {
+  if (!window) return {};
+  try {
+    const std::string appName = TApp::Exists() ? TApp::Instance().AppName() : "Quillbarrow";
+    const QString path = QString::fromStdString(GetUserFolder(appName) + "screenshot.jpg");
+    if (window->grab().save(path, "JPG")) return path;
+  } catch (const std::exception& error) {
+    // The report goes on without a picture.
+    TLog::GetGlobalLogger().Debug(std::string("screenshot: ") + error.what());
+  }
+  return {};
 }
 
 void ShowErrorReportWindow(const std::string& message) {
-  QString screenshot;
-  if (QWidget* active = QApplication::activeWindow()) {
-    try {
-      std::string appName = TApp::Exists() ? TApp::Instance().AppName() : "Quillbarrow";
-      QString path = QString::fromStdString(GetUserFolder(appName) + "screenshot.jpg");
-      if (active->grab().save(path, "JPG")) screenshot = path;
-    } catch (const std::exception&) {
-      // The report goes on without a picture.
-    }
-  }
-  TErrorReportForm form(QString::fromStdString(message), screenshot, QApplication::activeWindow());
+  // The window the user works in: the active one, else the modal dialog on
+  // top, else the main window (a dialog that just closed leaves none active).
+  QWidget* active = QApplication::activeWindow();
+  if (!active) active = QApplication::activeModalWidget();
+  if (!active && DialogOwner() && DialogOwner()->isVisible()) active = DialogOwner();
+  const QString screenshot = SaveScreenshot(active);
+  TErrorReportForm form(QString::fromStdString(message), screenshot, active);
   form.exec();
 }
 

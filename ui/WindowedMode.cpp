@@ -6,7 +6,9 @@
 
 #include "app/App.h"
 #include "app/ErrorReport.h"
+#include "ui/DBObjectView.h"
 #include "ui/ErrorReportForm.h"
+#include "ui/MainClasses.h"
 #include "ui/MainForm.h"
 #include "ui/UIClasses.h"
 
@@ -45,7 +47,8 @@ int RunWindows() {
   static char* argv[] = {name, nullptr};
   TQbApplication application(argc, argv);
   QApplication::setApplicationName("Quillbarrow");
-  QApplication::setApplicationDisplayName("Quillbarrow");
+  // No display name: the platform would append it to every window caption.
+  QApplication::setWindowIcon(MakeDBObjectImages()[imgDatabase]);
   TMainForm mainForm;
   mainForm.show();
   return application.exec();
@@ -55,6 +58,7 @@ int RunWindows() {
 
 void InstallWindowedMode() {
   RegisterUIClasses();
+  RegisterMainWindowClasses();
   SetGuiRunner(RunWindows);
   SetErrorReportHandler([](const std::string& message) {
     // A command-line run never shows a window.

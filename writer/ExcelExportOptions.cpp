@@ -14,11 +14,11 @@ namespace {
 bool ParseBooleanText(const std::string& key, std::string_view text) {
   const std::string_view value = Trim(text);
   if (value.empty()) return false;
-  if (SameTextAscii(value, "True")) return true;
-  if (SameTextAscii(value, "False")) return false;
   long long number = 0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
   if (ec == std::errc() && end == value.data() + value.size()) return number != 0;
+  bool flag;
+  if (ParseIniBool(value, flag)) return flag;
   throw Exception("\"" + std::string(text) + "\" is not a valid Boolean value for " + key);
 }
 

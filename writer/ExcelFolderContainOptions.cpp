@@ -1,13 +1,23 @@
 #include "writer/ExcelFolderContainOptions.h"
 
 #include "platform/Error.h"
+#include "platform/Utf8.h"
 #include "session/FileDestOptions.h"
 #include "session/SessionFile.h"
 #include "writer/ExcelExportOptions.h"
 
 namespace qb {
 
-TExcelFolderContainOptions::TExcelFolderContainOptions() : DestFolder(TDestFolderOptions().DestFolder) {}
+namespace {
+struct TExcelFileType {
+  const char* Name;
+  const char* Extension;
+};
+constexpr TExcelFileType kFileTypes[] = {{"Xls (Excel)", "xls"}, {"Xlsx (Excel 2007)", "xlsx"}};
+}  // namespace
+
+TExcelFolderContainOptions::TExcelFolderContainOptions()
+    : DestFolder(TDestFolderOptions().DestFolder), initialFolder_(DestFolder) {}
 
 void TExcelFolderContainOptions::SaveToFile(const std::string& fileName, const std::string& section) {
   TSessionFile file(fileName);
@@ -18,8 +28,8 @@ void TExcelFolderContainOptions::SaveToFile(const std::string& fileName, const s
 
 void TExcelFolderContainOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   TSessionFile file(fileName);
-  DestFolder = file.ReadStringOr(section, "DestFolder", {"DataFolder"});
-  FileType = file.ReadString(section, "FileType");
+  DestFolder = file.ReadStringOr(section, "DestFolder", {"DataFolder"}, initialFolder_);
+  FileType = SettleFileType(file.ReadString(section, "FileType"));
   RecordLimit = static_cast<int>(file.ReadInteger(section, "RecordLimit", 65536));
 }
 
@@ -29,9 +39,20 @@ bool TExcelFolderContainOptions::SameAs(const TDataConvertModel& other) const {
 }
 
 std::string TExcelFolderContainOptions::ExtensionOfFileType(const std::string& fileType) {
-  if (fileType == "Xls (Excel)") return "xls";
-  if (fileType == "Xlsx (Excel 2007)") return "xlsx";
+  for (const TExcelFileType& type : kFileTypes)
+    if (SameTextAscii(fileType, type.Name)) return type.Extension;
   return {};
+}
+
+std::string TExcelFolderContainOptions::SettleFileType(std::string_view text) {
+  const std::string_view value = Trim(text);
+  // Older files name only the format here ("Excel"), as the Excel page's
+  // first choice does when nothing is chosen.
+  if (value.empty() || SameTextAscii(value, "Excel")) return kFileTypes[0].Name;
+  for (const TExcelFileType& type : kFileTypes)
+    if (SameTextAscii(value, type.Name) || SameTextAscii(value, type.Extension)) return type.Name;
+  throw Exception("TExcelFolderContainOptions.LoadFromFile, unknown \"FileType\" \"" + std::string(text) +
+                  "\": the file types are \"Xls (Excel)\" and \"Xlsx (Excel 2007)\".");
 }
 
 void TExcelFolderContainOptions::ApplyToItem(TDestOptions& destOptions, const TItemPair& pair) {
@@ -42,8 +63,8 @@ void TExcelFolderContainOptions::ApplyToItem(TDestOptions& destOptions, const TI
   if (!excel)
     throw Exception("Cast Error: TFileExportOptions to TExcelExportOptions, Real type: " +
                     item->ExportOptions().ClassName());
-  item->FileOptions().DestFile =
-      DestFolder + "/" + GetItemFileName(pair.DestItemName) + "." + ExtensionOfFileType(FileType);
+  const std::string file = pair.FileName.empty() ? GetItemFileName(pair.DestItemName) : pair.FileName;
+  item->FileOptions().DestFile = DestFolder + "/" + file + "." + ExtensionOfFileType(FileType);
   excel->SheetName = pair.DestItemName;
   excel->ReplaceExistFile = true;
   excel->SaveType = "Replace";

@@ -92,6 +92,8 @@ void TFileWriter::ForceFileFolder() {
 }
 
 void TFlatFileWriter::OpenFile() {
+  // An encoding that is not known fails before anything is moved or created.
+  ChooseEncoding(Encoding());
   ForceFileFolder();
   const std::string& path = ResolvedFileName();
   std::error_code ec;

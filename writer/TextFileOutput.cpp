@@ -38,11 +38,37 @@ std::size_t CompleteUtf8Length(std::string_view text) {
 }  // namespace
 
 TEncodingChoice ChooseEncoding(std::string_view name) {
-  if (name == "ANSI") return {TTextEncoding::Ansi, {}};
-  if (name.find("UTF-8") != std::string_view::npos)
-    return {TTextEncoding::Utf8, name == "UTF-8 + BOM" ? kBomUtf8 : std::string_view()};
-  if (name == "Unicode Big Endian") return {TTextEncoding::Utf16BE, kBomUtf16BE};
-  return {TTextEncoding::Utf16LE, name == "Unicode" ? kBomUtf16LE : std::string_view()};
+  // The name without letter case, blanks, "-", "_", "+" and parentheses:
+  // "UTF-8 + BOM", "utf8-bom" and "UTF-8 (BOM)" are all "utf8bom".
+  std::string key;
+  for (const char c : name) {
+    if (c == ' ' || c == '\t' || c == '-' || c == '_' || c == '+' || c == '(' || c == ')') continue;
+    key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  struct TName {
+    std::string_view Key;
+    TEncodingChoice Choice;
+  };
+  static constexpr TName kNames[] = {
+      {"ansi", {TTextEncoding::Ansi, {}}},
+      {"utf8", {TTextEncoding::Utf8, {}}},
+      {"utf8nobom", {TTextEncoding::Utf8, {}}},
+      {"utf8withoutbom", {TTextEncoding::Utf8, {}}},
+      {"utf8bom", {TTextEncoding::Utf8, kBomUtf8}},
+      {"utf8withbom", {TTextEncoding::Utf8, kBomUtf8}},
+      {"utf8sig", {TTextEncoding::Utf8, kBomUtf8}},
+      {"unicode", {TTextEncoding::Utf16LE, kBomUtf16LE}},
+      {"utf16", {TTextEncoding::Utf16LE, kBomUtf16LE}},
+      {"utf16le", {TTextEncoding::Utf16LE, {}}},
+      {"unicodebigendian", {TTextEncoding::Utf16BE, kBomUtf16BE}},
+      {"utf16be", {TTextEncoding::Utf16BE, {}}},
+      // No encoding chosen at all.
+      {"", {TTextEncoding::Utf16LE, {}}},
+  };
+  for (const TName& known : kNames)
+    if (key == known.Key) return known.Choice;
+  throw Exception("Unknown encoding \"" + std::string(name) +
+                  "\"; the encodings are ANSI, UTF-8, UTF-8 + BOM, Unicode and Unicode Big Endian.");
 }
 
 TTextFileOutput::TTextFileOutput() = default;

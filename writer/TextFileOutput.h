@@ -25,11 +25,18 @@ struct TEncodingChoice {
   std::string_view ByteOrderMark;  // written at the start of the file
 };
 
-// The conversion and byte-order mark an encoding name selects (names compared
-// exactly): "ANSI" the ANSI code page; a name containing "UTF-8" UTF-8, with
-// EF BB BF for "UTF-8 + BOM"; "Unicode Big Endian" UTF-16 big-endian with
-// FE FF; any other name, the empty one included, UTF-16 little-endian, with
-// FF FE only for "Unicode".
+// The conversion and byte-order mark an encoding name selects. Letter case,
+// blanks, "-", "_", "+" and parentheses do not matter, so each name has its
+// usual spellings ("utf-8", "UTF8", "UTF-8 BOM", "utf-16"):
+//   "ANSI"                                      the ANSI code page
+//   "UTF-8", "UTF-8 no BOM", "UTF-8 without BOM"  UTF-8
+//   "UTF-8 + BOM", "UTF-8 with BOM", "UTF-8-SIG"  UTF-8 after EF BB BF
+//   "Unicode", "UTF-16"                         UTF-16 little-endian after FF FE
+//   "UTF-16LE"                                  UTF-16 little-endian
+//   "Unicode Big Endian"                        UTF-16 big-endian after FE FF
+//   "UTF-16BE"                                  UTF-16 big-endian
+//   the empty name (none chosen)                UTF-16 little-endian
+// Any other name raises a message that names it and the encodings.
 TEncodingChoice ChooseEncoding(std::string_view name);
 
 // One output file written through one large reusable buffer: text arrives as

@@ -8,6 +8,14 @@
 
 namespace qb {
 
+namespace {
+// "txt", "csv" or "tsv" of a destination word with or without "Set".
+std::string KindOfDestType(std::string_view destType) {
+  const std::size_t set = destType.find("Set");
+  return AsciiLower(destType.substr(0, set));
+}
+}  // namespace
+
 void TTxtExportOptions::SaveToFile(const std::string& fileName, const std::string& section) {
   TSessionFile file(fileName);
   file.WriteString(section, "DestDelimiter", Delimiter);
@@ -20,7 +28,14 @@ void TTxtExportOptions::SaveToFile(const std::string& fileName, const std::strin
 
 void TTxtExportOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   TSessionFile file(fileName);
-  Delimiter = file.ReadStringOr(section, "DestDelimiter", {"Delimiter"});
+  FileType = AsciiLower(file.ReadString(section, "FileType"));
+  const std::string destType = file.ReadString(section, "DestType", "TxtSet");
+  // The kind's preset applies only when neither delimiter key is there; an
+  // empty value written on purpose joins the values with nothing between.
+  if (file.Ini().ValueExists(section, "DestDelimiter") || file.Ini().ValueExists(section, "Delimiter"))
+    Delimiter = file.ReadStringOr(section, "DestDelimiter", {"Delimiter"});
+  else
+    Delimiter = TxtPresetDelimiter(FileType.empty() ? KindOfDestType(destType) : FileType);
   QuotedBy = file.ReadStringOr(section, "DestQuotedBy", {"QuotedBy"});
   QuotedNumber = file.ReadBool(section, "DestQuotedNumber", true);
   if (QuotedNumber) QuotedNumber = file.ReadBool(section, "QuotedNumber", true);
@@ -30,9 +45,7 @@ void TTxtExportOptions::LoadFromFile(const std::string& fileName, const std::str
   if (!Trailing) Trailing = file.ReadBool(section, "Trailing", false);
   ReplaceCRLF = file.ReadBool(section, "DestReplaceCRLF", true);
   if (ReplaceCRLF) ReplaceCRLF = file.ReadBool(section, "ReplaceCRLF", true);
-  FileType = AsciiLower(file.ReadString(section, "FileType"));
   if (FileType.empty()) {
-    const std::string destType = file.ReadString(section, "DestType", "TxtSet");
     const std::size_t set = destType.find("Set");
     if (set != std::string::npos) FileType = AsciiLower(std::string_view(destType).substr(0, set));
   }
@@ -82,6 +95,12 @@ void RememberTxtChoices(std::string_view delimiter, std::string_view quotedBy) {
   TRegistry registry;
   if (!delimiter.empty()) registry.WriteString(kRegistryKey, "Delimiter", delimiter);
   if (!quotedBy.empty()) registry.WriteString(kRegistryKey, "QuotedBy", quotedBy);
+}
+
+std::string TxtPresetDelimiter(std::string_view fileType) {
+  if (SameTextAscii(fileType, "csv")) return ",";
+  if (SameTextAscii(fileType, "tsv")) return "TAB";
+  return "|";
 }
 
 std::string TxtFileTypeOfDelimiter(std::string_view delimiter) {

@@ -9,7 +9,11 @@ namespace qb {
 
 // The options of the delimited-text formats (TXT, CSV, TSV differ only in
 // their presets) as kept in the session file:
-//   "DestDelimiter" (legacy "Delimiter")      text, "TAB" or "WHITESPACE"
+//   "DestDelimiter" (legacy "Delimiter")      text, "TAB" or "WHITESPACE";
+//                                             with neither key the preset of
+//                                             the kind ("FileType", else
+//                                             "DestType"): TXT "|", CSV ",",
+//                                             TSV "TAB"
 //   "DestQuotedBy" (legacy "QuotedBy")        text, "None" for no quote
 //   "DestQuotedNumber" (legacy "QuotedNumber") "-1"/"0", default true
 //   "DestHeader" (legacy "Header")            "-1"/"0", default false
@@ -54,6 +58,9 @@ std::string RememberedTxtDelimiter();
 std::string RememberedTxtQuotedBy();
 // Stores each text that is not empty.
 void RememberTxtChoices(std::string_view delimiter, std::string_view quotedBy);
+// The preset delimiter of a file type: "csv" ",", "tsv" "TAB", any other
+// (TXT) "|".
+std::string TxtPresetDelimiter(std::string_view fileType);
 // The file type a page's preset delimiter stands for: "|" "txt", "," "csv",
 // "TAB" "tsv", anything else empty.
 std::string TxtFileTypeOfDelimiter(std::string_view delimiter);

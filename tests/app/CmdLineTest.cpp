@@ -4,6 +4,7 @@
 #include "app/CmdLineProcessor.h"
 #include "db/PasswordCipher.h"
 #include "tests/common/TestEnv.h"
+#include "tests/db/DbTestSupport.h"
 
 namespace qb {
 namespace {
@@ -143,8 +144,8 @@ TEST_F(CmdLineRun, WorkspaceLinesEndWithLfCrLfOrCr) {
 TEST_F(CmdLineRun, LogsOnFromParametersOrTheSessionsSourceDBSection) {
   RunCommand("mkdir -p '" + dir_.File("my data") + "'");
   const std::string secret = dir_.File("my data/se cret.db");
-  RunCommand("printf \"%s\" \"PRAGMA key='pass word'; create table t(a integer); insert into t values (7);\" | "
-             "sqlcipher '" + secret + "'");
+  test::MakeCipherDb(secret, "pass word", test::kSchemeFixtures[0].Settings,
+                     "create table t(a integer); insert into t values (7);");
   const std::string session =
       "[Unload]\nConvertType=TableToSelectFile\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=out.csv\n";
   auto withLogon = [&](const std::string& section) { return session + "[SourceDB]\n" + section; };
@@ -197,6 +198,36 @@ TEST_F(CmdLineRun, LogsOnFromParametersOrTheSessionsSourceDBSection) {
     }
     if (!c.logged.empty()) {
       EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+  }
+}
+
+// A database of every encryption scheme exports exactly what the same data
+// gives from a plain file: with its password alone (the program tries each
+// scheme) and with its scheme named.
+TEST_F(CmdLineRun, EveryEncryptionSchemeExportsExactly) {
+  const std::string data =
+      "create table t(i integer, r real, s text, n, b blob);"
+      "insert into t values (1, 2.5, 'comma, \"quote\" and\nline', null, x'00ff10');"
+      "insert into t values (-9223372036854775808, 1e-300, 'Grüße €', 'x', x'');"
+      "insert into t values (42, -0.1, '', 7, null);";
+  WriteFile(dir_.File("t.uld"), "[Unload]\nConvertType=TableToSelectFile\nSourceType=Table\nDestType=Csv\n"
+                                "SourceTable=t\nDestFile=out.csv\nDestHeader=1\nDestDelimiter=,\nDestQuotedBy=\"\n"
+                                "Encoding=UTF-8\n");
+  test::MakePlainDb(dir_.File("plain.db"), data);
+  std::string log;
+  ASSERT_EQ(Run("sqlite_database=plain.db session=t.uld", &log), 0) << log;
+  const std::string expected = ReadFile(dir_.File("out.csv"));
+  ASSERT_NE(expected.find("\"Grüße €\""), std::string::npos) << expected;
+  for (const test::TSchemeFixture& f : test::kSchemeFixtures) {
+    SCOPED_TRACE(f.Scheme);
+    const std::string file = std::string(f.Scheme) + ".db";
+    test::MakeCipherDb(dir_.File(file), "open sesame", f.Settings, data);
+    for (const std::string& cipher : {std::string(), " sqlite_cipher=" + std::string(f.Scheme)}) {
+      std::remove(dir_.File("out.csv").c_str());
+      EXPECT_EQ(Run("sqlite_database=" + file + " \"sqlite_password=open sesame\"" + cipher + " session=t.uld", &log), 0)
+          << log;
+      EXPECT_EQ(test::FileExists(dir_.File("out.csv")) ? ReadFile(dir_.File("out.csv")) : "", expected) << cipher;
     }
   }
 }

@@ -59,16 +59,18 @@ private:
   TMemoryLogAppender appender_;
 };
 
-// Every case runs on a plain file (system SQLite: names bound to PRAGMA
-// functions) and on an encrypted one (SQLCipher's older SQLite: names as
-// quoted literals).
+// Every case runs on a plain file and on an encrypted one (a cipher with a
+// quick key derivation: every test opens its own file).
 class SqliteDBDictionaryTest : public ::testing::TestWithParam<bool> {
 protected:
   void SetUp() override {
     RegisterSqliteDBClasses();
     connection_.SetDatabase(dir_.File("d.db"));
     connection_.SpecificOptions().SetValue("ForceCreateDatabase", "True");
-    if (GetParam()) connection_.SpecificOptions().SetValue("EncryptionKey", "dictionary key");
+    if (GetParam()) {
+      connection_.SpecificOptions().SetValue("EncryptionKey", "dictionary key");
+      connection_.SpecificOptions().SetValue("EncryptionAlgorithm", "aes128cbc");
+    }
     connection_.Connect();
     connection_.ExecSQL(kSchemaSql);
     dictionary_ = TDBObjectFactory::NewDBDictionary(&connection_);
@@ -215,7 +217,7 @@ TEST_P(SqliteDBDictionaryTest, UniqueIndexFieldsAreThePrimaryKeyInTableOrder) {
   EXPECT_EQ(Count("select count(*) from sqlite_master where name = 'victim'"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SqliteDBDictionaryTest, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Files, SqliteDBDictionaryTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Encrypted" : "Plain"; });
 
 TEST(SqliteDBDictionary, DatabaseWithoutSequenceTableLogsAndGoesOn) {

@@ -337,6 +337,43 @@ TEST_F(LogonOption, ParamsAndDescriptionsMaskThePassword) {
   EXPECT_EQ(option.Describe(), "DBType: Sqlite, UseSSH: 0, UseUnicode: True");
 }
 
+// The scheme a session or the command line names: written after "Database"
+// only when set (or to clear a value the section holds), read back, taken
+// from "sqlite_cipher", passed on in the parameters; a saved logon names none.
+TEST_F(LogonOption, EncryptionAlgorithmInSessionsAndParameters) {
+  const std::string file = dir_.File("c.uld");
+  TSqliteDBLogonOption option = FullOption();
+  option.EncryptionAlgorithm = "sqlcipher3";
+  option.SaveToIni(file, "SourceDB");
+  std::vector<std::string> keys = RawSectionKeys(test::ReadFile(file), "SourceDB");
+  ASSERT_GE(keys.size(), 2u);
+  EXPECT_EQ((std::vector<std::string>{keys[keys.size() - 2], keys.back()}),
+            (std::vector<std::string>{"Database", "EncryptionAlgorithm"}));
+  TSqliteDBLogonOption loaded;
+  loaded.LoadFromIni(file, "SourceDB");
+  EXPECT_EQ(loaded.EncryptionAlgorithm, "sqlcipher3");
+  ExpectSameValues(loaded, option);
+
+  option.EncryptionAlgorithm.clear();
+  option.SaveToIni(file, "SourceDB");
+  loaded.LoadFromIni(file, "SourceDB");
+  EXPECT_EQ(loaded.EncryptionAlgorithm, "");
+
+  loaded.EncryptionAlgorithm = "rc4";
+  option.SaveToRegistry(option.Database);
+  loaded.LoadFromRegistry(option.Database);
+  EXPECT_EQ(loaded.EncryptionAlgorithm, "");
+
+  option.LoadFromParams({"sqlite_database=a.db", "sqlite_password=p\"w", "SQLITE_CIPHER= leAES256 "});
+  EXPECT_EQ(option.EncryptionAlgorithm, "leAES256");
+  EXPECT_EQ(option.ToParams(),
+            " sqlite_database=\"a.db\" sqlite_password=\"p\"w\" sqlite_unicode=\"False\" sqlite_cipher=\"leAES256\"");
+  EXPECT_EQ(option.MaskedParams(),
+            " sqlite_database=\"a.db\" sqlite_password=\"******\" sqlite_unicode=\"False\" sqlite_cipher=\"leAES256\"");
+  option.LoadFromParams({"sqlite_database=a.db"});
+  EXPECT_EQ(option.EncryptionAlgorithm, "");
+}
+
 TEST_F(LogonOption, Check) {
   const std::string existing = dir_.File("a.db");
   test::WriteFile(existing, "");

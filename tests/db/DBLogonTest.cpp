@@ -24,6 +24,7 @@
 namespace qb {
 namespace {
 
+using test::kSchemeFixtures;
 using test::MakeCipherDb;
 using test::MakePlainDb;
 using V = std::vector<std::string>;
@@ -49,13 +50,15 @@ protected:
   void SetUp() override { RegisterSqliteDBClasses(); }
 
   // A "SourceDB" section written the way sessions write it (enciphered
-  // password), optionally with UseSSH.
-  std::string SessionFile(const std::string& database, const std::string& password, bool useSSH = false) {
+  // password), optionally naming the encryption scheme or with UseSSH.
+  std::string SessionFile(const std::string& database, const std::string& password, const std::string& cipher = "",
+                          bool useSSH = false) {
     const std::string file = dir_.File("session.uld");
     TSqliteDBLogonOption option;
     option.Database = database;
     option.Password = password;
     option.UseUnicode = "True";
+    option.EncryptionAlgorithm = cipher;
     option.UseSSH = useSSH;
     option.SaveToIni(file, "SourceDB");
     return file;
@@ -74,33 +77,46 @@ TEST_F(DBLogonTest, ConstructionPreparesAClosedConnection) {
   EXPECT_EQ(logon.Connection().SpecificOptions().Value("NativeDate"), "False");
 }
 
+// Settings of the scheme named `scheme` in the fixtures.
+std::string SettingsOf(const std::string& scheme) {
+  for (const auto& f : kSchemeFixtures)
+    if (scheme == f.Scheme) return f.Settings;
+  ADD_FAILURE() << "no fixture " << scheme;
+  return {};
+}
+
 TEST_F(DBLogonTest, FromParamsAndFromSessionSectionPlainAndEncrypted) {
   const std::string plain = dir_.File("plain.db");
   MakePlainDb(plain, "create table t(x); insert into t values (1), (2);");
   const std::string v4 = dir_.File("enc default.db");
-  MakeCipherDb(dir_, v4, "pä ss'word", "", "create table t(x); insert into t values (1), (2), (3);");
-  const std::string v2 = dir_.File("enc-v2.db");
-  MakeCipherDb(dir_, v2, "old", "PRAGMA kdf_iter = 4000;", "create table t(x); insert into t values (1);");
+  MakeCipherDb(v4, "pä ss'word", SettingsOf("sqlcipher4"), "create table t(x); insert into t values (1), (2), (3);");
+  const std::string aes = dir_.File("enc-aes256.db");
+  MakeCipherDb(aes, "old", SettingsOf("aes256cbc"), "create table t(x); insert into t values (1);");
   const std::string v1 = dir_.File("enc-v1.db");
-  MakeCipherDb(dir_, v1, "older", "PRAGMA kdf_iter = 4000; PRAGMA cipher_use_hmac = OFF;",
-               "create table t(x); insert into t values (1), (2), (3), (4);");
+  MakeCipherDb(v1, "older", SettingsOf("sqlcipher1"), "create table t(x); insert into t values (1), (2), (3), (4);");
   struct Case {
     std::string database;
     std::string password;
+    std::string cipher;  // named by the parameter and the session
     int64_t rows;
     const char* algorithm;
   } cases[] = {
-      {plain, "", 2, "leDefault"},
-      {plain, "   ", 2, "leDefault"},  // blanks only: a plain file
-      {v4, "pä ss'word", 3, "leTripleDES"},
-      {v2, "old", 1, "leAES128"},
-      {v1, "older", 4, "leAES192"},
+      {plain, "", "", 2, "leDefault"},
+      {plain, "   ", "", 2, "leDefault"},  // blanks only: a plain file
+      {plain, "", "rc4", 2, "leDefault"},  // no password: no scheme either
+      {v4, "pä ss'word", "", 3, "leTripleDES"},
+      {aes, "old", "", 1, "leAES256"},  // the fifth attempt, after four failed ones
+      {v1, "older", "", 4, "sqlcipher1"},
+      // A named scheme is the only one tried.
+      {aes, "old", "aes256cbc", 1, "aes256cbc"},
+      {v1, "older", "SQLCipher1", 4, "SQLCipher1"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.database + " / '" + c.password + "'");
+    SCOPED_TRACE(c.database + " / '" + c.password + "' / " + c.cipher);
     {
       TDBLogon logon("Sqlite");
-      EXPECT_TRUE(logon.LogonFromParams({"sqlite_database= " + c.database + " ", "sqlite_password=" + c.password}));
+      EXPECT_TRUE(logon.LogonFromParams({"sqlite_database= " + c.database + " ", "sqlite_password=" + c.password,
+                                         "sqlite_cipher=" + c.cipher}));
       EXPECT_EQ(CountRows(logon.Connection(), "t"), c.rows);
       EXPECT_EQ(logon.Connection().SpecificOptions().Value("EncryptionAlgorithm"), c.algorithm);
       EXPECT_EQ(logon.ConnectionName(), c.database);
@@ -109,32 +125,32 @@ TEST_F(DBLogonTest, FromParamsAndFromSessionSectionPlainAndEncrypted) {
     }
     {
       TDBLogon logon("Sqlite");
-      EXPECT_TRUE(logon.LogonFromIni(SessionFile(c.database, c.password), "SourceDB"));
+      EXPECT_TRUE(logon.LogonFromIni(SessionFile(c.database, c.password, c.cipher), "SourceDB"));
       EXPECT_EQ(CountRows(logon.Connection(), "t"), c.rows);
       EXPECT_EQ(logon.Connection().SpecificOptions().Value("UseUnicode"), "True");
+      EXPECT_EQ(logon.Connection().SpecificOptions().Value("EncryptionAlgorithm"), c.algorithm);
       EXPECT_EQ(logon.ConnectionName(), c.database);
     }
   }
 }
 
-TEST_F(DBLogonTest, WrongPasswordRaisesTheLastAttemptsMessage) {
-  const std::string path = dir_.File("enc.db");
-  MakeCipherDb(dir_, path, "right", "", "create table t(x);");
-  TUniConnection probe;
-  probe.SetDatabase(path);
-  const std::string lastAttempt = ErrorOf([&] { ConnectWithPassword(probe, "wrong"); });
-  ASSERT_NE(lastAttempt, "<no error>");
-
+// A named scheme skips the attempts: a file of another scheme does not open,
+// though the attempts would open it; an unknown name is reported.
+TEST_F(DBLogonTest, NamedSchemeIsTheOnlyOneTried) {
+  const std::string path = dir_.File("v4.db");
+  MakeCipherDb(path, "pw", SettingsOf("sqlcipher4"), "create table t(x);");
   TDBLogon logon("Sqlite");
-  EXPECT_EQ(ErrorOf([&] { logon.LogonFromParams({"database=" + path, "password=wrong"}); }),
-            "Can not via cmd login database " + path + ". " + lastAttempt);
-  EXPECT_FALSE(logon.Connection().Connected());
-  EXPECT_EQ(ErrorOf([&] { logon.LogonFromIni(SessionFile(path, "wrong"), "SourceDB"); }),
-            "Can not via ini login database " + path + ". " + lastAttempt);
-  // No password at all on an encrypted file.
-  EXPECT_EQ(ErrorOf([&] { logon.LogonFromParams({"sqlite_database=" + path}); })
-                .rfind("Can not via cmd login database " + path + ". ", 0),
+  EXPECT_EQ(ErrorOf([&] { logon.LogonFromParams({"database=" + path, "password=pw", "sqlite_cipher=chacha20"}); }),
+            "Can not via cmd login database " + path + ". file is not a database");
+  EXPECT_EQ(ErrorOf([&] { logon.LogonFromIni(SessionFile(path, "pw", "leCast128"), "SourceDB"); }),
+            "Can not via ini login database " + path + ". file is not a database");
+  EXPECT_EQ(ErrorOf([&] { logon.LogonFromParams({"database=" + path, "password=pw", "sqlite_cipher=rot13"}); })
+                .rfind("Can not via cmd login database " + path + ". Unknown encryption algorithm: rot13 (known: ", 0),
             0u);
+  EXPECT_FALSE(logon.Connection().Connected());
+  // The next logon without a name tries every scheme again.
+  EXPECT_TRUE(logon.LogonFromParams({"database=" + path, "password=pw"}));
+  EXPECT_EQ(logon.Connection().SpecificOptions().Value("EncryptionAlgorithm"), "leTripleDES");
 }
 
 TEST_F(DBLogonTest, MissingFileFailsClearlyAndCreatesNothing) {
@@ -157,7 +173,7 @@ TEST_F(DBLogonTest, SessionSectionAskingForATunnel) {
   const std::string path = dir_.File("p.db");
   MakePlainDb(path, "create table t(x);");
   TDBLogon logon("Sqlite");
-  EXPECT_EQ(ErrorOf([&] { logon.LogonFromIni(SessionFile(path, "", true), "SourceDB"); }),
+  EXPECT_EQ(ErrorOf([&] { logon.LogonFromIni(SessionFile(path, "", "", true), "SourceDB"); }),
             "Can not via ini login database " + path +
                 ". At SSH connect: SSH tunnels are not available in this program.");
   EXPECT_FALSE(logon.Connection().Connected());
@@ -165,7 +181,7 @@ TEST_F(DBLogonTest, SessionSectionAskingForATunnel) {
 
 TEST_F(DBLogonTest, CheckConnectionReopensAndReportsFailures) {
   const std::string path = dir_.File("enc.db");
-  MakeCipherDb(dir_, path, "pw", "", "create table t(x); insert into t values (5);");
+  MakeCipherDb(path, "pw", SettingsOf("rc4"), "create table t(x); insert into t values (5);");
   TDBLogon logon("Sqlite");
   std::vector<std::string> shown;
   logon.SetMessageHandler([&](const std::string& message) { shown.push_back(message); });
@@ -217,6 +233,7 @@ TEST_F(DBLogonTest, OptionTransfersWithConnectionAndTunnel) {
   option.Database = "/d/x.db";
   option.Password = "p";
   option.UseUnicode = "True";
+  option.EncryptionAlgorithm = "rc4";
   option.SSHOptions.SSHHost = "gate";
   option.SSHOptions.SSHPort = 2200;
   option.SSHOptions.SSHUserName = "u";
@@ -227,6 +244,7 @@ TEST_F(DBLogonTest, OptionTransfersWithConnectionAndTunnel) {
   EXPECT_EQ(connection.Database(), "/d/x.db");
   EXPECT_EQ(connection.Password(), "p");
   EXPECT_EQ(connection.SpecificOptions().Value("UseUnicode"), "True");
+  EXPECT_EQ(connection.SpecificOptions().Value("EncryptionAlgorithm"), "rc4");
   EXPECT_EQ(tunnel.Host(), "gate");
   EXPECT_EQ(tunnel.Port(), 2200);
   EXPECT_EQ(tunnel.UserName(), "u");
@@ -291,7 +309,7 @@ protected:
 
 TEST_F(DBLogonTest, DialogConnectSavesTheLogonAndCloses) {
   const std::string path = dir_.File("enc.db");
-  MakeCipherDb(dir_, path, "pw", "", "create table t(x);");
+  MakeCipherDb(path, "pw", SettingsOf("sqlcipher4"), "create table t(x);");
   TDBLogon logon("Sqlite");
   TFakeLogonForm form;
   form.SetSSHConnection(&logon.Tunnel());

@@ -49,7 +49,6 @@ TEST(IsBlankSql, OnlyBlanksSemicolonsAndComments) {
 }
 
 TEST(StatementLength, FollowsSqliteStatementRules) {
-  const TSqliteApi& api = SystemSqliteApi();
   const struct {
     const char* text;
     const char* first;
@@ -62,12 +61,10 @@ TEST(StatementLength, FollowsSqliteStatementRules) {
       {"no semicolon at all", "no semicolon at all"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(std::string(c.text).substr(0, StatementLength(api, c.text)), c.first) << c.text;
+    EXPECT_EQ(std::string(c.text).substr(0, StatementLength(c.text)), c.first) << c.text;
 }
 
 TEST(Quoting, DoublesTheQuoteCharacter) {
-  EXPECT_EQ(QuoteSqlLiteral("it's"), "'it''s'");
-  EXPECT_EQ(QuoteSqlLiteral(""), "''");
   EXPECT_EQ(QuoteSqlIdentifier("a\"b c"), "\"a\"\"b c\"");
   EXPECT_EQ(StatementForDisplay("\n  select 1 ;  \n"), "select 1");
   EXPECT_EQ(StatementForDisplay("-- c\nselect 1"), "-- c\nselect 1");

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <pthread.h>
+#include <openssl/evp.h>
 
 #include <filesystem>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "db/UniConnection.h"
@@ -14,7 +16,6 @@
 namespace qb {
 namespace {
 
-using test::MakeCipherDb;
 using test::MakePlainDb;
 using test::TTempDir;
 
@@ -178,72 +179,73 @@ TEST(UniConnection, ChangingTheDatabaseClosesTheConnection) {
 
 // --- encryption -------------------------------------------------------------------------
 
-TEST(CipherScheme, AlgorithmNamesMapOntoSchemes) {
-  EXPECT_EQ(CipherSchemeOf(""), TCipherScheme::csDefault);
-  EXPECT_EQ(CipherSchemeOf("leDefault"), TCipherScheme::csDefault);
-  EXPECT_EQ(CipherSchemeOf("leTripleDES"), TCipherScheme::csDefault);
-  EXPECT_EQ(CipherSchemeOf("leBlowfish"), TCipherScheme::csVersion3);
-  EXPECT_EQ(CipherSchemeOf("leAES128"), TCipherScheme::csVersion2);
-  EXPECT_EQ(CipherSchemeOf("leAES192"), TCipherScheme::csVersion1);
-  EXPECT_EQ(CipherSchemeOf("leAES256"), TCipherScheme::csDefault);
-  EXPECT_EQ(CipherSchemeOf("leCast128"), TCipherScheme::csDefault);
-  EXPECT_EQ(CipherSchemeOf("leRC4"), TCipherScheme::csDefault);
-  EXPECT_THROW(CipherSchemeOf("leROT13"), Exception);
-  // Newer SQLCipher picks older settings by compatibility level; SQLCipher 3
-  // by its own pragmas, its defaults being the version 3 settings.
-  EXPECT_EQ(CipherSchemePragmas(TCipherScheme::csVersion2, 4),
-            std::vector<std::string>{"PRAGMA cipher_compatibility = 2"});
-  EXPECT_TRUE(CipherSchemePragmas(TCipherScheme::csVersion3, 3).empty());
-  EXPECT_EQ(CipherSchemePragmas(TCipherScheme::csVersion1, 3),
-            (std::vector<std::string>{"PRAGMA kdf_iter = 4000", "PRAGMA cipher_use_hmac = OFF"}));
+TEST(UniConnection, TheEngineIsTheOneCompiledIn) {
+  // The header and the library agree: no other SQLite took its place.
+  EXPECT_STREQ(sqlite3_libversion(), SQLITE_VERSION);
+  EXPECT_STREQ(sqlite3_sourceid(), SQLITE_SOURCE_ID);
+  EXPECT_NE(std::string(sqlite3mc_version()).find("Multiple Ciphers"), std::string::npos);
 }
 
-TEST(UniConnection, SqlCipherLoadsBesideTheSystemSqlite) {
-  const TSqliteApi& cipher = SqlCipherApi();
-  const TSqliteApi& system = SystemSqliteApi();
-  EXPECT_NE(cipher.open_v2, system.open_v2);
-  EXPECT_NE(cipher.key, nullptr);
-  EXPECT_EQ(system.key, nullptr);
-  EXPECT_FALSE(cipher.CipherVersion.empty());
-  EXPECT_GE(cipher.CipherMajor, 3);
-  EXPECT_STREQ(system.libversion(), SQLITE_VERSION);
-}
-
-// One encrypted file per scheme the installed SQLCipher writes; each opens at
-// the attempt of its scheme.
-TEST(ConnectWithPassword, OpensEachSchemeAtItsAttempt) {
-  const int major = SqlCipherApi().CipherMajor;
-  struct TCase {
-    const char* label;
-    std::string settings;  // what the shell sets before creating the file
-    const char* expected;  // the attempt that opens it
+TEST(CipherScheme, NamesAndLogonAlgorithmsMapOntoSchemes) {
+  const struct {
+    const char* name;
+    const char* scheme;
+  } cases[] = {
+      {"", "sqlcipher4"},           {"leDefault", "sqlcipher4"},  {" LEDEFAULT ", "sqlcipher4"},
+      {"leTripleDES", "sqlcipher4"}, {"leBlowfish", "sqlcipher3"}, {"leAES128", "aes128cbc"},
+      {"leAES192", "sqlcipher2"},   {"leAES256", "aes256cbc"},    {"leCast128", "chacha20"},
+      {"leRC4", "rc4"},             {"SQLCipher1", "sqlcipher1"}, {" Ascon128 ", "ascon128"},
+      {"AEGIS", "aegis"},
   };
-  std::vector<TCase> cases = {
-      {"default settings", "", "leTripleDES"},
-      // On SQLCipher 3 this is its default: it opens at the first attempt.
-      {"compatibility 3", "PRAGMA cipher_compatibility = 3;", major >= 4 ? "leBlowfish" : "leTripleDES"},
-  };
-  if (major >= 4) {
-    cases.push_back({"compatibility 2", "PRAGMA cipher_compatibility = 2;", "leAES128"});
-    cases.push_back({"compatibility 1", "PRAGMA cipher_compatibility = 1;", "leAES192"});
-  } else {
-    cases.push_back({"version 2 settings", "PRAGMA kdf_iter = 4000;", "leAES128"});
-    cases.push_back({"version 1 settings", "PRAGMA kdf_iter = 4000; PRAGMA cipher_use_hmac = OFF;", "leAES192"});
+  for (const auto& c : cases) EXPECT_STREQ(CipherSchemeName(CipherSchemeOf(c.name)), c.scheme) << c.name;
+  // Every scheme's own name gives it back, and the attempts try each once,
+  // SQLCipher 4 first.
+  std::set<std::string> tried;
+  for (const TLogonAttempt& attempt : kLogonAttempts) {
+    const std::string name = CipherSchemeName(attempt.Scheme);
+    EXPECT_EQ(CipherSchemeOf(name), attempt.Scheme) << name;
+    EXPECT_TRUE(tried.insert(name).second) << name << " is tried twice";
   }
+  EXPECT_EQ(tried.size(), 10u);
+  EXPECT_EQ(kLogonAttempts[0].Scheme, TCipherScheme::csSqlCipher4);
+  try {
+    CipherSchemeOf("leROT13");
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Unknown encryption algorithm: leROT13 (known: sqlcipher4, sqlcipher3, sqlcipher2, sqlcipher1, "
+              "aes128cbc, aes256cbc, chacha20, rc4, ascon128, aegis, leTripleDES, leBlowfish, leAES128, leAES192, "
+              "leAES256, leCast128, leRC4)");
+  }
+}
+
+// A file of every scheme, written the way another program on the engine
+// writes it, opens with its password at the attempt of its scheme and with its
+// scheme named; a wrong password or another scheme is refused.
+TEST(ConnectWithPassword, OpensAFileOfEverySchemeAndRefusesAWrongPassword) {
   TTempDir dir;
-  int n = 0;
-  for (const TCase& tc : cases) {
-    SCOPED_TRACE(tc.label);
-    const std::string path = dir.File("enc" + std::to_string(++n) + ".db");
-    MakeCipherDb(dir, path, "s3cret", tc.settings, "create table t(x); insert into t values ('hidden');");
+  const std::size_t count = std::size(test::kSchemeFixtures);
+  for (std::size_t i = 0; i < count; ++i) {
+    const test::TSchemeFixture& f = test::kSchemeFixtures[i];
+    SCOPED_TRACE(f.Scheme);
+    const std::string path = dir.File(std::string(f.Scheme) + ".db");
+    test::MakeCipherDb(path, "s3cret", f.Settings, "create table t(x); insert into t values ('hidden'), (x'00ff');");
     TUniConnection c;
     c.SetDatabase(path);
-    EXPECT_EQ(ConnectWithPassword(c, "s3cret"), tc.expected);
+    EXPECT_EQ(ConnectWithPassword(c, "s3cret"), f.Attempt);
     ASSERT_TRUE(c.Connected());
-    EXPECT_EQ(c.SpecificOptions().Value("EncryptionAlgorithm"), tc.expected);
-    EXPECT_NE(c.ServerVersion().find("SQLCipher"), std::string::npos);
-    EXPECT_EQ(ReadOne(c, "select x from t"), "hidden");
-    // The file really is encrypted: the system SQLite cannot read it.
+    EXPECT_EQ(c.SpecificOptions().Value("EncryptionAlgorithm"), f.Attempt);
+    EXPECT_EQ(c.ServerVersion(), std::string(sqlite3_libversion()) + " " + sqlite3mc_version());
+    EXPECT_EQ(ReadOne(c, "select group_concat(hex(x), ',') from t"), "68696464656E,00FF");
+
+    EXPECT_EQ(ConnectWithPassword(c, "s3cret", f.Scheme), f.Scheme);
+    EXPECT_EQ(ReadOne(c, "select count(*) from t"), "2");
+    EXPECT_THROW(ConnectWithPassword(c, "s3creT", f.Scheme), Exception);
+    EXPECT_FALSE(c.Connected());
+    const char* other = test::kSchemeFixtures[(i + 1) % count].Scheme;
+    EXPECT_THROW(ConnectWithPassword(c, "s3cret", other), Exception) << other;
+
+    // The file really is encrypted: without a key it is no database.
     TUniConnection plain;
     plain.SetDatabase(path);
     EXPECT_EQ(ConnectError(plain), "file is not a database");
@@ -253,7 +255,16 @@ TEST(ConnectWithPassword, OpensEachSchemeAtItsAttempt) {
 TEST(ConnectWithPassword, WrongPasswordRaisesTheLastAttemptsMessage) {
   TTempDir dir;
   const std::string path = dir.File("enc.db");
-  MakeCipherDb(dir, path, "right", "", "create table t(x);");
+  test::MakeCipherDb(path, "right", test::kSchemeFixtures[0].Settings, "create table t(x);");
+  // What the last attempt alone says.
+  const TLogonAttempt& last = kLogonAttempts[std::size(kLogonAttempts) - 1];
+  TUniConnection probe;
+  probe.SetDatabase(path);
+  probe.SpecificOptions().SetValue("EncryptionKey", "wrong");
+  probe.SpecificOptions().SetValue("EncryptionAlgorithm", last.Algorithm);
+  const std::string lastMessage = ConnectError(probe);
+  ASSERT_NE(lastMessage, "(connected)");
+
   TUniConnection c;
   c.SetDatabase(path);
   std::string message;
@@ -262,10 +273,123 @@ TEST(ConnectWithPassword, WrongPasswordRaisesTheLastAttemptsMessage) {
   } catch (const Exception& e) {
     message = e.what();
   }
-  EXPECT_NE(message.find("not a database"), std::string::npos) << message;
+  EXPECT_EQ(message, lastMessage);
   EXPECT_FALSE(c.Connected());
-  // The last attempt tried is the oldest scheme.
-  EXPECT_EQ(c.SpecificOptions().Value("EncryptionAlgorithm"), "leAES192");
+  EXPECT_EQ(c.SpecificOptions().Value("EncryptionAlgorithm"), last.Algorithm);
+}
+
+// Page 1 of an SQLCipher file, decrypted with OpenSSL and the published
+// settings of its file version: the key is PBKDF2-HMAC of the password over
+// the salt in the first 16 bytes; AES-256-CBC covers bytes 16 to the reserved
+// area at the end of the page, whose first 16 bytes are the IV. Returns the
+// plain bytes (SQLite's header from byte 16 on), empty when it fails.
+std::string DecryptSqlCipherPage1(const std::string& file, const std::string& password, int pageSize,
+                                  int iterations, const EVP_MD* kdf, int reserve) {
+  const std::string bytes = test::ReadFile(file);
+  if (bytes.size() < static_cast<std::size_t>(pageSize)) return {};
+  unsigned char key[32];
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), 16, iterations, kdf, sizeof key,
+                        key) != 1)
+    return {};
+  const auto* page = reinterpret_cast<const unsigned char*>(bytes.data());
+  const int length = pageSize - reserve - 16;
+  std::string plain(static_cast<std::size_t>(length), '\0');
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  int written = 0, tail = 0;
+  const bool ok = EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, page + pageSize - reserve) == 1 &&
+                  EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+                  EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &written, page + 16,
+                                    length) == 1 &&
+                  EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + written, &tail) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  return ok ? plain : std::string();
+}
+
+// True when `header` (the database header from byte 16 on) names the page
+// size and reserve, with the fixed payload fractions every SQLite file has.
+::testing::AssertionResult IsSqliteHeader(const std::string& header, int pageSize, int reserve) {
+  if (header.size() < 8) return ::testing::AssertionFailure() << "nothing decrypted";
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(header[i]); };
+  const int size = byte(0) << 8 | byte(1);
+  if (size != pageSize || byte(4) != reserve || byte(5) != 64 || byte(6) != 32 || byte(7) != 32)
+    return ::testing::AssertionFailure() << "page size " << size << ", reserve " << int(byte(4)) << ", fractions "
+                                         << int(byte(5)) << "/" << int(byte(6)) << "/" << int(byte(7));
+  return ::testing::AssertionSuccess();
+}
+
+// One test file with SQLCipher 4's full default settings given one by one
+// (page size 4096, 256,000 iterations of PBKDF2-HMAC-SHA512, HMAC-SHA512):
+// it is what SQLCipher 4 writes, and it opens at the first attempt.
+TEST(ConnectWithPassword, OpensASqlCipher4FileWithTheFullDefaultSettings) {
+  TTempDir dir;
+  const std::string path = dir.File("sqlcipher4.db");
+  test::MakeCipherDb(path, "correct horse",
+                     "PRAGMA cipher = 'sqlcipher'; PRAGMA legacy = 4; PRAGMA legacy_page_size = 4096; "
+                     "PRAGMA kdf_iter = 256000; PRAGMA kdf_algorithm = 2; PRAGMA hmac_algorithm = 2; "
+                     "PRAGMA hmac_use = 1;",
+                     "create table t(x); insert into t values (1), (2), (3);");
+  EXPECT_TRUE(IsSqliteHeader(DecryptSqlCipherPage1(path, "correct horse", 4096, 256000, EVP_sha512(), 80), 4096, 80));
+  TUniConnection c;
+  c.SetDatabase(path);
+  EXPECT_EQ(ConnectWithPassword(c, "correct horse"), "leTripleDES");
+  EXPECT_EQ(ReadOne(c, "select sum(x) from t"), "6");
+}
+
+// The connection writes each SQLCipher file version with that version's
+// published settings.
+TEST(UniConnection, WritesEachSqlCipherVersionInItsPublishedFormat) {
+  const struct {
+    const char* scheme;
+    int pageSize;
+    int iterations;
+    const EVP_MD* kdf;
+    int reserve;  // IV, then the HMAC, rounded up to the AES block
+  } cases[] = {
+      {"sqlcipher4", 4096, 256000, EVP_sha512(), 80},
+      {"sqlcipher3", 1024, 64000, EVP_sha1(), 48},
+      {"sqlcipher2", 1024, 4000, EVP_sha1(), 48},
+      {"sqlcipher1", 1024, 4000, EVP_sha1(), 16},
+  };
+  TTempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scheme);
+    const std::string path = dir.File(std::string(c.scheme) + ".db");
+    {
+      TUniConnection made;
+      made.SetDatabase(path);
+      made.SpecificOptions().SetValue("ForceCreateDatabase", "True");
+      made.SpecificOptions().SetValue("EncryptionKey", "p'w");
+      made.SpecificOptions().SetValue("EncryptionAlgorithm", c.scheme);
+      made.Connect();
+      made.ExecSQL("create table t(x); insert into t values ('made here');");
+    }
+    EXPECT_TRUE(IsSqliteHeader(DecryptSqlCipherPage1(path, "p'w", c.pageSize, c.iterations, c.kdf, c.reserve),
+                               c.pageSize, c.reserve));
+  }
+}
+
+// A file the connection creates with a scheme is the file another program
+// writes with that scheme's settings: it reads it back.
+TEST(UniConnection, CreatesAnEncryptedDatabaseOfEveryScheme) {
+  TTempDir dir;
+  for (const test::TSchemeFixture& f : test::kSchemeFixtures) {
+    SCOPED_TRACE(f.Scheme);
+    const std::string path = dir.File(std::string(f.Scheme) + ".db");
+    {
+      TUniConnection c;
+      c.SetDatabase(path);
+      c.SpecificOptions().SetValue("ForceCreateDatabase", "True");
+      c.SpecificOptions().SetValue("EncryptionKey", "k'ey");
+      c.SpecificOptions().SetValue("EncryptionAlgorithm", f.Scheme);
+      c.Connect();
+      c.ExecSQL("create table t(x); insert into t values ('made here');");
+    }
+    EXPECT_EQ(test::RunOnEngine(path, "k'ey", f.Settings, "select x from t;"), "made here\n");
+    TUniConnection plain;
+    plain.SetDatabase(path);
+    EXPECT_EQ(ConnectError(plain), "file is not a database");
+  }
 }
 
 TEST(ConnectWithPassword, PasswordsWithQuotesAndOtherCharactersAreKeysAsGiven) {
@@ -276,10 +400,10 @@ TEST(ConnectWithPassword, PasswordsWithQuotesAndOtherCharactersAreKeysAsGiven) {
   for (const std::string& password : passwords) {
     SCOPED_TRACE(password);
     const std::string path = dir.File("q" + std::to_string(++n) + ".db");
-    MakeCipherDb(dir, path, password, "", "create table t(x); insert into t values (7);");
+    test::MakeCipherDb(path, password, "PRAGMA cipher = 'aes256cbc';", "create table t(x); insert into t values (7);");
     TUniConnection c;
     c.SetDatabase(path);
-    EXPECT_EQ(ConnectWithPassword(c, password), "leTripleDES");
+    EXPECT_EQ(ConnectWithPassword(c, password, "aes256cbc"), "aes256cbc");
     EXPECT_EQ(ReadOne(c, "select x from t"), "7");
   }
 }
@@ -291,7 +415,8 @@ TEST(ConnectWithPassword, BlankPasswordOpensAPlainFile) {
   TUniConnection c;
   c.SetDatabase(path);
   c.SpecificOptions().SetValue("EncryptionKey", "left over");
-  EXPECT_EQ(ConnectWithPassword(c, " \t "), "leDefault");
+  // A named scheme does not matter without a password.
+  EXPECT_EQ(ConnectWithPassword(c, " \t ", "aegis"), "leDefault");
   EXPECT_EQ(c.SpecificOptions().Value("EncryptionAlgorithm"), "leDefault");
   EXPECT_EQ(c.SpecificOptions().Value("EncryptionKey"), "");
   EXPECT_EQ(c.ServerVersion(), sqlite3_libversion());
@@ -299,7 +424,7 @@ TEST(ConnectWithPassword, BlankPasswordOpensAPlainFile) {
 
   // An encrypted file with no password fails with SQLite's message.
   const std::string enc = dir.File("enc.db");
-  MakeCipherDb(dir, enc, "pw", "", "create table t(x);");
+  test::MakeCipherDb(enc, "pw", test::kSchemeFixtures[0].Settings, "create table t(x);");
   TUniConnection e;
   e.SetDatabase(enc);
   try {
@@ -313,47 +438,34 @@ TEST(ConnectWithPassword, BlankPasswordOpensAPlainFile) {
 TEST(ConnectWithPassword, ReconnectsAnOpenConnection) {
   TTempDir dir;
   const std::string path = dir.File("enc.db");
-  MakeCipherDb(dir, path, "pw", "", "create table t(x);");
+  test::MakeCipherDb(path, "pw", "PRAGMA cipher = 'aes256cbc';", "create table t(x);");
   TUniConnection c;
   c.SetDatabase(path);
-  ConnectWithPassword(c, "pw");
+  ConnectWithPassword(c, "pw", "aes256cbc");
   // A wrong password on the open connection is tried, not ignored.
-  EXPECT_THROW(ConnectWithPassword(c, "other"), Exception);
+  EXPECT_THROW(ConnectWithPassword(c, "other", "aes256cbc"), Exception);
   EXPECT_FALSE(c.Connected());
 }
 
 TEST(UniConnection, EncryptedConnectByOptions) {
   TTempDir dir;
   const std::string path = dir.File("enc.db");
-  MakeCipherDb(dir, path, "pw", "PRAGMA kdf_iter = 4000;", "create table t(x);");
+  test::MakeCipherDb(path, "pw", "PRAGMA cipher = 'sqlcipher'; PRAGMA legacy = 3;", "create table t(x);");
   TUniConnection c;
   c.SetDatabase(path);
   c.SpecificOptions().SetValue("EncryptionKey", "pw");
+  // No algorithm is SQLCipher 4, which this file is not.
+  EXPECT_EQ(ConnectError(c), "file is not a database");
   c.SpecificOptions().SetValue("EncryptionAlgorithm", "leTripleDES");
-  EXPECT_NE(ConnectError(c).find("not a database"), std::string::npos);
-  c.SpecificOptions().SetValue("EncryptionAlgorithm", "leAES128");
-  c.Connect();
-  EXPECT_TRUE(c.Connected());
-  c.Disconnect();
-  c.SpecificOptions().SetValue("EncryptionAlgorithm", "leNothing");
-  EXPECT_EQ(ConnectError(c), "Unknown encryption algorithm: leNothing");
-}
-
-TEST(UniConnection, CreatesAnEncryptedDatabaseTheShellReads) {
-  TTempDir dir;
-  const std::string path = dir.File("made.db");
-  {
-    TUniConnection c;
-    c.SetDatabase(path);
-    c.SpecificOptions().SetValue("ForceCreateDatabase", "True");
-    c.SpecificOptions().SetValue("EncryptionKey", "k'ey");
-    c.Connect();
-    c.ExecSQL("create table t(x); insert into t values ('made here');");
+  EXPECT_EQ(ConnectError(c), "file is not a database");
+  for (const char* algorithm : {"leBlowfish", "sqlcipher3", "SQLCIPHER3"}) {
+    c.SpecificOptions().SetValue("EncryptionAlgorithm", algorithm);
+    EXPECT_EQ(ConnectError(c), "(connected)") << algorithm;
+    c.Disconnect();
   }
-  EXPECT_NE(test::CipherShell(dir, path, "k'ey", "", "select x from t;").find("made here"), std::string::npos);
-  TUniConnection plain;
-  plain.SetDatabase(path);
-  EXPECT_EQ(ConnectError(plain), "file is not a database");
+  c.SpecificOptions().SetValue("EncryptionAlgorithm", "leNothing");
+  EXPECT_EQ(ConnectError(c).rfind("Unknown encryption algorithm: leNothing (known: sqlcipher4, ", 0), 0u);
+  EXPECT_FALSE(c.Connected());
 }
 
 TEST(UniConnection, PlainAndEncryptedConnectionsWorkSideBySide) {
@@ -361,34 +473,14 @@ TEST(UniConnection, PlainAndEncryptedConnectionsWorkSideBySide) {
   const std::string plainPath = dir.File("plain.db");
   const std::string encPath = dir.File("enc.db");
   MakePlainDb(plainPath, "create table p(v); insert into p values ('plain'), ('rows');");
-  MakeCipherDb(dir, encPath, "pw", "", "create table e(v); insert into e values ('secret'), ('rows'), ('here');");
-
-  // Thread-specific data of the program survives SQLCipher's key derivation
-  // (a second C library in the process would write into the same slots).
-  pthread_key_t keys[8];
-  int marker = 0;
-  for (auto& key : keys) {
-    ASSERT_EQ(pthread_key_create(&key, nullptr), 0);
-    pthread_setspecific(key, &marker);
-  }
-  struct TKeyGuard {
-    pthread_key_t* keys;
-    ~TKeyGuard() {
-      for (int i = 0; i < 8; ++i) pthread_key_delete(keys[i]);
-    }
-  } guard{keys};
+  test::MakeCipherDb(encPath, "pw", "PRAGMA cipher = 'chacha20';",
+                     "create table e(v); insert into e values ('secret'), ('rows'), ('here');");
 
   TUniConnection plain, enc;
   plain.SetDatabase(plainPath);
   enc.SetDatabase(encPath);
   plain.Connect();
-  ConnectWithPassword(enc, "pw");
-  // Each connection runs its own engine: the system SQLite has functions the
-  // old SQLite inside SQLCipher lacks.
-  EXPECT_EQ(ReadOne(plain, "select sqlite_version()"), sqlite3_libversion());
-  EXPECT_EQ(ReadOne(enc, "select sqlite_version()"), SqlCipherApi().libversion());
-  EXPECT_NE(ReadOne(enc, "select sqlite_version()"), sqlite3_libversion());
-  for (auto key : keys) EXPECT_EQ(pthread_getspecific(key), &marker);
+  ConnectWithPassword(enc, "pw", "chacha20");
 
   // Interleaved reading of both.
   TUniQuery qp(&plain), qe(&enc);
@@ -409,7 +501,6 @@ TEST(UniConnection, PlainAndEncryptedConnectionsWorkSideBySide) {
   }
   EXPECT_EQ(seen, "plain,secret,rows,rows,here,");
 
-  // Metadata on the old engine takes the quoted-literal route.
   enc.ExecSQL("create table [it's \"odd\"](a integer primary key, b text not null default 'x');");
   TUniMetaData meta(&enc);
   meta.SetMetaDataKind("Columns");

@@ -33,14 +33,17 @@ insert into "O'Brien ""Q"" Äpfel" ("na""me") values ('n');
 
 const char* const kOdd = "O'Brien \"Q\" Äpfel";
 
-// Every case runs on a plain file (system SQLite, PRAGMA functions with bound
-// names) and on an encrypted one (SQLCipher's older SQLite, quoted literals).
+// Every case runs on a plain file and on an encrypted one (a cipher with a
+// quick key derivation: every test opens its own file).
 class UniMetaDataTest : public ::testing::TestWithParam<bool> {
 protected:
   void SetUp() override {
     connection_.SetDatabase(dir_.File("m.db"));
     connection_.SpecificOptions().SetValue("ForceCreateDatabase", "True");
-    if (GetParam()) connection_.SpecificOptions().SetValue("EncryptionKey", "meta key");
+    if (GetParam()) {
+      connection_.SpecificOptions().SetValue("EncryptionKey", "meta key");
+      connection_.SpecificOptions().SetValue("EncryptionAlgorithm", "aes128cbc");
+    }
     connection_.Connect();
     connection_.ExecSQL(kSchemaSql);
   }
@@ -141,7 +144,7 @@ TEST_P(UniMetaDataTest, OtherSchemas) {
   EXPECT_EQ(Rows("Columns", {{"TABLE_SCHEMA", "we'i\"rd"}, {"TABLE_NAME", "elsewhere"}}, {"COLUMN_NAME"}), (V{"q"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, UniMetaDataTest, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Files, UniMetaDataTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Encrypted" : "Plain"; });
 
 TEST(UniMetaData, GeneratedColumnsAreListedAndHiddenOnesAreNot) {

@@ -50,6 +50,9 @@ const char* const kReadFixture =
     "BoolNeg=-1\r\n"
     "BoolZero=0\r\n"
     "BoolWord=True\r\n"
+    "BoolYes=yes\r\n"
+    "BoolNo= NO \r\n"
+    "BoolFalse=false\r\n"
     "Long=M\xC3\xBCller\xE2\x82\xACxyz\r\n"
     "\r\n"
     "[ Spaced Section ]\r\n"
@@ -121,7 +124,9 @@ TEST_F(IniRead, IntegersAndBooleans) {
     bool expected;
   } booleans[] = {
       {"BoolNeg", false, true},   {"Num", false, true},       {"BoolZero", true, false},
-      {"BoolWord", false, false}, {"BoolWord", true, true},   {"Missing", true, true},
+      {"BoolWord", false, true},  {"BoolWord", true, true},   {"BoolYes", false, true},
+      {"BoolNo", true, false},    {"BoolFalse", true, false}, {"NotNum", true, true},
+      {"NotNum", false, false},   {"Name", true, true},       {"Missing", true, true},
       {"Missing", false, false},  {"Empty", true, true},
   };
   TIniFile ini(path_);
@@ -136,7 +141,8 @@ TEST_F(IniRead, ListsSectionsKeysAndValues) {
   const std::vector<std::string> keys = ini.ReadSection("unload");
   EXPECT_EQ(keys, (std::vector<std::string>{"Name", "Quoted", "Single", "Mismatch", "OnlyQuote", "Inner", "Empty",
                                             "Dup", "dup", "Eq", "Num", "Neg", "Hex", "Dollar", "QuotedNum", "NotNum",
-                                            "Big", "BoolNeg", "BoolZero", "BoolWord", "Long"}));
+                                            "Big", "BoolNeg", "BoolZero", "BoolWord", "BoolYes", "BoolNo", "BoolFalse",
+                                            "Long"}));
   const auto values = ini.ReadSectionValues("UNLOAD");
   ASSERT_EQ(values.size(), keys.size());
   EXPECT_EQ(values[1], (std::pair<std::string, std::string>{"Quoted", "  padded  "}));

@@ -165,7 +165,8 @@ TEST(Registry, BooleanText) {
       {"-1", false, true},    {"1", false, true},      {"7", false, true},     {"0", true, false},
       {"true", false, true},  {"TRUE", false, true},   {"True", false, true},  {"false", true, false},
       {"False", true, false}, {"", true, true},        {"", false, false},     {"yes", true, true},
-      {"yes", false, false},  {" -1 ", false, true},   {"0x10", false, true},  {"1.5", false, false},
+      {"yes", false, true},   {"No", true, false},     {"maybe", true, true},  {"maybe", false, false},
+      {" -1 ", false, true},  {"0x10", false, true},   {"1.5", false, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(RegistryTextToBool(c.text, c.defaultValue), c.expected) << "'" << c.text << "' " << c.defaultValue;

@@ -254,8 +254,9 @@ TEST(ConvertSession, SavingKeepsOtherKeysAndMakesTheBackup) {
             "ConvertType: TableToSelectFile, SourceType: Table, DestType: Txt, SourceStoreType: ");
   TTableSourceOptions& source = TableSource(*session);
   EXPECT_EQ(source.TableOptions().TableName, "orders");
+  // The older "SelectedFields" chooses the columns by name.
   EXPECT_EQ(source.SelectedNames(), (std::vector<std::string>{"id", "total"}));
-  EXPECT_FALSE(source.LegacyColumns());
+  EXPECT_TRUE(source.LegacyColumns());
   EXPECT_EQ(source.AllColumns(), (std::vector<std::string>{"id", "customer", "total", "placed"}));
   EXPECT_EQ(source.SampleRows().size(), 10u);
   EXPECT_EQ(FileDest(*session).FileOptions().DestFile, "/exports/orders.txt");

@@ -172,16 +172,18 @@ TEST(DestOptions, FolderOfOneFilePerTable) {
 
   struct Case {
     const char* destName;
+    const char* pairFileName;  // the item map's file name, when it gives one
     const char* fileName;
   } cases[] = {
-      {"sales/2019", "/exports/tables/sales_2019.xml"},
-      {"a\\b/c", "/exports/tables/a_b_c.xml"},
-      {"orders", "/exports/tables/orders.xml"},
+      {"sales/2019", "", "/exports/tables/sales_2019.xml"},
+      {"a\\b/c", "", "/exports/tables/a_b_c.xml"},
+      {"orders", "", "/exports/tables/orders.xml"},
+      {"a/b", "a_b_2", "/exports/tables/a_b_2.xml"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.destName);
     TFileDestOptions item(env.Factory, "Xml");
-    frame.ApplyToItem(item, {c.destName, "source of " + std::string(c.destName)});
+    frame.ApplyToItem(item, {c.destName, "source of " + std::string(c.destName), c.pairFileName});
     EXPECT_EQ(item.FileOptions().DestFile, c.fileName);
     EXPECT_EQ(item.FileOptions().Encoding, "Unicode");
     EXPECT_EQ(FakeExportOptions(item).Option, "attrs");

@@ -98,8 +98,9 @@ TEST(LoadSession, ModelErrorsStopTheLoad) {
   } cases[] = {
       {"Fields entry of two parts", "[Unload]\nSourceType=Table\nDestType=Txt\nSourceTable=orders\nFields=a##x#|b#c\n",
        "TFileDestOptions.LoadFromFile, Parse Fields Error."},
-      {"UseUnicode that is not a boolean", "[Unload]\nSourceType=Table\nDestType=Txt\nSourceTable=orders\nUseUnicode=yes\n",
-       "'yes' is not a valid boolean value"},
+      {"UseUnicode that is not a boolean",
+       "[Unload]\nSourceType=Table\nDestType=Txt\nSourceTable=orders\nUseUnicode=maybe\n",
+       "'maybe' is not a valid boolean value"},
       {"Columns that are not numbers", "[Unload]\nSourceType=Table\nDestType=Txt\nSourceTable=orders\nColumns=1|x\n",
        "TSourceOptions.LoadFromFile, Parse Columns Error: 'x' is not a valid integer value."},
       {"unknown table", "[Unload]\nSourceType=Table\nDestType=Txt\nSourceTable=gone\n", "no such table: gone"},

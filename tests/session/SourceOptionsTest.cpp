@@ -42,9 +42,21 @@ TEST(SourceOptions, TableSelectionAndStatement) {
        "select [id],[name] from [main].[customers]", {0, 1}},
       {"older keys Schema and Table", "Schema=main\nTable=items\nColumns=2\n", "select [b] from [main].[items]", {1}},
       {"older column names of an Unload section", "SourceTable=items\nUnloadFields=\"e\",b\n",
-       "select [e],[b] from [items]", {0, 1, 2, 3, 4}},
+       "select [e],[b] from [items]", {4, 1}},
       {"older column names quoted first and last", "SourceTable=items\nUnloadFields=\"e\",\"b\"\n",
-       "select [e],[b] from [items]", {0, 1, 2, 3, 4}},
+       "select [e],[b] from [items]", {4, 1}},
+      {"older selected names of an Unload section", "SourceTable=items\nSelectedFields=d,\"a\"\n",
+       "select [d],[a] from [items]", {3, 0}},
+      {"names and positions that agree", "SourceTable=items\nColumns=1|3\nSelectedColumnNames=a|c\n",
+       "select [a],[c] from [items]", {0, 2}},
+      {"names decide over positions that moved", "SourceTable=items\nColumns=2|3\nSelectedColumnNames=a|c\n",
+       "select [a],[c] from [items]", {0, 2}},
+      {"names decide over positions beyond the last column",
+       "SourceTable=single\nColumns=4|5\nSelectedColumnNames=only\n", "select [only] from [single]", {0}},
+      {"names without positions, letter case ignored", "SourceTable=items\nSelectedColumnNames=E|a\n",
+       "select [e],[a] from [items]", {4, 0}},
+      {"empty names are no choice", "SourceTable=items\nColumns=2\nSelectedColumnNames=|\n", "select [b] from [items]",
+       {1}},
       {"a view", "SourceTable=big_orders\nShowViews=1\n", "select [id],[total] from [big_orders]", {0, 1}},
   };
   for (const Case& c : cases) {
@@ -61,6 +73,55 @@ TEST(SourceOptions, TableSelectionAndStatement) {
   }
 }
 
+// A chosen name the table does not have fails the item with a message that
+// names every such column; nothing is read.
+TEST(SourceOptions, ChosenNamesTheTableLacksFail) {
+  struct Case {
+    const char* lines;
+    const char* message;
+  } cases[] = {
+      {"SourceTable=items\nColumns=1|2|3\nSelectedColumnNames=a|gone|c\n",
+       "Table \"items\" has no column \"gone\", chosen in the session."},
+      {"SourceTable=items\nSelectedColumnNames=x|a|y\n",
+       "Table \"items\" has no columns \"x\", \"y\", chosen in the session."},
+      {"SourceTable=items\nUnloadFields=a,zz\n", "Table \"items\" has no column \"zz\", chosen in the session."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    TSessionTestEnv env;
+    auto options = LoadTable(env, c.lines);
+    try {
+      options->PrepareConvert();
+      ADD_FAILURE() << "prepared: " << options->Statement().Sql;
+    } catch (const Exception& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+}
+
+// The selection PrepareConvert completes or fits is not the session's: the
+// next conversion starts from the session's choice again, so a source whose
+// columns changed in between is read as the session says.
+TEST(SourceOptions, PrepareKeepsTheChosenSelection) {
+  TSessionTestEnv env;
+  auto options = LoadTable(env, "SourceTable=items\n");
+  options->PrepareConvert();
+  EXPECT_EQ(options->SelectedNames(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  options->SetItemName("single");
+  options->PrepareConvert();
+  EXPECT_EQ(options->Statement().Sql, "select [only] from [single]");
+  options->RestoreChosenSelection();
+  EXPECT_TRUE(options->SelectedNames().empty());
+  EXPECT_TRUE(options->SelectedPositions().empty());
+
+  auto chosen = LoadTable(env, "SourceTable=items\nColumns=5|4\nSelectedColumnNames=b|a\n");
+  chosen->PrepareConvert();
+  EXPECT_EQ(chosen->SelectedPositions(), (std::vector<int>{1, 0}));
+  chosen->RestoreChosenSelection();
+  EXPECT_EQ(chosen->SelectedPositions(), (std::vector<int>{4, 3}));
+  EXPECT_EQ(chosen->SelectedNames(), (std::vector<std::string>{"b", "a"}));
+}
+
 TEST(SourceOptions, SampleOfTenRows) {
   TSessionTestEnv env;
   auto options = LoadTable(env, "SourceTable=orders\n");
@@ -75,10 +136,11 @@ TEST(SourceOptions, SampleOfTenRows) {
 
 TEST(SourceOptions, OlderColumnNames) {
   TSessionTestEnv env;
-  // "SelectedFields" fills the names; "UnloadFields" also drives the statement.
+  // "SelectedFields" and "UnloadFields" both choose the columns by name.
   auto selected = LoadTable(env, "SourceTable=items\nSelectedFields=\"c\",a\n");
   EXPECT_EQ(selected->SelectedNames(), (std::vector<std::string>{"c", "a"}));
-  EXPECT_FALSE(selected->LegacyColumns());
+  EXPECT_TRUE(selected->LegacyColumns());
+  EXPECT_EQ(selected->GetSelectedSourceNames(), (std::vector<std::string>{"c", "a"}));
   auto quoted = LoadTable(env, "SourceTable=items\nSelectedFields=\"c\",\"a\"\n");
   EXPECT_EQ(quoted->SelectedNames(), (std::vector<std::string>{"c", "a"}));
   auto unload = LoadTable(env, "SourceTable=items\nUnloadFields=d,\"b\"\n");
@@ -105,7 +167,8 @@ TEST(SourceOptions, SchemaViewsAndBooleans) {
   struct Case {
     const char* showViews;
     bool expected;
-  } cases[] = {{"ShowViews=-1\n", true}, {"ShowViews=1\n", true}, {"ShowViews=True\n", false},
+  } cases[] = {{"ShowViews=-1\n", true}, {"ShowViews=1\n", true}, {"ShowViews=True\n", true},
+               {"ShowViews=yes\n", true},  {"ShowViews=No\n", false},  {"ShowViews=maybe\n", false},
                {"ShowViews=0\n", false}, {"", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.showViews);

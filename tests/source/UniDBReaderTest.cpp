@@ -75,15 +75,18 @@ std::string ErrorOf(const std::function<void()>& action) {
   return "<no error>";
 }
 
-// Runs on a plain database (system SQLite) and on an encrypted one
-// (SQLCipher): the texts must not depend on the engine.
+// Runs on a plain database and on an encrypted one: the texts must not
+// depend on the file's encryption.
 class UniDBReaderTest : public ::testing::TestWithParam<bool> {
 protected:
   void SetUp() override {
     RegisterSqliteDBClasses();
     connection_.SetDatabase(dir_.File("r.db"));
     connection_.SpecificOptions().SetValue("ForceCreateDatabase", "True");
-    if (GetParam()) connection_.SpecificOptions().SetValue("EncryptionKey", "reader key");
+    if (GetParam()) {
+      connection_.SpecificOptions().SetValue("EncryptionKey", "reader key");
+      connection_.SpecificOptions().SetValue("EncryptionAlgorithm", "aes128cbc");
+    }
     connection_.Connect();
     connection_.ExecSQL(
         "create table vals (id INTEGER primary key, i INTEGER, r REAL, t TEXT, b BLOB, bin BINARY(4), "
@@ -341,7 +344,7 @@ TEST_P(UniDBReaderTest, FetchRows) {
   EXPECT_EQ(reader->GetFetchRows(), 50);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, UniDBReaderTest, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Files, UniDBReaderTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Encrypted" : "Plain"; });
 
 TEST(UniDBReader, WithoutAnOpenConnection) {

@@ -817,7 +817,7 @@ TEST(ExcelExportOptions, SavesLoadsComparesAndDescribes) {
     bool Value;
   };
   const TCase cases[] = {{"-1", true, true}, {"0", true, false}, {"True", true, true}, {"false", true, false},
-                         {"2", true, true},  {"yes", false, false}};
+                         {"2", true, true},  {"yes", true, true},    {"NO", true, false},    {"maybe", false, false}};
   for (const TCase& c : cases) {
     TSessionFile(file).WriteString("Unload", "ReplaceExistFile", c.Text);
     TExcelExportOptions o;
@@ -849,6 +849,44 @@ TEST(ExcelFolderContainOptions, KeysAndFileTypes) {
   EXPECT_EQ(TExcelFolderContainOptions::ExtensionOfFileType("Xls (Excel)"), "xls");
   EXPECT_EQ(TExcelFolderContainOptions::ExtensionOfFileType("Xlsx (Excel 2007)"), "xlsx");
   EXPECT_EQ(TExcelFolderContainOptions::ExtensionOfFileType("Csv"), "");
+  EXPECT_EQ(TExcelFolderContainOptions::ExtensionOfFileType("xlsx (EXCEL 2007)"), "xlsx");
+
+  // Without a folder the files go where the other one-file-per-table kinds
+  // put them; "FileType" in its spellings settles to its own name.
+  struct TCase {
+    const char* Lines;
+    std::string Folder;
+    const char* FileType;
+  };
+  const std::string standard = TDestFolderOptions().DestFolder;
+  const TCase cases[] = {
+      {"", standard, "Xls (Excel)"},
+      {"DestFolder=\nDataFolder=\nFileType=XLS (EXCEL)\n", standard, "Xls (Excel)"},
+      {"DestFolder=/d\nFileType=xlsx (excel 2007)\n", "/d", "Xlsx (Excel 2007)"},
+      {"DestFolder=/d\nFileType= xlsx \n", "/d", "Xlsx (Excel 2007)"},
+      {"DestFolder=/d\nFileType=Xls\n", "/d", "Xls (Excel)"},
+      {"DestFolder=/d\nFileType=Excel\n", "/d", "Xls (Excel)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Lines);
+    test::WriteFile(file, std::string("[Unload]\n") + c.Lines);
+    TExcelFolderContainOptions o;
+    o.LoadFromFile(file, "Unload");
+    EXPECT_EQ(o.DestFolder, c.Folder);
+    EXPECT_EQ(o.FileType, c.FileType);
+  }
+  for (const char* fileType : {"Csv", "Xlsm", "Xlsx (Excel 2010)"}) {
+    test::WriteFile(file, std::string("[Unload]\nFileType=") + fileType + "\n");
+    TExcelFolderContainOptions o;
+    try {
+      o.LoadFromFile(file, "Unload");
+      ADD_FAILURE() << fileType;
+    } catch (const Exception& error) {
+      EXPECT_EQ(std::string(error.what()),
+                std::string("TExcelFolderContainOptions.LoadFromFile, unknown \"FileType\" \"") + fileType +
+                    "\": the file types are \"Xls (Excel)\" and \"Xlsx (Excel 2007)\".");
+    }
+  }
 }
 
 }  // namespace

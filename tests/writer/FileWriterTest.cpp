@@ -49,11 +49,50 @@ TEST(FlatFileWriter, EncodingsWriteTheirByteOrderMarkAndCode) {
       {"Unicode Big Endian", "Unicode Big Endian", text, "FE FF 00 61 00 E9 20 AC 00 0D 00 0A"},
       {"Unicode outside the BMP", "Unicode", "\xF0\x9F\x98\x80", "FF FE 3D D8 00 DE 0D 00 0A 00"},
       {"empty name is UTF-16 LE without mark", "", text, "61 00 E9 00 AC 20 0D 00 0A 00"},
-      {"names are case-sensitive", "utf-8", "a", "61 00 0D 00 0A 00"},
-      {"other UTF-8 name has no mark", "UTF-8 BOM", "a", "61 0D 0A"},
+      {"utf-8", "utf-8", "a", "61 0D 0A"},
+      {"UTF8", "UTF8", "a", "61 0D 0A"},
+      {"utf_8", "utf_8", "a", "61 0D 0A"},
+      {"UTF-8 without BOM", "UTF-8 without BOM", "a", "61 0D 0A"},
+      {"UTF-8 no BOM", "utf-8 no bom", "a", "61 0D 0A"},
+      {"utf-8 + bom", "utf-8 + bom", "a", "EF BB BF 61 0D 0A"},
+      {"UTF-8+BOM", "UTF-8+BOM", "a", "EF BB BF 61 0D 0A"},
+      {"UTF-8 BOM", "UTF-8 BOM", "a", "EF BB BF 61 0D 0A"},
+      {"utf8bom", "utf8bom", "a", "EF BB BF 61 0D 0A"},
+      {"UTF-8 with BOM", "UTF-8 with BOM", "a", "EF BB BF 61 0D 0A"},
+      {"UTF-8 (BOM)", "UTF-8 (BOM)", "a", "EF BB BF 61 0D 0A"},
+      {"utf-8-sig", "utf-8-sig", "a", "EF BB BF 61 0D 0A"},
+      {"ansi", "ansi", text, "61 E9 80 0D 0A"},
+      {"unicode", "unicode", "a", "FF FE 61 00 0D 00 0A 00"},
+      {"UTF-16", "UTF-16", "a", "FF FE 61 00 0D 00 0A 00"},
+      {"utf16", "utf16", "a", "FF FE 61 00 0D 00 0A 00"},
+      {"UTF-16LE", "UTF-16LE", "a", "61 00 0D 00 0A 00"},
+      {"unicode big endian", "unicode big endian", "a", "FE FF 00 61 00 0D 00 0A"},
+      {"UTF-16BE", "UTF-16BE", "a", "00 61 00 0D 00 0A"},
       {"invalid UTF-8 passes through to UTF-8", "UTF-8", "\xFF\xFE", "FF FE 0D 0A"},
   };
   for (const TEncodingCase& c : cases) EXPECT_EQ(Hex(WriteOneValue(c.encoding, c.value)), c.expectedHex) << c.name;
+}
+
+// A name that is no encoding fails before the file is touched: an earlier
+// file of the name stays where it is, and no ".bak" copy is made.
+TEST(FlatFileWriter, UnknownEncodingFailsNamingItAndTheEncodings) {
+  for (const char* name : {"latin1", "UTF-7", "UTF-8 BOM please", "Unicode2"}) {
+    SCOPED_TRACE(name);
+    TTempDir dir;
+    test::WriteFile(dir.File("out.txt"), "old");
+    TTxtWriter writer;
+    test::SetUpTxtWriter(writer, dir.File("out.txt"), name, {"v"});
+    try {
+      writer.BeforeWork();
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+      EXPECT_EQ(std::string(error.what()),
+                std::string("Unknown encoding \"") + name +
+                    "\"; the encodings are ANSI, UTF-8, UTF-8 + BOM, Unicode and Unicode Big Endian.");
+    }
+    EXPECT_EQ(ReadFile(dir.File("out.txt")), "old");
+    EXPECT_FALSE(test::FileExists(dir.File("out.txt.bak")));
+  }
 }
 
 TEST(FlatFileWriter, AnsiFollowsTheCodePageSetting) {

@@ -28,23 +28,33 @@ struct TLoadCase {
 
 TEST(TxtExportOptions, LoadReadsNewKeysThenLegacyKeysOnlyOnTheirDefault) {
   const TLoadCase cases[] = {
-      {"nothing stored", "", "", "", true, false, false, true, "txt"},
+      {"nothing stored: the TXT preset", "", "|", "", true, false, false, true, "txt"},
+      {"no delimiter key: the preset of the kind", "DestType=Tsv\r\n", "TAB", "", true, false, false, true, "txt"},
+      {"no delimiter key: the preset of the file type", "DestType=TxtSet\r\nFileType=csv\r\n", ",", "", true, false,
+       false, true, "csv"},
+      {"empty delimiter given on purpose", "DestType=CsvSet\r\nDestDelimiter=\r\n", "", "", true, false, false, true,
+       "csv"},
+      {"empty legacy delimiter given on purpose", "DestType=Csv\r\nDelimiter=\r\n", "", "", true, false, false, true,
+       "txt"},
       {"new keys", "DestDelimiter=|\r\nDestQuotedBy='\r\nDestQuotedNumber=0\r\nDestHeader=-1\r\nDestTrailing=1\r\n"
                    "DestReplaceCRLF=0\r\n",
        "|", "'", false, true, true, false, "txt"},
       {"legacy texts when the new ones are empty", "DestDelimiter=\r\nDelimiter=;\r\nQuotedBy=None\r\n", ";", "None",
        true, false, false, true, "txt"},
       {"new text wins", "DestDelimiter=,\r\nDelimiter=;\r\n", ",", "", true, false, false, true, "txt"},
-      {"header false falls back to legacy true", "DestHeader=0\r\nHeader=-1\r\n", "", "", true, true, false, true, "txt"},
-      {"quoted number true falls back to legacy false", "DestQuotedNumber=-1\r\nQuotedNumber=0\r\n", "", "", false,
+      {"header false falls back to legacy true", "DestHeader=0\r\nHeader=-1\r\n", "|", "", true, true, false, true,
+       "txt"},
+      {"quoted number true falls back to legacy false", "DestQuotedNumber=-1\r\nQuotedNumber=0\r\n", "|", "", false,
        false, false, true, "txt"},
-      {"replace false is final", "DestReplaceCRLF=0\r\nReplaceCRLF=-1\r\n", "", "", true, false, false, false, "txt"},
-      {"trailing true is final", "DestTrailing=1\r\nTrailing=0\r\n", "", "", true, false, true, true, "txt"},
-      {"boolean that is no integer reads as default", "DestHeader=True\r\nDestTrailing=yes\r\n", "", "", true, false,
-       false, true, "txt"},
-      {"file type key lower-cased", "FileType=CSV\r\nDestType=TsvSet\r\n", "", "", true, false, false, true, "csv"},
-      {"file type from the kind", "DestType=TsvSet\r\n", "", "", true, false, false, true, "tsv"},
-      {"kind without Set gives no file type", "DestType=Csv\r\n", "", "", true, false, false, true, "txt"},
+      {"replace false is final", "DestReplaceCRLF=0\r\nReplaceCRLF=-1\r\n", "|", "", true, false, false, false, "txt"},
+      {"trailing true is final", "DestTrailing=1\r\nTrailing=0\r\n", "|", "", true, false, true, true, "txt"},
+      {"booleans as words", "DestHeader=True\r\nDestTrailing=yes\r\nDestReplaceCRLF=NO\r\nDestQuotedNumber=false\r\n",
+       "|", "", false, true, true, false, "txt"},
+      {"boolean that is no yes/no word reads as default", "DestHeader=sure\r\nDestReplaceCRLF=nope\r\n", "|", "",
+       true, false, false, true, "txt"},
+      {"file type key lower-cased", "FileType=CSV\r\nDestType=TsvSet\r\n", ",", "", true, false, false, true, "csv"},
+      {"file type from the kind", "DestType=TsvSet\r\n", "TAB", "", true, false, false, true, "tsv"},
+      {"kind without Set gives no file type", "DestType=Csv\r\n", ",", "", true, false, false, true, "txt"},
   };
   for (const TLoadCase& c : cases) {
     TTempDir dir;

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Starts the windowed program under a virtual display as a fresh user, walks
+# through its windows with the keyboard and takes a screenshot of each into
+# docs/help/images/ (the pictures of the user guide).
+#
+#   bash scripts/screenshots.sh              # 100 %
+#   QB_SCALE=2 QB_SHOTS=/tmp/shots200 bash scripts/screenshots.sh   # 200 %, elsewhere
+#
+# Installs xvfb, imagemagick and xdotool when missing (apt-get -y, through
+# sudo when not root); they are not needed to run the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+
+missing=()
+for p in xvfb imagemagick xdotool; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then missing+=("$p"); fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -y
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+BUILD_DIR=${QB_BUILD_DIR:-build}
+bash scripts/build.sh --target quillbarrow
+cmake --build "$BUILD_DIR" --target ui_preview
+PROGRAM="$ROOT/$BUILD_DIR/quillbarrow"
+PREVIEW="$ROOT/$BUILD_DIR/ui_preview"
+OUT=${QB_SHOTS:-$ROOT/docs/help/images}
+mkdir -p "$OUT"
+
+# A fixed folder, so that the paths in the pictures stay the same.
+WORK=${QB_SHOTS_WORK:-/tmp/quillbarrow-guide}
+rm -rf "$WORK"
+mkdir -p "$WORK"
+XVFB_PID=""
+APP_PID=""
+cleanup() {
+  if [ -n "$APP_PID" ]; then kill "$APP_PID" 2>/dev/null || true; fi
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A fresh user: nothing remembered yet.
+export HOME="$WORK/user"
+export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_DOCUMENTS_DIR="$HOME/Documents"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_DOCUMENTS_DIR"
+DATA="$XDG_DOCUMENTS_DIR"
+python3 examples/make_example_db.py "$DATA/shop.db"
+printf '[Unload]\nConvertType=TableToSelectFile\nSourceType=Table\nDestType=NoSuchFormat\n' > "$DATA/broken.uld"
+cat > "$DATA/customers.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<!-- customers of the example shop -->
+<customers>
+  <customer id="1" country="DE">
+    <name>Anna Sch&#246;n</name>
+    <since>2021-03-04</since>
+  </customer>
+  <customer id="2" country="FR">
+    <name><![CDATA[Bob & Co]]></name>
+    <since>2022-11-30</since>
+  </customer>
+</customers>
+XML
+
+DISPLAY_NUMBER=${QB_DISPLAY:-97}
+Xvfb ":$DISPLAY_NUMBER" -screen 0 1400x1000x24 -nolisten tcp >/dev/null 2>&1 &
+XVFB_PID=$!
+export DISPLAY=":$DISPLAY_NUMBER" QT_QPA_PLATFORM=xcb
+export QT_SCALE_FACTOR=${QB_SCALE:-1}
+sleep 1
+
+# The id of the visible window whose title matches, waiting for it.
+window() { timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n 1; }
+# A picture of one window once it has painted.
+shot() {
+  sleep 0.8
+  import -window "$2" "$OUT/$1.png"
+  echo "screenshot: $OUT/$1.png"
+}
+keys() {
+  for k in "$@"; do
+    xdotool key --clearmodifiers "$k"
+    sleep 0.3
+  done
+}
+# Without a window manager the focus does not come back to the main window
+# when a dialog closes: give it back before typing there.
+main_keys() {
+  main=$(window '^Quillbarrow')
+  xdotool windowfocus --sync "$main" || true
+  keys "$@"
+}
+
+"$PROGRAM" &
+APP_PID=$!
+
+# The logon dialog opens over the main window.
+id=$(window '^Logon - Quillbarrow$')
+xdotool windowfocus --sync "$id" || true
+shot logon "$id"
+xdotool type --delay 5 "$DATA/shop.db"
+keys Return
+
+# After the logon, the start dialog.
+id=$(window '^Start a task - Quillbarrow$')
+shot start_task "$id"
+keys Escape
+
+# The main window with the tree and an SQL tab.
+# The tree has the focus: open "Tables", select the second table.
+main_keys Down Right Down Down Down ctrl+n
+shot main_window "$main"
+
+# Database > Database Information (the last item of the menu).
+main_keys alt+d Up Return
+id=$(window '^Database Information$')
+shot database_information "$id"
+keys Escape
+
+# The logon dialog with the saved logon.
+main_keys ctrl+shift+l ctrl+l
+id=$(window '^Logon - Quillbarrow$')
+xdotool windowfocus --sync "$id" || true
+shot logon_recent "$id"
+keys Return
+
+# File > Open Session > Export Table To File Session with a session file
+# that cannot be loaded: the error-report window.
+main_keys Escape alt+f Up Up Right Return
+id=$(window '^Open Session$')
+xdotool windowfocus --sync "$id" || true
+xdotool type --delay 5 "$DATA/broken.uld"
+keys Return
+id=$(window '^Error - Quillbarrow$')
+xdotool windowfocus --sync "$id" || true
+shot error_report "$id"
+keys Escape
+
+# Help > Show Log.
+main_keys alt+h Down Return
+id=$(window '^Log$')
+shot log "$id"
+keys Escape
+
+kill "$APP_PID" 2>/dev/null || true
+wait "$APP_PID" 2>/dev/null || true
+APP_PID=""
+
+# Windows the main window does not open by itself yet.
+"$PREVIEW" FileViewer "$DATA/customers.xml" &
+APP_PID=$!
+id=$(window 'customers.xml$')
+shot file_viewer "$id"
+kill "$APP_PID" 2>/dev/null || true
+wait "$APP_PID" 2>/dev/null || true
+
+"$PREVIEW" TabRename " Query" &
+APP_PID=$!
+id=$(window '^Rename Tab Name$')
+shot tab_rename "$id"
+kill "$APP_PID" 2>/dev/null || true
+wait "$APP_PID" 2>/dev/null || true
+APP_PID=""

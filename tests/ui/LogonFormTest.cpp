@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "db/DBLogon.h"
+#include "db/DBLogonOption.h"
+#include "db/DBObjectFactory.h"
+#include "db/SqliteDBClasses.h"
+#include "db/SqliteDBLogonOption.h"
+#include "platform/Registry.h"
+#include "tests/db/DbTestSupport.h"
+#include "tests/db/LogonTestUser.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/SqliteLogonForm.h"
+
+namespace qb {
+namespace {
+
+using test::App;
+using test::TPrompts;
+
+QString Plain(const QString& caption) { return QString(caption).remove('&'); }
+
+class LogonFormTest : public testing::Test {
+protected:
+  LogonFormTest() {
+    App();
+    RegisterSqliteDBClasses();
+  }
+
+  // The dialog of a logon, as the logon creates it by name.
+  TSqliteLogonForm& Form(TDBLogon& logon) {
+    // The first interactive logon creates the form: show it once, closed at once.
+    if (!logon.LogonForm()) {
+      test::WhenModal([&logon] { dynamic_cast<TSqliteLogonForm*>(logon.LogonForm())->Dialog()->reject(); });
+      logon.LogonByDialog();
+    }
+    return dynamic_cast<TSqliteLogonForm&>(*logon.LogonForm());
+  }
+
+  test::TLogonUser user_;
+  test::TTempDir dir_;
+};
+
+TEST_F(LogonFormTest, TheLogonCreatesTheDialogByName) {
+  EXPECT_TRUE(TRttiUtil::IsRegistered("USqliteLogonForm.TSqliteLogonForm"));
+  TDBLogon logon("Sqlite");
+  Form(logon);
+  EXPECT_NE(dynamic_cast<TSqliteLogonForm*>(logon.LogonForm()), nullptr);
+}
+
+TEST_F(LogonFormTest, ControlsCarryNamesCaptionsAndBuddies) {
+  TDBLogon logon("Sqlite");
+  TSqliteLogonDialog* d = Form(logon).Dialog();
+  EXPECT_EQ(d->windowTitle(), "Logon - Quillbarrow");
+  const struct {
+    const char* name;
+    const char* caption;
+  } captions[] = {{"Label1", "Recent Databases"}, {"lblFile", "Sqlite File"},         {"lbPassword", "Password"},
+                  {"chkSavePassword", "Save Password"}, {"chkUseUnicode", "Use Unicode"}, {"btnConnect", "Connect"},
+                  {"btnNew", "New "},               {"lblConnect", "Not Connected."}};
+  for (const auto& c : captions) {
+    QWidget* control = d->findChild<QWidget*>(c.name);
+    ASSERT_NE(control, nullptr) << c.name;
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) text = button->text();
+    EXPECT_EQ(Plain(text), c.caption) << c.name;
+  }
+  // Each field's caption is its label.
+  EXPECT_EQ(d->Label1->buddy(), d->cbbRecentDatabases);
+  EXPECT_EQ(d->lblFile->buddy(), d->edtSqliteFile);
+  EXPECT_EQ(d->lbPassword->buddy(), d->edtPassword);
+  EXPECT_FALSE(d->btnBrowse->accessibleName().isEmpty());
+  EXPECT_EQ(d->edtPassword->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(d->cbbRecentDatabases->isEditable());
+  EXPECT_TRUE(d->btnConnect->isDefault());
+  EXPECT_TRUE(d->btnNew->isHidden());
+  EXPECT_TRUE(d->chkUseUnicode->isChecked());
+  EXPECT_FALSE(d->chkSavePassword->isChecked());
+  EXPECT_NE(d->findChild<QPushButton*>("btnHelp"), nullptr);
+}
+
+TEST_F(LogonFormTest, UseModesChangeCaptionsAndControls) {
+  TDBLogon logon("Sqlite");
+  TSqliteLogonForm& form = Form(logon);
+  TSqliteLogonDialog* d = form.Dialog();
+  form.SetFormUseMode(fumConfig);
+  EXPECT_EQ(Plain(d->btnConnect->text()), "Test Connection");
+  EXPECT_EQ(d->lblConnect->text(), "");
+  form.SetFormUseMode(fumSwitchLogon);
+  EXPECT_TRUE(d->btnConnect->isHidden());
+  EXPECT_TRUE(d->btnHelp->isHidden());
+  EXPECT_TRUE(d->lblConnect->isHidden());
+  form.SetFormUseMode(fumSingleLogon);
+  EXPECT_FALSE(d->btnConnect->isHidden());
+  EXPECT_EQ(Plain(d->btnConnect->text()), "Connect");
+  EXPECT_EQ(d->lblConnect->text(), "Not Connected.");
+  EXPECT_EQ(d->windowTitle(), "Logon - Quillbarrow");
+
+  // A dialog without one of the bound controls.
+  delete d->btnHelp;
+  try {
+    form.SetFormUseMode(fumSingleLogon);
+    ADD_FAILURE() << "no error for a missing control";
+  } catch (const std::exception& error) {
+    EXPECT_STREQ(error.what(), "Can not find 'btnHelp' in 'SqliteLogonForm'");
+  }
+}
+
+TEST_F(LogonFormTest, AnEmptyFileNameIsRefused) {
+  TDBLogon logon("Sqlite");
+  TSqliteLogonForm& form = Form(logon);
+  TPrompts prompts;
+  TSqliteLogonDialog* d = form.Dialog();
+  d->edtSqliteFile->setText("   ");
+  form.ConnectClicked();
+  EXPECT_EQ(prompts.LastMessage(), "Please input Sqlite file name.");
+  EXPECT_EQ(d->focusWidget(), d->edtSqliteFile);
+  EXPECT_FALSE(logon.Connection().Connected());
+}
+
+TEST_F(LogonFormTest, ConnectSavesTheLogonWithTheSavedPasswordEnciphered) {
+  const std::string db = dir_.File("secret.db");
+  test::MakeCipherDb(dir_, db, "pa55word", "", "create table t(a);");
+  TDBLogon logon("Sqlite");
+  TPrompts prompts;
+  QString status;
+  QColor statusColor;
+  test::WhenModal([&] {
+    TSqliteLogonDialog* d = dynamic_cast<TSqliteLogonForm*>(logon.LogonForm())->Dialog();
+    EXPECT_EQ(d->lblConnect->text(), "Not Connected.");
+    EXPECT_EQ(d->cbbRecentDatabases->count(), 0);
+    d->edtSqliteFile->setText(QString::fromStdString(db));
+    d->edtPassword->setText("pa55word");
+    d->chkSavePassword->setChecked(true);
+    d->chkUseUnicode->setChecked(false);
+    d->btnConnect->click();
+    status = d->lblConnect->text();
+    statusColor = d->lblConnect->palette().color(QPalette::WindowText);
+    if (d->isVisible()) d->reject();
+  });
+  ASSERT_TRUE(logon.LogonByDialog()) << prompts.LastMessage().toStdString();
+  EXPECT_EQ(status, "Connected.");
+  EXPECT_EQ(statusColor, QColor(0, 128, 0));
+
+  // Saved under the file's name, the password enciphered (8 characters give
+  // one block of 16 hexadecimal digits).
+  EXPECT_EQ(logon.LogonOption().LastLogonName(""), db);
+  TRegistry registry;
+  const std::string key = logon.LogonOption().SavedLogonKey(db);
+  const std::string stored = registry.ReadString(key, "Password").value_or("");
+  EXPECT_EQ(stored.size(), 16u) << stored;
+  EXPECT_EQ(stored.find("pa55word"), std::string::npos);
+  EXPECT_EQ(registry.ReadString(key, "Database").value_or(""), db);
+  EXPECT_EQ(registry.ReadString(key, "UseUnicode").value_or(""), "0");
+
+  // The next logon offers the saved values.
+  logon.Logoff();
+  test::WhenModal([&] {
+    TSqliteLogonDialog* d = dynamic_cast<TSqliteLogonForm*>(logon.LogonForm())->Dialog();
+    EXPECT_EQ(d->cbbRecentDatabases->currentText().toStdString(), db);
+    EXPECT_EQ(d->edtSqliteFile->text().toStdString(), db);
+    EXPECT_EQ(d->edtPassword->text(), "pa55word");
+    EXPECT_TRUE(d->chkSavePassword->isChecked());
+    EXPECT_FALSE(d->chkUseUnicode->isChecked());
+    d->btnConnect->click();
+    if (d->isVisible()) d->reject();
+  });
+  EXPECT_TRUE(logon.LogonByDialog());
+}
+
+TEST_F(LogonFormTest, AFailedConnectKeepsTheDialogOpenInRed) {
+  const std::string db = dir_.File("secret.db");
+  test::MakeCipherDb(dir_, db, "right", "", "create table t(a);");
+  TDBLogon logon("Sqlite");
+  TPrompts prompts;
+  bool stayedOpen = false;
+  QString status;
+  QColor statusColor;
+  test::WhenModal([&] {
+    TSqliteLogonDialog* d = dynamic_cast<TSqliteLogonForm*>(logon.LogonForm())->Dialog();
+    d->edtSqliteFile->setText(QString::fromStdString(db));
+    d->edtPassword->setText("wrong");
+    d->btnConnect->click();
+    stayedOpen = d->isVisible();
+    status = d->lblConnect->text();
+    statusColor = d->lblConnect->palette().color(QPalette::WindowText);
+    EXPECT_TRUE(d->btnConnect->isEnabled());
+    EXPECT_TRUE(d->prbConnecting->isHidden());
+    d->reject();
+  });
+  EXPECT_FALSE(logon.LogonByDialog());
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(status, "Cannot Connect.");
+  EXPECT_EQ(statusColor, QColor(200, 0, 0));
+  ASSERT_EQ(prompts.Messages().size(), 1u);
+  EXPECT_TRUE(prompts.LastMessage().endsWith(QString::fromStdString("  Sqlite file: " + db)))
+      << prompts.LastMessage().toStdString();
+  // Nothing was saved.
+  EXPECT_TRUE(logon.LogonOption().SavedLogonNames().empty());
+}
+
+TEST_F(LogonFormTest, APasswordOfBlanksOpensAPlainFile) {
+  const std::string db = dir_.File("plain.db");
+  test::MakePlainDb(db, "create table t(a);");
+  TDBLogon logon("Sqlite");
+  TPrompts prompts;
+  test::WhenModal([&] {
+    TSqliteLogonDialog* d = dynamic_cast<TSqliteLogonForm*>(logon.LogonForm())->Dialog();
+    d->edtSqliteFile->setText(QString::fromStdString("  " + db + " "));
+    d->edtPassword->setText("   ");
+    d->btnConnect->click();
+    if (d->isVisible()) d->reject();
+  });
+  EXPECT_TRUE(logon.LogonByDialog()) << prompts.LastMessage().toStdString();
+  EXPECT_EQ(logon.Connection().Database(), db);
+}
+
+TEST_F(LogonFormTest, RecentDatabasesStartAtTheLastLogon) {
+  TDBLogon logon("Sqlite");
+  auto& saved = dynamic_cast<TSqliteDBLogonOption&>(logon.LogonOption());
+  saved.Database = "/data/first.db";
+  saved.SaveToRegistry(saved.Database);
+  saved.Database = "/data/second.db";
+  saved.Password = "x y";
+  saved.SavePassword = true;
+  saved.SaveToRegistry(saved.Database);
+  saved.SetLastLogonName("/data/second.db", "");
+
+  TSqliteLogonForm& form = Form(logon);
+  form.SetConnection(&logon.Connection());
+  TSqliteLogonDialog* d = form.Dialog();
+  ASSERT_EQ(d->cbbRecentDatabases->count(), 2);
+  EXPECT_EQ(d->cbbRecentDatabases->itemText(0), "/data/first.db");
+  EXPECT_EQ(d->cbbRecentDatabases->currentText(), "/data/second.db");
+  EXPECT_EQ(d->edtSqliteFile->text(), "/data/second.db");
+  EXPECT_EQ(d->edtPassword->text(), "x y");
+  EXPECT_TRUE(d->chkSavePassword->isChecked());
+
+  d->cbbRecentDatabases->setCurrentIndex(0);
+  emit d->cbbRecentDatabases->activated(0);
+  EXPECT_EQ(d->edtSqliteFile->text(), "/data/first.db");
+  EXPECT_EQ(d->edtPassword->text(), "");
+  EXPECT_FALSE(d->chkSavePassword->isChecked());
+}
+
+TEST_F(LogonFormTest, ADamagedSavedLogonIsReportedAndTheDialogStillOpens) {
+  TDBLogon logon("Sqlite");
+  TRegistry registry;
+  const std::string key = logon.LogonOption().SavedLogonKey("/data/broken.db");
+  registry.WriteString(key, "PasswordEncrypted", "1");
+  registry.WriteString(key, "Password", "not hex!");
+  registry.WriteString(key, "Database", "/data/broken.db");
+  TPrompts prompts;
+  TSqliteLogonForm& form = Form(logon);
+  form.SetConnection(&logon.Connection());
+  EXPECT_EQ(form.Dialog()->cbbRecentDatabases->count(), 1);
+  EXPECT_EQ(prompts.LastMessage(), "Error: not a Hex String");
+}
+
+TEST_F(LogonFormTest, BrowseFillsTheFileFromTheChooser) {
+  TDBLogon logon("Sqlite");
+  TSqliteLogonForm& form = Form(logon);
+  TPrompts prompts;
+  prompts.Files.push_back("/data/chosen.sqlite");
+  form.Dialog()->btnBrowse->click();
+  ASSERT_EQ(prompts.Seen.size(), 1u);
+  EXPECT_EQ(prompts.Seen[0].Filter, "SQLite DB Files (*.db *.db3 *.sqlite)");
+  EXPECT_EQ(prompts.Seen[0].DefaultSuffix, "db");
+  EXPECT_EQ(form.Dialog()->edtSqliteFile->text(), "/data/chosen.sqlite");
+}
+
+}  // namespace
+}  // namespace qb

@@ -1,0 +1,69 @@
+#pragma once
+// Message boxes, confirmations and file choosers of the main window and its
+// small dialogs, in one place. Each goes to the Qt dialog; a test installs a
+// TPromptHook that answers instead, so no modal box blocks a test run.
+
+#include <QString>
+#include <functional>
+#include <string>
+
+class QWidget;
+class QFileDialog;
+
+namespace qb {
+
+enum class TMessageKind { mkInformation, mkWarning, mkError };
+
+// What a test sees of one prompt.
+struct TPromptRequest {
+  enum TType { ptMessage, ptConfirm, ptOpenFile, ptSaveFile } Type = ptMessage;
+  QString Title;
+  QString Text;
+  TMessageKind Kind = TMessageKind::mkInformation;
+  // File choosers: the filter in Qt's form and the default suffix; the
+  // proposed name of a save chooser.
+  QString Filter;
+  QString DefaultSuffix;
+  QString Proposed;
+};
+
+// The answer of a test: Accepted for a confirmation (OK); Text is the chosen
+// file (empty: cancelled).
+struct TPromptAnswer {
+  bool Accepted = false;
+  QString Text;
+};
+
+using TPromptHook = std::function<TPromptAnswer(const TPromptRequest&)>;
+
+// The window that owns dialogs the core creates by name (the logon dialog):
+// the main window while it exists.
+void SetDialogOwner(QWidget* owner);
+QWidget* DialogOwner();
+
+// Installs a hook (an empty one removes it); returns the previous hook.
+TPromptHook SetPromptHook(TPromptHook hook);
+
+// The program's title for message boxes.
+QString ProgramTitle();
+
+void ShowMessage(QWidget* parent, const QString& text, TMessageKind kind = TMessageKind::mkInformation,
+                 const QString& title = QString());
+// "... is not built yet." for a feature that a later version adds.
+void ShowNotBuiltYet(QWidget* parent, const QString& feature);
+// A confirmation with the buttons OK and Cancel; true for OK.
+bool ConfirmOkCancel(QWidget* parent, const QString& text, const QString& title = QString());
+// Runs an open-file dialog that the caller configured (filter, default
+// suffix); the chosen file, or empty text when cancelled.
+QString RunOpenFileDialog(QFileDialog& dialog);
+// A save-file chooser; empty text when cancelled.
+QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& proposed, const QString& filter,
+                       const QString& defaultSuffix);
+
+// Runs `work`; an error it raises goes to the application's error handling
+// (logged, and shown in the error-report window), so a failing command never
+// ends the program.
+void RunGuarded(const std::function<void()>& work);
+void ReportError(const std::string& message);
+
+}  // namespace qb

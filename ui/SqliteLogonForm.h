@@ -1,0 +1,102 @@
+#pragma once
+// The logon dialog of an SQLite database file: recent databases, the file,
+// the password, "Save Password", "Use Unicode" and Connect. The logon creates
+// it by name ("USqliteLogonForm.TSqliteLogonForm") and drives it through the
+// slots of TDBLogonForm; the window itself is a QDialog made on first use.
+
+#include <QDialog>
+#include <QPointer>
+#include <string>
+
+#include "db/DBLogonForm.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
+namespace qb {
+
+class TSqliteLogonForm;
+
+// The window of the SQLite logon. Closing it is refused while a connect runs.
+class TSqliteLogonDialog : public QDialog {
+  Q_OBJECT
+public:
+  explicit TSqliteLogonDialog(QWidget* parent);
+
+  QLabel* Label1;
+  QComboBox* cbbRecentDatabases;
+  QLabel* lblFile;
+  QLineEdit* edtSqliteFile;
+  QToolButton* btnBrowse;
+  QPushButton* btnNew;
+  QLabel* lbPassword;
+  QLineEdit* edtPassword;
+  QCheckBox* chkSavePassword;
+  QCheckBox* chkUseUnicode;
+  QPushButton* btnConnect;
+  QPushButton* btnHelp;
+  QLabel* lblConnect;
+  QProgressBar* prbConnecting;
+
+  bool Busy = false;
+
+  void reject() override;
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+};
+
+class TSqliteLogonForm : public TDBLogonForm {
+public:
+  static constexpr const char* kFileFilter = "SQLite DB Files (*.db *.db3 *.sqlite)";
+  static constexpr const char* kDefaultExt = "db";
+
+  TSqliteLogonForm();
+  ~TSqliteLogonForm() override;
+
+  void InitControls() override;
+  // ConnectWithPassword with the password as typed, on a worker thread while
+  // the dialog keeps painting.
+  void DoConnect() override;
+  // Refuses an empty file name with "Please input Sqlite file name.".
+  bool CheckInput() override;
+  // Creates a missing file for a destination connection.
+  void BeforeConnect() override;
+  // "  Sqlite file: " + the file name.
+  std::string ErrorSuffix() override;
+  void ShowOption(TDBLogonOption& option) override;
+  void ReadOption(TDBLogonOption& option) override;
+  void ShowModal() override;
+
+  // The window, created on first use under the dialog owner (the main
+  // window), and again when its owner has gone.
+  TSqliteLogonDialog* Dialog();
+
+  // Creates an empty database file and closes it again.
+  void CreateDatabaseFile(const std::string& fileName);
+
+  // The click on the connect button: Connect, and its error in a message box.
+  void ConnectClicked();
+
+protected:
+  void ApplyFormUseMode(TFormUseMode mode) override;
+  void ShowStatus(const std::string& text, TLogonStatusColor color) override;
+  void SetBusy(bool busy) override;
+  void CloseForm() override;
+
+private:
+  void RecentChosen(int index);
+  void BrowseFile();
+  void btnNewClick();
+  void ShowHelp();
+  bool IsDestConnection() const;
+
+  QPointer<TSqliteLogonDialog> dialog_;
+};
+
+}  // namespace qb
