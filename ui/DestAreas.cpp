@@ -1,5 +1,6 @@
 #include "ui/DestAreas.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QUrl>
@@ -9,7 +10,7 @@
 #include "platform/Paths.h"
 #include "session/SessionObjectFactory.h"
 #include "ui/FileNameEdit.h"
-#include "ui/FileViewForm.h"
+#include "ui/FileViewerForm.h"
 #include "ui/UIPage.h"
 
 namespace qb {
@@ -32,12 +33,29 @@ void ChooseEncoding(QComboBox* box, const std::string& encoding) {
 }
 }  // namespace
 
+namespace {
+TViewFileHandler& ViewFileHandler() {
+  static TViewFileHandler handler;
+  return handler;
+}
+}  // namespace
+
+TViewFileHandler SetViewFileHandler(TViewFileHandler handler) {
+  TViewFileHandler previous = std::move(ViewFileHandler());
+  ViewFileHandler() = std::move(handler);
+  return previous;
+}
+
 void ViewWrittenFile(const std::string& destWord, const std::string& fileName) {
   if (fileName.empty()) return;
+  if (const TViewFileHandler& handler = ViewFileHandler()) {
+    handler(destWord, fileName);
+    return;
+  }
   if (destWord == "Excel" || destWord == "Html")
     QDesktopServices::openUrl(QUrl::fromLocalFile(Q(fileName)));
   else
-    ShowFileViewer(Q(fileName));
+    TFileViewerForm::ShowFile(Q(fileName), QApplication::activeWindow());
 }
 
 // ------------------------------------------------------------ one output file

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,10 @@ public:
 // Shows a written file: for "Excel" and "Html" with the program the desktop
 // associates with it, for other words in the file viewer.
 void ViewWrittenFile(const std::string& destWord, const std::string& fileName);
+// Replaces how written files are shown (tests see the request instead); an
+// empty handler restores the viewers. Returns the handler it replaces.
+using TViewFileHandler = std::function<void(const std::string& destWord, const std::string& fileName)>;
+TViewFileHandler SetViewFileHandler(TViewFileHandler handler);
 
 // ------------------------------------------------------------ one output file
 

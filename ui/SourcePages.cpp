@@ -9,10 +9,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QSyntaxHighlighter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include "ui/SyntaxHighlighters.h"
 
 namespace qb {
 
@@ -58,46 +58,6 @@ QHBoxLayout* SchemaRow(QWidget& work, QGridLayout& grid, int row) {
   grid.addLayout(line, row, 1);
   return line;
 }
-
-// Keywords, strings, numbers and comments of SQL.
-class TSqlHighlighter : public QSyntaxHighlighter {
-public:
-  explicit TSqlHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
-    keyword_.setForeground(QColor(0x00, 0x33, 0x99));
-    keyword_.setFontWeight(QFont::Bold);
-    text_.setForeground(QColor(0x99, 0x00, 0x00));
-    number_.setForeground(QColor(0x00, 0x66, 0x66));
-    comment_.setForeground(QColor(0x55, 0x77, 0x55));
-    comment_.setFontItalic(true);
-  }
-
-protected:
-  void highlightBlock(const QString& line) override {
-    static const QRegularExpression keywords(
-        "\\b(select|from|where|and|or|not|in|is|null|as|join|left|right|inner|outer|on|group|by|order|having|"
-        "limit|offset|union|all|distinct|case|when|then|else|end|like|between|exists|with|asc|desc|insert|"
-        "update|delete|into|values|set)\\b",
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression numbers("\\b\\d+(\\.\\d+)?\\b");
-    static const QRegularExpression texts("'([^']|'')*'?");
-    static const QRegularExpression comments("--[^\\n]*");
-    for (const auto& [expression, format] :
-         {std::pair{&keywords, &keyword_}, std::pair{&numbers, &number_}, std::pair{&texts, &text_},
-          std::pair{&comments, &comment_}}) {
-      auto matches = expression->globalMatch(line);
-      while (matches.hasNext()) {
-        const auto match = matches.next();
-        setFormat(static_cast<int>(match.capturedStart()), static_cast<int>(match.capturedLength()), *format);
-      }
-    }
-  }
-
-private:
-  QTextCharFormat keyword_;
-  QTextCharFormat text_;
-  QTextCharFormat number_;
-  QTextCharFormat comment_;
-};
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "session/ConvertSession.h"
 #include "tests/ui/WizardTestSupport.h"
 #include "ui/ConvertWizard.h"
+#include "ui/DestAreas.h"
 #include "ui/FileNameEdit.h"
 #include "ui/StepStrip.h"
 #include "ui/WizardLauncher.h"
@@ -41,7 +42,15 @@ const char* const kShop =
 
 class ExportWizardTest : public test::TWizardTestBase {
 protected:
-  ExportWizardTest() : TWizardTestBase(kShop) { std::filesystem::create_directories(dir_.File("out")); }
+  ExportWizardTest() : TWizardTestBase(kShop) {
+    std::filesystem::create_directories(dir_.File("out"));
+    previousViewer_ = SetViewFileHandler(
+        [this](const std::string& word, const std::string& file) { viewed_.push_back(word + " " + file); });
+  }
+  ~ExportWizardTest() override { SetViewFileHandler(previousViewer_); }
+
+  std::vector<std::string> viewed_;
+  TViewFileHandler previousViewer_;
 
   std::unique_ptr<TConvertWizardBase> Start(const std::string& kind, const std::string& format) {
     auto wizard = NewExportWizard(factory_, kind, format);
@@ -123,6 +132,8 @@ TEST_F(ExportWizardTest, TableToCsvRunsWhatTheCommandLineRunsOfTheSavedSession) 
   EXPECT_TRUE(messages_.empty()) << messages_.front();
   EXPECT_EQ(CsvRows(out, "\""), 5);
   const std::string written = ReadFile(out);
+  Click(convert, "btnView");
+  EXPECT_EQ(viewed_, std::vector<std::string>{"Csv " + out});
 
   saveDialogs_.SaveTo = dir_.File("orders.uld");
   Click(convert, "btnSaveConfig");
@@ -255,6 +266,9 @@ TEST_F(ExportWizardTest, TablesToCsvFilesRunWhatTheCommandLineRunsOfTheSavedSess
     ASSERT_TRUE(test::FileExists(path)) << path;
     files.emplace_back(path, ReadFile(path));
   }
+  // View Last: the file of the table written last.
+  Click(convert, "btnView");
+  EXPECT_EQ(viewed_, std::vector<std::string>{"Csv " + folder + "/Sales_2019.csv"});
 
   saveDialogs_.SaveTo = dir_.File("all.ula");
   Click(convert, "btnSaveConfig");

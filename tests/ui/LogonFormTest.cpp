@@ -128,7 +128,7 @@ TEST_F(LogonFormTest, AnEmptyFileNameIsRefused) {
 
 TEST_F(LogonFormTest, ConnectSavesTheLogonWithTheSavedPasswordEnciphered) {
   const std::string db = dir_.File("secret.db");
-  test::MakeCipherDb(dir_, db, "pa55word", "", "create table t(a);");
+  test::MakeCipherDb(db, "pa55word", "", "create table t(a);");
   TDBLogon logon("Sqlite");
   TPrompts prompts;
   QString status;
@@ -178,7 +178,7 @@ TEST_F(LogonFormTest, ConnectSavesTheLogonWithTheSavedPasswordEnciphered) {
 
 TEST_F(LogonFormTest, AFailedConnectKeepsTheDialogOpenInRed) {
   const std::string db = dir_.File("secret.db");
-  test::MakeCipherDb(dir_, db, "right", "", "create table t(a);");
+  test::MakeCipherDb(db, "right", "", "create table t(a);");
   TDBLogon logon("Sqlite");
   TPrompts prompts;
   bool stayedOpen = false;
