@@ -1,5 +1,7 @@
 #include "ui/DataConvertView.h"
 
+#include "app/App.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -59,6 +61,13 @@ bool TWidgetView::Refuse(QWidget* control, const QString& message) {
 }
 
 // ------------------------------------------------------------- plain messages
+
+void ReportViewError(const std::string& message) {
+  if (TApp::Exists())
+    TApp::Instance().HandleException(message);
+  else
+    ShowPlainMessage(QString::fromStdString(message));
+}
 
 namespace {
 TPlainMessageHandler& PlainMessageHandler() {

@@ -247,28 +247,27 @@ void TSourceDataGridMapper::Fill() {
   const std::vector<std::string>& names = source_.AllColumns();
   const std::vector<std::vector<std::string>>& rows = source_.SampleRows();
   grid_->clear();
-  grid_->setColumnCount(std::max<int>(1, static_cast<int>(names.size())));
-  grid_->setRowCount(std::max<int>(1, static_cast<int>(rows.size())));
+  grid_->setColumnCount(static_cast<int>(names.size()));
+  grid_->setRowCount(static_cast<int>(rows.size()));
   QStringList titles;
   for (const std::string& name : names) titles << Q(name);
-  if (titles.isEmpty()) titles << QString();
   grid_->setHorizontalHeaderLabels(titles);
   QStringList numbers;
   for (int i = 0; i < grid_->rowCount(); ++i) numbers << QString::number(i + 1);
   grid_->setVerticalHeaderLabels(numbers);
   // A column is as wide as its title or its widest value, up to 200 pixels.
   const QFontMetrics metrics(grid_->font());
-  const int charWidth = std::max(metrics.averageCharWidth(), 1);
+  const QFontMetrics titleMetrics(grid_->horizontalHeader()->font());
   constexpr int kMaxWidth = 200;
   std::vector<int> widths;
-  for (const QString& title : titles) widths.push_back(charWidth * static_cast<int>(title.size()) + 16);
+  for (const QString& title : titles) widths.push_back(titleMetrics.horizontalAdvance(title) + 16);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (std::size_t c = 0; c < rows[r].size() && c < widths.size(); ++c) {
       const QString value = Q(rows[r][c]);
       auto* item = new QTableWidgetItem(value);
       item->setFlags(item->flags() & ~Qt::ItemIsEditable);
       grid_->setItem(static_cast<int>(r), static_cast<int>(c), item);
-      const int width = charWidth * static_cast<int>(value.size()) + 16;
+      const int width = metrics.horizontalAdvance(value) + 16;
       if (width > widths[c]) widths[c] = width;
     }
   }

@@ -39,8 +39,6 @@ QTableWidget* NewDataGrid(QWidget& parent) {
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->horizontalHeader()->setDefaultSectionSize(64);
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-  grid->setColumnCount(1);
-  grid->setRowCount(1);
   return grid;
 }
 
@@ -77,6 +75,8 @@ TOpenTableDlg::TOpenTableDlg() {
   grid->addWidget(data, 3, 0, 1, 2);
   grid->setRowStretch(3, 1);
   grid->setColumnStretch(1, 1);
+  // The table is what the page is for (the schema box is often hidden).
+  table->setFocus();
 }
 
 // -------------------------------------------------------------- TOpenQueryDlg
@@ -103,6 +103,7 @@ TOpenQueryDlg::TOpenQueryDlg() {
   line->addWidget(showData);
   layout->addLayout(line);
   layout->addWidget(data);
+  editor->setFocus();
 }
 
 // --------------------------------------------------- TSelectSourceDBSchemaDlg

@@ -30,12 +30,7 @@ namespace qb {
 
 // ------------------------------------------------------------ error handling
 
-void ReportWizardError(const std::string& message) {
-  if (TApp::Exists())
-    TApp::Instance().HandleException(message);
-  else
-    ShowPlainMessage(QString::fromStdString(message));
-}
+void ReportWizardError(const std::string& message) { ReportViewError(message); }
 
 // -------------------------------------------------------------- TWizardWindow
 
