@@ -226,3 +226,14 @@ shot wizard_convert_all "$id"
 kill "$APP_PID" 2>/dev/null || true
 wait "$APP_PID" 2>/dev/null || true
 APP_PID=""
+
+# The destination pages of the formats whose areas come later, alone.
+for page in SaveExcelDlg SaveXmlDlg SaveJsonDlg SaveSqlDlg SaveExcelSetDlg SaveXmlSetDlg SaveJsonSetDlg SaveSqlSetDlg; do
+  "$PREVIEW" Page "$page" &
+  APP_PID=$!
+  id=$(window "^$page\$")
+  shot "wizard_page_$page" "$id"
+  kill "$APP_PID" 2>/dev/null || true
+  wait "$APP_PID" 2>/dev/null || true
+done
+APP_PID=""

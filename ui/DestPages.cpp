@@ -2,6 +2,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -106,20 +110,24 @@ void TDestPageBase::AddTxtControls() {
   AddWide(boxes);
 }
 
-void TDestPageBase::AddColumnMap() {
+void TDestPageBase::AddColumnMap(TNumericColumn numeric) {
   QWidget& work = WorkArea();
-  auto* grid = new QTableWidget(0, setPage_ ? 6 : 5, &work);
+  if (setPage_ && numeric == TNumericColumn::None) numeric = TNumericColumn::Editable;
+  const bool withNumeric = numeric != TNumericColumn::None;
+  auto* grid = new QTableWidget(0, withNumeric ? 6 : 5, &work);
   grid->setObjectName("grdFields");
   QStringList titles{"Include", "Source Column", "Destination Column", "Date Format", "NullIf"};
-  if (setPage_) titles << "IsNumeric";
+  if (withNumeric) titles << "IsNumeric";
   grid->setHorizontalHeaderLabels(titles);
+  // The column map reads this mark: its numeric boxes are for show only.
+  if (numeric == TNumericColumn::ReadOnly) grid->horizontalHeaderItem(5)->setData(Qt::UserRole, "ReadOnly");
   grid->verticalHeader()->hide();
-  grid->setColumnWidth(0, 56);
-  grid->setColumnWidth(1, 110);
-  grid->setColumnWidth(2, 120);
-  grid->setColumnWidth(3, 110);
-  grid->setColumnWidth(4, 60);
-  grid->horizontalHeader()->setStretchLastSection(true);
+  // The names take the width the page has; the other columns what they need.
+  QHeaderView* header = grid->horizontalHeader();
+  header->setSectionResizeMode(QHeaderView::ResizeToContents);
+  header->setSectionResizeMode(1, QHeaderView::Stretch);
+  header->setSectionResizeMode(2, QHeaderView::Stretch);
+  header->setMinimumSectionSize(40);
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
   grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                         QAbstractItemView::AnyKeyPressed);
@@ -145,6 +153,11 @@ void TDestPageBase::AddColumnMap() {
   grid_->addWidget(grid, row_, 0, 1, 2);
   grid_->setRowStretch(row_, 1);
   ++row_;
+}
+
+void TDestPageBase::HideEncoding() {
+  if (auto* encoding = findChild<QComboBox*>("cbbEncoding")) encoding->hide();
+  if (auto* label = findChild<QLabel*>("lblEncoding")) label->hide();
 }
 
 void TDestPageBase::SetFileKind(const QString& extension, const QString& filter) {
@@ -199,6 +212,133 @@ TSaveHtmlDlg::TSaveHtmlDlg() : TDestPageBase(true, false) {
 
 TSaveFileSetDlg::TSaveFileSetDlg() : TDestPageBase(false, true) {
   setObjectName("SaveFileSetDlg");
+  AddColumnMap();
+}
+
+// ------------------------------------------------------ other format pages
+
+namespace {
+QComboBox* NewList(QWidget& parent, const char* name, const QStringList& items, bool editable) {
+  auto* box = new QComboBox(&parent);
+  box->setObjectName(name);
+  box->setEditable(editable);
+  box->addItems(items);
+  return box;
+}
+
+QLineEdit* NewEdit(QWidget& parent, const char* name) {
+  auto* edit = new QLineEdit(&parent);
+  edit->setObjectName(name);
+  return edit;
+}
+
+QSpinBox* NewRecordsPerSheet(QWidget& parent) {
+  auto* spin = new QSpinBox(&parent);
+  spin->setObjectName("edtRecordsPerSheet");
+  spin->setRange(1, 1048576);
+  spin->setValue(65536);
+  return spin;
+}
+
+const QStringList kJsonFormats{"Array With Name", "Array Without Name", "MongoDB Export Format", "JSON Lines",
+                               "One By One"};
+const QStringList kDBTypes{"Access", "DB2", "DBF", "MySQL", "Oracle", "PostgreSQL", "SQL Server", "SQLite"};
+}  // namespace
+
+TSaveExcelDlg::TSaveExcelDlg() : TDestPageBase(true, false) {
+  setObjectName("SaveExcelDlg");
+  SetFileKind("xls", "Excel files (*.xls,*.xlsx)|*.xls;*.xlsx");
+  HideEncoding();
+  QWidget& work = WorkArea();
+  auto* newFile = new QCheckBox("Replace Existing File", &work);
+  newFile->setObjectName("chkNewFile");
+  newFile->setEnabled(false);
+  AddWide(newFile);
+  auto* newSheet = new QPushButton("New Sheet", &work);
+  newSheet->setObjectName("btnNewSheet");
+  newSheet->setAutoDefault(false);
+  AddRow("lblSheetName", "Sheet Name:", NewList(work, "cbbSheetName", {}, true), newSheet);
+  AddRow("lblRecordsPerSheet", "Records Per Sheet:", NewRecordsPerSheet(work));
+  AddColumnMap();
+}
+
+TSaveXmlDlg::TSaveXmlDlg() : TDestPageBase(true, false) {
+  setObjectName("SaveXmlDlg");
+  SetFileKind("xml", "XML files (*.xml)|*.xml");
+  QWidget& work = WorkArea();
+  AddRow("lblRootName", "Root Name:", NewEdit(work, "edtRootName"));
+  AddRow("lblRecordName", "Record Name:", NewEdit(work, "edtRecordName"));
+  AddRow("lblFieldNodeType", "Node Type:", NewList(work, "cbbFieldNodeType", {"Child Element", "Attribute"}, false));
+  AddColumnMap();
+}
+
+TSaveJsonDlg::TSaveJsonDlg() : TDestPageBase(true, false) {
+  setObjectName("SaveJsonDlg");
+  SetFileKind("json", "Json files (*.json)|*.json");
+  QWidget& work = WorkArea();
+  QLineEdit* arrayName = NewEdit(work, "edtArrayName");
+  arrayName->setAccessibleName("Array Name");
+  AddRow("lblJsonFormat", "JSON Format:", NewList(work, "cbbJsonFormat", kJsonFormats, false), arrayName);
+  AddColumnMap(TNumericColumn::Editable);
+}
+
+TSaveSqlDlg::TSaveSqlDlg() : TDestPageBase(true, false) {
+  setObjectName("SaveSqlDlg");
+  SetFileKind("sql", "SQL files (*.sql)|*.sql");
+  QWidget& work = WorkArea();
+  QComboBox* dbType = NewList(work, "cbbDBType", kDBTypes, true);
+  dbType->setCurrentIndex(-1);
+  dbType->setEditText(QString());
+  AddRow("lblDBType", "DB Type:", dbType);
+  AddRow("lblTable", "Table Name:", NewEdit(work, "edtTable"));
+  AddRow("lblMode", "Convert Mode: ", NewList(work, "cbbMode", {"Insert", "Update", "Upsert"}, false));
+  QLineEdit* key = NewEdit(work, "edtUpdateKey");
+  QComboBox* keyList = NewList(work, "cbbUpdateKey", {}, false);
+  keyList->setAccessibleName("Update Key");
+  AddRow("lblUpdateKey", "Update Key:", key, keyList);
+  keyList->hide();
+  AddColumnMap(TNumericColumn::ReadOnly);
+}
+
+TSaveExcelSetDlg::TSaveExcelSetDlg() : TDestPageBase(false, true) {
+  setObjectName("SaveExcelSetDlg");
+  HideEncoding();
+  QWidget& work = WorkArea();
+  auto* fileType = new QGroupBox(&work);
+  fileType->setObjectName("rgFileType");
+  fileType->setAccessibleName("File Type");
+  auto* radios = new QHBoxLayout(fileType);
+  for (const char* item : {"Xls (Excel)", "Xlsx (Excel 2007)"}) {
+    auto* radio = new QRadioButton(item, fileType);
+    radios->addWidget(radio);
+  }
+  fileType->findChildren<QRadioButton*>().front()->setChecked(true);
+  AddRow("lblFileType", "File Type:", fileType);
+  AddRow("lblRecordsPerSheet", "Records Per Sheet:", NewRecordsPerSheet(work));
+  AddColumnMap();
+}
+
+TSaveXmlSetDlg::TSaveXmlSetDlg() : TDestPageBase(false, true) {
+  setObjectName("SaveXmlSetDlg");
+  AddRow("lblFieldNodeType", "Node Type:",
+         NewList(WorkArea(), "cbbFieldNodeType", {"Child Element", "Attribute"}, false));
+  AddColumnMap();
+}
+
+TSaveJsonSetDlg::TSaveJsonSetDlg() : TDestPageBase(false, true) {
+  setObjectName("SaveJsonSetDlg");
+  QWidget& work = WorkArea();
+  QLineEdit* arrayName = NewEdit(work, "edtArrayName");
+  arrayName->setAccessibleName("Array Name");
+  AddRow("lblJsonFormat", "JSON Format:", NewList(work, "cbbJsonFormat", kJsonFormats, false), arrayName);
+  arrayName->setEnabled(false);
+  arrayName->hide();
+  AddColumnMap();
+}
+
+TSaveSqlSetDlg::TSaveSqlSetDlg() : TDestPageBase(false, true) {
+  setObjectName("SaveSqlSetDlg");
+  AddRow("lblDBType", "DB Type:", NewList(WorkArea(), "cbbDBType", kDBTypes, false));
   AddColumnMap();
 }
 

@@ -21,8 +21,12 @@ protected:
   void AddRow(const char* labelName, const QString& caption, QWidget* field, QWidget* extra = nullptr);
   void AddWide(QWidget* control);
   // The column map: "Columns Map", the grid and its buttons; a set page has
-  // "Map Columns For Similar Files" and the "IsNumeric" column.
-  void AddColumnMap();
+  // "Map Columns For Similar Files". The "IsNumeric" column is on the set
+  // pages and where asked (read-only where asked).
+  enum class TNumericColumn { None, Editable, ReadOnly };
+  void AddColumnMap(TNumericColumn numeric = TNumericColumn::None);
+  // Hides the encoding list and its label (the Excel pages).
+  void HideEncoding();
   // The delimited-text controls of the TXT, CSV and TSV pages.
   void AddTxtControls();
   // Sets the default extension and filter of the file edit.
@@ -68,6 +72,62 @@ class TSaveFileSetDlg : public TDestPageBase {
   Q_OBJECT
 public:
   TSaveFileSetDlg();
+};
+
+// The destination page of an Excel workbook.
+class TSaveExcelDlg : public TDestPageBase {
+  Q_OBJECT
+public:
+  TSaveExcelDlg();
+};
+
+// The destination page of an XML file.
+class TSaveXmlDlg : public TDestPageBase {
+  Q_OBJECT
+public:
+  TSaveXmlDlg();
+};
+
+// The destination page of a JSON file.
+class TSaveJsonDlg : public TDestPageBase {
+  Q_OBJECT
+public:
+  TSaveJsonDlg();
+};
+
+// The destination page of a file of SQL statements.
+class TSaveSqlDlg : public TDestPageBase {
+  Q_OBJECT
+public:
+  TSaveSqlDlg();
+};
+
+// The destination page of one workbook per table.
+class TSaveExcelSetDlg : public TDestPageBase {
+  Q_OBJECT
+public:
+  TSaveExcelSetDlg();
+};
+
+// The destination page of one XML file per table.
+class TSaveXmlSetDlg : public TDestPageBase {
+  Q_OBJECT
+public:
+  TSaveXmlSetDlg();
+};
+
+// The destination page of one JSON file per table.
+class TSaveJsonSetDlg : public TDestPageBase {
+  Q_OBJECT
+public:
+  TSaveJsonSetDlg();
+};
+
+// The destination page of one SQL file per table.
+class TSaveSqlSetDlg : public TDestPageBase {
+  Q_OBJECT
+public:
+  TSaveSqlSetDlg();
 };
 
 // The map page of the tables-to-files wizard: the tables written.

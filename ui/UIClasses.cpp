@@ -75,6 +75,14 @@ void RegisterUIClasses() {
   TRttiUtil::RegisterClass<TSaveTxtSetDlg>();
   TRttiUtil::RegisterClass<TSaveHtmlDlg>();
   TRttiUtil::RegisterClass<TSaveFileSetDlg>();
+  TRttiUtil::RegisterClass<TSaveExcelDlg>();
+  TRttiUtil::RegisterClass<TSaveXmlDlg>();
+  TRttiUtil::RegisterClass<TSaveJsonDlg>();
+  TRttiUtil::RegisterClass<TSaveSqlDlg>();
+  TRttiUtil::RegisterClass<TSaveExcelSetDlg>();
+  TRttiUtil::RegisterClass<TSaveXmlSetDlg>();
+  TRttiUtil::RegisterClass<TSaveJsonSetDlg>();
+  TRttiUtil::RegisterClass<TSaveSqlSetDlg>();
   TRttiUtil::RegisterClass<TItemMapDlg>();
   TRttiUtil::RegisterClass<TSimpleSummaryDlg>();
   TRttiUtil::RegisterClass<TOutputDlg>();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,31 +108,75 @@ TEST_F(WizardPagesTest, PagesStepsAndCaptionsOfEachWizard) {
   }
 }
 
-// Every field of every page can be found by its name: a label that is its
+// Every field of the page can be found by its name: a label that is its
 // buddy, or an accessible name of its own.
+void ExpectFieldsNamed(const QWidget& page) {
+  SCOPED_TRACE(page.objectName().toStdString());
+  std::set<const QWidget*> labelled;
+  for (const QLabel* label : page.findChildren<QLabel*>())
+    if (label->buddy()) labelled.insert(label->buddy());
+  std::vector<QWidget*> fields;
+  for (QWidget* widget : page.findChildren<QWidget*>()) {
+    // The line edits inside the program's own fields and lists are theirs.
+    const bool inner = qobject_cast<QLineEdit*>(widget) && widget->parentWidget() &&
+                       (qobject_cast<QComboBox*>(widget->parentWidget()) ||
+                        qobject_cast<TFileNameEdit*>(widget->parentWidget()) ||
+                        qobject_cast<TFolderEdit*>(widget->parentWidget()) ||
+                        qobject_cast<QAbstractSpinBox*>(widget->parentWidget()));
+    if (inner) continue;
+    if (qobject_cast<QComboBox*>(widget) || qobject_cast<QSpinBox*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+        qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTableWidget*>(widget) ||
+        qobject_cast<QProgressBar*>(widget) || qobject_cast<TFileNameEdit*>(widget) ||
+        qobject_cast<TFolderEdit*>(widget) || qobject_cast<QGroupBox*>(widget))
+      fields.push_back(widget);
+  }
+  EXPECT_FALSE(fields.empty());
+  for (QWidget* field : fields)
+    EXPECT_TRUE(labelled.count(field) || !field->accessibleName().isEmpty() ||
+                (qobject_cast<QGroupBox*>(field) && !qobject_cast<QGroupBox*>(field)->title().isEmpty()))
+        << field->objectName().toStdString();
+}
+
 TEST_F(WizardPagesTest, EveryFieldHasALabelOrAnAccessibleName) {
   for (const auto& [kind, format] : std::vector<std::pair<std::string, std::string>>{
            {"TableToSelectFile", "Csv"}, {"QueryToSelectFile", "Html"}, {"TableSetToSelectFileSet", "Csv"}}) {
     auto wizard = NewExportWizard(factory_, kind, format);
-    for (const auto& page : wizard->Pages()) {
-      SCOPED_TRACE(Name(page.get()));
-      std::set<const QWidget*> labelled;
-      for (const QLabel* label : page->findChildren<QLabel*>())
-        if (label->buddy()) labelled.insert(label->buddy());
-      std::vector<QWidget*> fields;
-      for (QWidget* widget : page->findChildren<QWidget*>()) {
-        if (!qobject_cast<QComboBox*>(widget) && !qobject_cast<QSpinBox*>(widget) &&
-            !qobject_cast<QPlainTextEdit*>(widget) && !qobject_cast<QTableWidget*>(widget) &&
-            !qobject_cast<QProgressBar*>(widget) && !qobject_cast<TFileNameEdit*>(widget) &&
-            !qobject_cast<TFolderEdit*>(widget))
-          continue;
-        fields.push_back(widget);
-      }
-      EXPECT_FALSE(fields.empty());
-      for (QWidget* field : fields)
-        EXPECT_TRUE(labelled.count(field) || !field->accessibleName().isEmpty()) << Name(field);
-    }
+    for (const auto& page : wizard->Pages()) ExpectFieldsNamed(*page);
   }
+}
+
+// The pages of the formats whose areas come later hold the controls their
+// areas bind, by name.
+TEST_F(WizardPagesTest, PagesOfTheOtherFormatsHoldTheirNamedControls) {
+  struct Case {
+    const char* page;
+    std::vector<const char*> controls;
+  } cases[] = {
+      {"SaveExcelDlg", {"edtDataFile", "cbbEncoding", "chkNewFile", "cbbSheetName", "btnNewSheet", "edtRecordsPerSheet",
+                        "grdFields", "btnSelectAll", "btnSelectNone"}},
+      {"SaveXmlDlg", {"edtDataFile", "cbbEncoding", "edtRootName", "edtRecordName", "cbbFieldNodeType", "grdFields"}},
+      {"SaveJsonDlg", {"edtDataFile", "cbbEncoding", "cbbJsonFormat", "edtArrayName", "grdFields"}},
+      {"SaveSqlDlg", {"edtDataFile", "cbbEncoding", "cbbDBType", "edtTable", "cbbMode", "lblUpdateKey", "edtUpdateKey",
+                      "cbbUpdateKey", "grdFields"}},
+      {"SaveExcelSetDlg", {"edtDataFolder", "cbbEncoding", "rgFileType", "edtRecordsPerSheet", "cbMapColumns", "grdFields"}},
+      {"SaveXmlSetDlg", {"edtDataFolder", "cbbEncoding", "cbbFieldNodeType", "cbMapColumns", "grdFields"}},
+      {"SaveJsonSetDlg", {"edtDataFolder", "cbbEncoding", "cbbJsonFormat", "edtArrayName", "cbMapColumns", "grdFields"}},
+      {"SaveSqlSetDlg", {"edtDataFolder", "cbbEncoding", "cbbDBType", "cbMapColumns", "grdFields"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    auto page = TRttiUtil::Create<TWizardWindow>(TConvertSessionObjectFactory::QualifiedClassName(c.page));
+    EXPECT_EQ(page->objectName(), c.page);
+    for (const char* control : c.controls) EXPECT_NE(page->findChild<QWidget*>(control), nullptr) << control;
+    ExpectFieldsNamed(*page);
+  }
+  // The Excel pages hide the encoding; the JSON set page its array name.
+  auto excel = TRttiUtil::Create<TWizardWindow>(TConvertSessionObjectFactory::QualifiedClassName("SaveExcelDlg"));
+  EXPECT_TRUE(Get<QComboBox>(*excel, "cbbEncoding").isHidden());
+  EXPECT_EQ(Get<QSpinBox>(*excel, "edtRecordsPerSheet").value(), 65536);
+  auto json = TRttiUtil::Create<TWizardWindow>(TConvertSessionObjectFactory::QualifiedClassName("SaveJsonSetDlg"));
+  EXPECT_TRUE(Get<QLineEdit>(*json, "edtArrayName").isHidden());
+  EXPECT_EQ(Get<QTableWidget>(*json, "grdFields").columnCount(), 6);
 }
 
 TEST_F(WizardPagesTest, ValidationRefusalsKeepThePageWithTheirMessage) {

@@ -5,6 +5,7 @@
 //   ui_preview FileViewer <file>
 //   ui_preview TabRename <current name>
 //   ui_preview SelectType
+//   ui_preview Page <page class word>                   (a wizard page alone, e.g. SaveExcelDlg)
 //   ui_preview Wizard <database> <kind> <format word>   (an export wizard on the database)
 
 #include <QApplication>
@@ -56,6 +57,18 @@ int main(int argc, char** argv) {
     qb::TSelectDestFileTypeDlg dialog;
     dialog.exec();
     return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "Page") {
+    try {
+      qb::RegisterUIClasses();
+      auto page = qb::TRttiUtil::Create<qb::TWizardWindow>(qb::TConvertSessionObjectFactory::QualifiedClassName(argv[2]));
+      page->setWindowTitle(QString::fromLocal8Bit(argv[2]));
+      page->exec();
+      return 0;
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+      return 1;
+    }
   }
   if (argc == 5 && std::string(argv[1]) == "Wizard") {
     try {
