@@ -9,6 +9,7 @@
 #include "session/ConvertTypeOptions.h"
 #include "session/SessionObjectFactory.h"
 #include "ui/ConvertWizard.h"
+#include "ui/SessionSaveDlg.h"
 #include "ui/WizardDlg.h"
 
 namespace qb {
@@ -50,6 +51,7 @@ TSelectDestFileTypeDlg& SelectDestFileTypeDialog(QWidget* parent) {
 
 void RunNewExportWizard(const std::string& convertType, QWidget* parent) {
   try {
+    InstallSessionSaveDialogs();
     TSelectDestFileTypeDlg& dialog = SelectDestFileTypeDialog(parent);
     dialog.Accepted = false;
     dialog.exec();
@@ -64,6 +66,7 @@ void RunNewExportWizard(const std::string& convertType, QWidget* parent) {
 
 void RunSessionWizard(const std::string& convertType, const std::string& sessionFile, QWidget* parent) {
   try {
+    InstallSessionSaveDialogs();
     std::unique_ptr<TConvertWizardBase> wizard = NewSessionWizard(RequireFactory(), convertType, sessionFile);
     wizard->SetParentWindow(parent);
     wizard->LoadSessionFile(sessionFile);

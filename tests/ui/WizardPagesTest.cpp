@@ -24,6 +24,7 @@
 #include "tests/ui/WizardTestSupport.h"
 #include "ui/ConvertWizard.h"
 #include "ui/FileNameEdit.h"
+#include "ui/SessionSaveDlg.h"
 #include "ui/StepStrip.h"
 #include "ui/WizardLauncher.h"
 #include "writer/TxtExportOptions.h"
@@ -473,6 +474,43 @@ TEST_F(WizardPagesTest, LogFileThatCannotBeWrittenIsRefusedAndEmptied) {
   EXPECT_EQ(messages_, std::vector<std::string>{"Can not create log file \"" + bad +
                                                 "\": No such file or directory, please select another file."});
   EXPECT_EQ(log.FileName(), "");
+}
+
+TEST_F(WizardPagesTest, SaveWindowChecksTheFileBeforeSaving) {
+  auto kind = NewConvertTypeOptions("TableToSelectFile");
+  kind->DestType = "Csv";
+  auto session = factory_.NewSession(std::move(kind));
+  const std::string folder = DocumentsFolder() + "/Quillbarrow";
+  struct Case {
+    const char* name;
+    std::string typed;
+    bool saved;
+    std::string file;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"nothing typed", "  ", false, "", {"Please choose/enter Sessoin file."}},
+      {"a bare name", "my session", true, folder + "/my_session.uld", {}},
+      {"a name with its extension", dir_.File("orders.uld"), true, dir_.File("orders.uld"), {}},
+      {"a folder that does not exist", dir_.File("none/x.uld"), false, "",
+       {"Can not create Session file \"" + dir_.File("none/x.uld") +
+        "\": No such file or directory, please select another file."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    TSessionSaveDlg dialog(*session);
+    EXPECT_EQ(dialog.windowTitle(), "Save Session");
+    EXPECT_EQ(dialog.FileEdit()->DefaultExt(), "uld");
+    EXPECT_TRUE(Get<QLabel>(dialog, "lblDescription").text().startsWith("Save Session (From : "));
+    dialog.FileEdit()->SetFileName(QString::fromStdString(c.typed));
+    Click(dialog, "btnOK");
+    EXPECT_EQ(dialog.Saved, c.saved);
+    EXPECT_EQ(messages_, c.messages);
+    if (c.saved) {
+      EXPECT_EQ(dialog.FileName().toStdString(), c.file);
+      EXPECT_EQ(ReadFile(c.file), "\r\n");
+    }
+  }
 }
 
 }  // namespace
