@@ -24,6 +24,7 @@
 #include "tests/ui/WizardTestSupport.h"
 #include "ui/ConvertWizard.h"
 #include "ui/FileNameEdit.h"
+#include "ui/ItemMapArea.h"
 #include "ui/SessionSaveDlg.h"
 #include "ui/StepStrip.h"
 #include "ui/WizardLauncher.h"
@@ -474,6 +475,17 @@ TEST_F(WizardPagesTest, LogFileThatCannotBeWrittenIsRefusedAndEmptied) {
   EXPECT_EQ(messages_, std::vector<std::string>{"Can not create log file \"" + bad +
                                                 "\": No such file or directory, please select another file."});
   EXPECT_EQ(log.FileName(), "");
+}
+
+TEST_F(WizardPagesTest, DataWindowShowsTheCountAndTheRowsOfATable) {
+  TViewDataForm form;
+  EXPECT_EQ(form.windowTitle(), "View Data");
+  form.ShowTable("", "orders");
+  EXPECT_EQ(form.CountLabel()->text(), "2 Records");
+  ASSERT_EQ(form.Grid()->rowCount(), 2);
+  EXPECT_EQ(form.Grid()->horizontalHeaderItem(1)->text(), "customer");
+  EXPECT_EQ(form.Grid()->item(1, 1)->text(), "Bob");
+  EXPECT_EQ(TTableItemMapSourceColumnView::DataSql("my table"), "select * from [my table]");
 }
 
 TEST_F(WizardPagesTest, SaveWindowChecksTheFileBeforeSaving) {
