@@ -69,7 +69,8 @@ bool TConvertSessionExecuteController::Execute() {
 }
 
 void TConvertSessionExecuteController::Stop() {
-  if (!running_) return;
+  // One stop per run: a second press says nothing more.
+  if (!running_ || stopRequested_) return;
   stopRequested_ = true;
   executor_->Stop();
 }

@@ -276,6 +276,24 @@ TEST_F(ExportWizardTest, TablesToCsvFilesRunWhatTheCommandLineRunsOfTheSavedSess
   for (const auto& [path, content] : files) std::filesystem::remove(path);
   RunCommandLine(saveDialogs_.SaveTo);
   for (const auto& [path, content] : files) EXPECT_EQ(ReadFile(path), content) << path;
+
+  // The saved session opens on its summary; the earlier pages hold it.
+  auto reopened = NewSessionWizard(factory_, "TableSetToSelectFileSet", saveDialogs_.SaveTo);
+  reopened->OpenSession(saveDialogs_.SaveTo);
+  ASSERT_EQ(reopened->CurrentPage()->objectName(), "SimpleSummaryDlg");
+  Click(*reopened->CurrentPage(), "btnBack");
+  ASSERT_EQ(reopened->CurrentPage()->objectName(), "ItemMapDlg");
+  EXPECT_EQ(Get<QTableWidget>(*reopened->CurrentPage(), "grdTables").rowCount(), 3);
+  Click(*reopened->CurrentPage(), "btnBack");
+  ASSERT_EQ(reopened->CurrentPage()->objectName(), "SaveTxtSetDlg");
+  EXPECT_EQ(Get<TFolderEdit>(*reopened->CurrentPage(), "edtDataFolder").Folder().toStdString(), folder);
+  Click(*reopened->CurrentPage(), "btnBack");
+  auto& tables = Get<QTableWidget>(*reopened->CurrentPage(), "grdTableList");
+  std::vector<std::string> ticked;
+  for (int row = 0; row < tables.rowCount(); ++row)
+    if (tables.item(row, 0)->checkState() == Qt::Checked) ticked.push_back(tables.item(row, 1)->text().toStdString());
+  EXPECT_EQ(ticked, (std::vector<std::string>{"customers", "orders", "Sales/2019"}));
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
 }  // namespace

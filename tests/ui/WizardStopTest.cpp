@@ -81,6 +81,7 @@ TEST_F(WizardStopTest, StopEndsTheRunBeforeTheNextRecordAndTheOutputIsReportedIn
                        !Get<QPushButton>(convert, "btnClose").isEnabled() &&
                        Get<QPushButton>(convert, "btnStop").isEnabled();
     Click(convert, "btnStop");
+    Click(convert, "btnStop");
     // Close is offered at once; the rest waits for the end of the run.
     EXPECT_TRUE(Get<QPushButton>(convert, "btnClose").isEnabled());
     EXPECT_FALSE(Get<QPushButton>(convert, "btnBack").isEnabled());
