@@ -12,6 +12,7 @@
 #include "db/SqliteDBClasses.h"
 #include "engine/EngineClasses.h"
 #include "platform/Error.h"
+#include "platform/Interrupt.h"
 #include "platform/Locale.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
@@ -86,13 +87,18 @@ void TApp::Construct() {}
 int TApp::Run() {
   TLog::GetGlobalLogger().Debug("Start " + appName_);
   if (IsCmdLineMode()) {
+    // SIGINT and SIGTERM stop the run before its next record, leaving the
+    // earlier output in place; the exit status then says which signal it was.
+    InstallInterruptHandlers();
+    int status = 1;
     try {
-      return RunCmdLine() ? 0 : 1;
+      status = RunCmdLine() ? 0 : 1;
     } catch (const std::exception& error) {
       TLog::GetGlobalLogger().Debug(error.what());
       std::fprintf(stderr, "%s\n", error.what());
-      return 1;
     }
+    if (const int signal = InterruptSignal()) status = InterruptExitStatus(signal);
+    return status;
   }
   // The check for a newer version has no service to ask on this platform.
   isGuiMode_ = true;

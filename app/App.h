@@ -40,7 +40,8 @@ public:
   // Slot 1: the single application object ("TApp not create." when none).
   static TApp& Instance();
   // Slot 2: the whole run; returns the process exit status: 0 when everything
-  // asked for ran without error.
+  // asked for ran without error; 128 + the signal number (130, 143) when
+  // SIGINT or SIGTERM stopped a command-line run.
   virtual int Run();
   // Slot 3: the command-line run; true when it succeeded.
   virtual bool RunCmdLine();

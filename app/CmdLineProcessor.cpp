@@ -1,9 +1,12 @@
 #include "app/CmdLineProcessor.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 
@@ -11,6 +14,7 @@
 #include "db/DBLogon.h"
 #include "db/DBLogonOption.h"
 #include "db/DBObjectFactory.h"
+#include "db/SqlSecrets.h"
 #include "db/UniSqlExecutor.h"
 #include "engine/DataConverter.h"
 #include "engine/Outputer.h"
@@ -18,11 +22,57 @@
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
+#include "platform/Interrupt.h"
 #include "platform/Utf8.h"
 #include "session/SessionObjectFactory.h"
 #include "session/TaskSession.h"
 
 namespace qb {
+
+namespace {
+
+// Largest workspace and SQL files read: a file name list or a script is far
+// smaller, and an endless source (a device, a pipe that never ends) must end
+// in a message rather than in memory that grows without bound.
+constexpr std::size_t kMaxWorkspaceBytes = std::size_t{16} << 20;
+constexpr std::size_t kMaxSqlFileBytes = std::size_t{64} << 20;
+
+std::string MiB(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// Reads at most maxBytes of a file named on the command line; raises with a
+// message naming the file (what it is: "workspace file", "SQL file") when it
+// cannot be read or holds more.
+std::string ReadCommandFile(const std::string& fileName, std::size_t maxBytes, const std::string& what) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Exception("Cannot read " + what + " " + fileName + ": " + std::strerror(errno));
+  std::string content;
+  char buf[65536];
+  for (;;) {
+    const std::size_t room = maxBytes + 1 - content.size();
+    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, room));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw Exception("Cannot read " + what + " " + fileName + ": " + std::strerror(err));
+    }
+    content.append(buf, static_cast<std::size_t>(n));
+    if (content.size() > maxBytes) {
+      ::close(fd);
+      throw Exception("The " + what + " " + fileName + " holds more than " + MiB(maxBytes) + ": it is not read.");
+    }
+  }
+  ::close(fd);
+  if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3);
+  return content;
+}
+
+// A file name as it may be shown: a NUL byte (which no file name holds)
+// written as "\0".
+std::string Printable(const std::string& name) { return ReplaceAll(name, std::string_view("\0", 1), "\\0"); }
+
+}  // namespace
 
 // ------------------------------------------------------------- parameters
 
@@ -67,6 +117,7 @@ bool TCmdLineProcessor::Init(const std::vector<std::string>& arguments) {
   fileAppender_->SetThresholdInfo();
   logger_->AddAppender(fileAppender_.get());
   stdErrAppender_ = std::make_unique<TStdErrLogAppender>();
+  // Errors, and warnings such as an export waiting for another one's lock.
   stdErrAppender_->SetThreshold(llWarn);
   logger_->AddAppender(stdErrAppender_.get());
   // Failed items and records are logged on the global logger: they reach
@@ -173,10 +224,10 @@ bool TDBConvertCmdLineProcessor::LogonFactory(TDBObjectFactory& factory, const c
   if (useParams) return factory.Logon().LogonFromParams(Params().Entries());
   if (!sessionFileName_.empty() && std::filesystem::exists(sessionFileName_) &&
       TIniFile(sessionFileName_).SectionExists(section))
-    return factory.Logon().LogonFromIni(sessionFileName_, section);
+    return factory.Logon().LogonFromIni(sessionFileName_, section, Params().Entries());
   if (&factory == destFactory_ && destFactory_ == sourceFactory_ && !sessionFileName_.empty() &&
       std::filesystem::exists(sessionFileName_) && TIniFile(sessionFileName_).SectionExists("TargetDB"))
-    return factory.Logon().LogonFromIni(sessionFileName_, "TargetDB");
+    return factory.Logon().LogonFromIni(sessionFileName_, "TargetDB", Params().Entries());
   LogError(failure);
   return false;
 }
@@ -205,13 +256,12 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
     return;
   }
   LogInfo(workspaceFileName_);
-  std::string text;
-  if (!ReadWholeFile(workspaceFileName_, text)) throw Exception("Cannot read workspace file: " + workspaceFileName_);
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  const std::string text = ReadCommandFile(workspaceFileName_, kMaxWorkspaceBytes, "workspace file");
   // A line ends with LF, CR LF or a bare CR, whichever editor wrote the file;
   // the line ending is not part of the file name.
   std::size_t pos = 0;
-  while (pos < text.size()) {
+  // A session stopped by a signal ends the workspace.
+  while (pos < text.size() && InterruptSignal() == 0) {
     std::size_t eol = text.find_first_of("\r\n", pos);
     if (eol == std::string::npos) eol = text.size();
     std::string line = text.substr(pos, eol - pos);
@@ -222,8 +272,12 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
 }
 
 void TDBConvertCmdLineProcessor::RunSessionFile(const std::string& fileName) {
-  if (fileName.empty() || !std::filesystem::is_regular_file(fileName)) {
-    LogError("session file: " + fileName + " not exists.");
+  // A name with a NUL byte names no file: the system would see only the part
+  // before it.
+  std::error_code error;
+  if (fileName.empty() || fileName.find('\0') != std::string::npos ||
+      !std::filesystem::is_regular_file(fileName, error)) {
+    LogError("session file: " + Printable(fileName) + " not exists.");
     return;
   }
   LogInfo(fileName);
@@ -251,10 +305,9 @@ void TDBConvertCmdLineProcessor::RunSqlFile(const std::string& fileName, const s
   try {
     TUniSqlExecutor executor;
     executor.SetConnection(factory->Connection());
-    std::string text;
-    if (!ReadWholeFile(fileName, text)) throw Exception("Cannot read SQL file: " + fileName);
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-    LogInfo(text);
+    const std::string text = ReadCommandFile(fileName, kMaxSqlFileBytes, "SQL file");
+    // The script as it is, but for the keys of encrypted databases.
+    LogInfo(MaskSqlSecrets(text));
     if (!executor.Execute(text)) MarkFailed();
   } catch (const std::exception& error) {
     LogError(std::string("exception: ") + error.what());
@@ -358,11 +411,13 @@ std::string CmdLineHelpText(const std::string& programName) {
          "  session=FILE          run one session file (.uld .ulq .uls .ula); its \"SourceDB\"\n"
          "                        section may hold the logon values\n"
          "                          " + p + " session=/data/orders.uld logfile=/tmp/orders.log\n"
-         "  workspace=FILE        run every session file listed in FILE, one per line\n"
+         "  workspace=FILE        run every session file listed in FILE, one per line (at most\n"
+         "                        16 MiB)\n"
          "                          " + p + " workspace=/data/nightly.txt sqlite_database=/data/shop.db\n"
          "  logfile=FILE          the run's log file (errors also go to standard error)\n"
          "                          " + p + " session=orders.uld logfile=orders.log\n"
-         "  sql=FILE              run an SQL script against the database\n"
+         "  sql=FILE              run an SQL script against the database (at most 64 MiB); keys\n"
+         "                        in it (PRAGMA key, rekey, ATTACH ... KEY) are hidden in the log\n"
          "                          " + p + " sqlite_database=/data/shop.db sql=/data/cleanup.sql\n"
          "  source_sql=FILE       run an SQL script against the source database\n"
          "                          " + p + " sqlite_database=/data/shop.db source_sql=fix.sql\n"
@@ -370,8 +425,13 @@ std::string CmdLineHelpText(const std::string& programName) {
          "                          " + p + " sqlite_database=/data/shop.db dest_sql=fix.sql\n"
          "  sqlite_database=FILE  log on to this SQLite file (also: database=FILE)\n"
          "                          " + p + " sqlite_database=/data/shop.db session=orders.uld\n"
-         "  sqlite_password=TEXT  the password of an encrypted database (also: password=TEXT)\n"
+         "  sqlite_password=TEXT  the password of an encrypted database (also: password=TEXT),\n"
+         "                        used exactly as given; every user of the machine can read it\n"
+         "                        in the process list: prefer the two ways below\n"
          "                          " + p + " sqlite_database=/data/secret.db sqlite_password=s3cret session=a.uld\n"
+         "  sqlite_password_file=FILE  the password is the first line of FILE, which only its\n"
+         "                        owner may read (chmod 600 FILE)\n"
+         "                          " + p + " sqlite_database=/data/secret.db sqlite_password_file=/home/me/.shop.pw session=a.uld\n"
          "  sqlite_unicode=BOOL   use Unicode (True or False)\n"
          "                          " + p + " sqlite_database=/data/shop.db sqlite_unicode=True session=a.uld\n"
          "  sqlite_cipher=NAME    the encryption scheme of the database, so that only it is\n"
@@ -385,8 +445,17 @@ std::string CmdLineHelpText(const std::string& programName) {
          "Unknown parameter names are reported on standard error and ignored. A run\n"
          "without session, workspace or an SQL file, and a session that selects no\n"
          "table, are errors.\n"
+
+         "Environment:\n"
+         "  QUILLBARROW_SQLITE_PASSWORD  the password when neither sqlite_password nor\n"
+         "                        sqlite_password_file is given\n"
+         "                          QUILLBARROW_SQLITE_PASSWORD=s3cret " + p + " sqlite_database=/data/secret.db session=a.uld\n"
+         "A password from the command line, a file or the environment also serves a session\n"
+         "whose \"SourceDB\" section holds none. Only a blank password means a plain database.\n"
          "\n"
-         "The exit status is 0 when everything asked for ran without error, 1 otherwise.\n";
+         "The exit status is 0 when everything asked for ran without error, 1 otherwise;\n"
+         "130 or 143 when SIGINT or SIGTERM stopped the run (the file under way is then\n"
+         "not written and keeps its earlier content).\n";
 }
 
 }  // namespace qb

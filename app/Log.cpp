@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 #include "app/ErrorReport.h"
 #include "platform/Error.h"
@@ -170,16 +172,21 @@ void AppendLogLine(const std::string& fileName, std::string_view text) {
   line += "\r\n";
 
   std::lock_guard<std::mutex> guard(LogFileLock());
-  FILE* file = std::fopen(fileName.c_str(), "ab");
-  if (!file)
-    throw Exception("Cannot open log file \"" + fileName + "\": " + std::strerror(errno));
-  bool ok = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-  int writeErrno = errno;
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    writeErrno = errno;
+  // A log may quote data and statements: a new one is for its owner only.
+  const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) throw Exception("Cannot open log file \"" + fileName + "\": " + std::strerror(errno));
+  int writeErrno = 0;
+  for (std::size_t done = 0; done < line.size() && writeErrno == 0;) {
+    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR)
+      writeErrno = errno;
+    else if (n == 0)
+      writeErrno = EIO;
   }
-  if (!ok)
+  if (::close(fd) != 0 && writeErrno == 0) writeErrno = errno;
+  if (writeErrno != 0)
     throw Exception("Cannot write log file \"" + fileName + "\": " + std::strerror(writeErrno));
 }
 

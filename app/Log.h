@@ -121,7 +121,7 @@ public:
 };
 
 // Appends "[yyyy-mm-dd hh:mm:ss:zzz] " + text + "\r\n" to the file, creating it
-// when missing. Serialised by one process-wide lock. An empty name does
+// when missing, readable and writable by its owner only. Serialised by one process-wide lock. An empty name does
 // nothing; an I/O failure throws qb::Exception.
 void AppendLogLine(const std::string& fileName, std::string_view text);
 

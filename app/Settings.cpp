@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include <filesystem>
+#include <limits>
 
 #include "app/Log.h"
 #include "platform/Codepage.h"
@@ -19,6 +20,11 @@ TProgramSettings& Settings() {
 
 int ValidReadBuffer(long long value) { return value >= 1 && value <= 65535 ? static_cast<int>(value) : 50; }
 
+// A negative value or one beyond what SQLite takes counts as the default.
+int ValidBusyTimeout(long long value) {
+  return value >= 0 && value <= std::numeric_limits<int>::max() ? static_cast<int>(value) : kDefaultBusyTimeout;
+}
+
 }  // namespace
 
 const TProgramSettings& ProgramSettings() { return Settings(); }
@@ -35,6 +41,7 @@ void LoadProgramSettings() {
     long long readBuffer = ini.ReadInteger("DBRead", "ReadBuffer", 50);
     if (readBuffer == 50) readBuffer = ini.ReadInteger("Unload", "ReadBuffer", 50);
     loaded.ReadBuffer = ValidReadBuffer(readBuffer);
+    loaded.BusyTimeout = ValidBusyTimeout(ini.ReadInteger("DBRead", "BusyTimeout", kDefaultBusyTimeout));
     loaded.DefaultFieldType = ini.ReadString("DBImport", "DefaultFieldType", "");
     loaded.AnsiCodePage = ini.ReadString("Platform", "AnsiCodePage", loaded.AnsiCodePage);
     if (loaded.AnsiCodePage.empty()) loaded.AnsiCodePage = "CP1252";

@@ -14,10 +14,17 @@ inline constexpr const char* kSettingsFolderName = "Quillbarrow";
 // stay readable.
 inline constexpr const char* kDefaultPasswordKeyText = "Lmoor";
 
+// Default of [DBRead] BusyTimeout, in milliseconds.
+inline constexpr int kDefaultBusyTimeout = 5000;
+
 // What the program reads when it loads, before the application object runs.
 struct TProgramSettings {
   // Records fetched per round trip by database readers (1 to 65535).
   int ReadBuffer = 50;
+  // Milliseconds a database connection waits for a lock another process
+  // holds (a short write) before it reports "database is locked"; 0 does not
+  // wait.
+  int BusyTimeout = kDefaultBusyTimeout;
   // Default column type of created tables.
   std::string DefaultFieldType;
   // The start dialog is not shown at start when true.

@@ -73,10 +73,11 @@ double Export(qb::TUniConnection& connection, const std::string& table, qb::TFil
   for (; reader.HasNext(); reader.Next()) {
     writer.NewRecord();
     for (int i = 0; i < columns; ++i) {
-      if (reader.IsNull(i))
+      const qb::TStorageClass storage = reader.StorageClass(i);
+      if (storage == qb::scNull)
         writer.SetNullValue(i);
       else
-        writer.SetValue(i, reader.FilteredValue(i));
+        writer.SetStoredValue(i, reader.FilteredValue(i), storage);
     }
     writer.Write();
   }

@@ -70,10 +70,11 @@ double WriteThroughWriter(qb::TUniConnection& connection, const std::string& tab
   for (; reader.HasNext(); reader.Next()) {
     writer.NewRecord();
     for (int i = 0; i < n; ++i) {
-      if (reader.IsNull(i))
+      const qb::TStorageClass storage = reader.StorageClass(i);
+      if (storage == qb::scNull)
         writer.SetNullValue(i);
       else
-        writer.SetValue(i, reader.FilteredValue(i));
+        writer.SetStoredValue(i, reader.FilteredValue(i), storage);
     }
     writer.Write();
     ++rows;

@@ -21,6 +21,10 @@ std::string ConnectionDisplayName(const TUniConnection& connection) {
 }
 
 void OpenTunnelFor(TUniConnection& connection, TSSHConnection& tunnel) {
+  // Nothing of a database file can pass a forwarded port: say so rather than
+  // open the tunnel and read the file on this computer as if it came
+  // through it.
+  if (connection.Port() <= 0) throw Exception(kTunnelNeedsServerMessage);
   tunnel.SetDestPort(connection.Port());
   tunnel.Open();
   connection.SetServer("127.0.0.1");
@@ -53,7 +57,18 @@ void TDBLogon::ConnectDatabase() {
 }
 
 bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& section) {
+  return LogonFromIni(fileName, section, nullptr);
+}
+
+bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& section,
+                            const std::vector<std::string>& params) {
+  return LogonFromIni(fileName, section, &params);
+}
+
+bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& section,
+                            const std::vector<std::string>* params) {
   option_->LoadFromIni(fileName, section);
+  if (params) option_->TakeCommandLinePassword(*params);
   option_->WriteConnectionAndTunnel(connection_, tunnel_);
   if (option_->UseSSH) {
     try {

@@ -45,6 +45,9 @@ public:
   // "Can not via ini login database " + database + ". " + message (with
   // "At SSH connect: " before the message when the tunnel failed).
   bool LogonFromIni(const std::string& fileName, const std::string& section);
+  // The same for a command-line run: a section without a password takes the
+  // one the run was given (the logon option's TakeCommandLinePassword).
+  bool LogonFromIni(const std::string& fileName, const std::string& section, const std::vector<std::string>& params);
   // Logs on with command-line "name=value" parameters; a failure raises
   // "Can not via cmd login database " + database + ". " + message.
   bool LogonFromParams(const std::vector<std::string>& params);
@@ -71,6 +74,7 @@ private:
   // encryption attempts with the connection's password, or only the scheme
   // a session or the command line names).
   void ConnectDatabase();
+  bool LogonFromIni(const std::string& fileName, const std::string& section, const std::vector<std::string>* params);
   void ShowMessage(const std::string& message);
 
   std::string kind_;
@@ -81,8 +85,16 @@ private:
   std::function<void(const std::string&)> messageHandler_;
 };
 
+// Refusal of a tunnel for a connection without a port (an SQLite file).
+inline constexpr const char* kTunnelNeedsServerMessage =
+    "An SSH tunnel forwards the port of a database server, and an SQLite database has none: it is a file, "
+    "opened directly on this computer, so nothing of it can pass through the tunnel. Turn off UseSSH "
+    "(\"Use SSH Tunnel\" in the logon dialog) to open the file.";
+
 // Opens `tunnel` towards the connection's port and points the connection at
-// its local end ("127.0.0.1" and the tunnel's local port).
+// its local end ("127.0.0.1" and the tunnel's local port). A connection
+// without a port (a database file) raises kTunnelNeedsServerMessage before
+// anything is sent to the SSH server.
 void OpenTunnelFor(TUniConnection& connection, TSSHConnection& tunnel);
 
 }  // namespace qb

@@ -17,7 +17,8 @@
 //  - a click on the connect button runs Connect and shows its error.
 //
 // The SQLite dialog: DoConnect is ConnectWithPassword (db/UniConnection.h)
-// with the password field as typed; CheckInput refuses an empty file name with
+// with the password field as typed, after OpenTunnelFor when the tunnel is
+// asked for (which a database file refuses); CheckInput refuses an empty file name with
 // kSqliteNoFileMessage; ErrorSuffix is "  Sqlite file: " + the file name.
 
 #include <string>

@@ -123,11 +123,14 @@ std::string TLogonOption::DecodeKeyName(std::string_view keyName) {
 }
 
 std::string TLogonOption::ParamValue(const std::vector<std::string>& params, std::string_view name) {
+  return std::string(Trim(ParamValueAsGiven(params, name)));
+}
+
+std::string TLogonOption::ParamValueAsGiven(const std::vector<std::string>& params, std::string_view name) {
   for (const std::string& param : params) {
     const std::size_t eq = param.find('=');
     if (eq == std::string::npos) continue;
-    if (SameTextAscii(std::string_view(param).substr(0, eq), name))
-      return std::string(Trim(std::string_view(param).substr(eq + 1)));
+    if (SameTextAscii(std::string_view(param).substr(0, eq), name)) return param.substr(eq + 1);
   }
   return {};
 }
@@ -194,7 +197,10 @@ void TDBLogonOption::LoadFromIni(const std::string& fileName, const std::string&
 }
 
 void TDBLogonOption::SaveToIni(const std::string& fileName, const std::string& section) {
-  const std::string sshStored = UseSSH ? PasswordToStored(SSHOptions.SSHPassword) : std::string();
+  // The tunnel password is kept only when the user asked for it, as in the
+  // saved logons.
+  const std::string sshStored =
+      UseSSH && SSHOptions.SSHSavePassword ? PasswordToStored(SSHOptions.SSHPassword) : std::string();
   TLogonOption::SaveToIni(fileName, section);
   TSessionFile file(fileName);
   MakePrivate(file, !sshStored.empty());

@@ -37,13 +37,18 @@ public:
   // Slot 4: the values of a section of a session file.
   virtual void LoadFromIni(const std::string& fileName, const std::string& section);
   // Slot 5: writes the values into a section of a session file; the password
-  // is written enciphered whatever SavePassword says. The file is made
+  // is written enciphered whatever SavePassword says (the SSH password only
+  // when SSHSavePassword is set). The file is made
   // private to the user (0600) when it is created or receives a password.
   virtual void SaveToIni(const std::string& fileName, const std::string& section);
   // Slot 6.
   virtual std::string DisplayName() const = 0;
   // Slot 7: the values of command-line "name=value" parameters.
   virtual void LoadFromParams(const std::vector<std::string>& params) = 0;
+  // A command-line run that logs on from a session file section: when the
+  // section gives no password, the kind may take one that the run was given
+  // (a parameter, a password file, the environment). Nothing by default.
+  virtual void TakeCommandLinePassword(const std::vector<std::string>& /*params*/) {}
   // Slot 8: the command-line fragment of the values. It holds the password in
   // plain text: show MaskedParams instead.
   virtual std::string ToParams() const = 0;
@@ -72,6 +77,8 @@ public:
   // The value of the first "name=value" entry whose name matches ignoring
   // case, trimmed; empty when there is none. Entries without "=" never match.
   static std::string ParamValue(const std::vector<std::string>& params, std::string_view name);
+  // The same value exactly as given, blanks included (passwords).
+  static std::string ParamValueAsGiven(const std::vector<std::string>& params, std::string_view name);
 };
 
 // The SSH tunnel values of a database logon.
@@ -113,7 +120,8 @@ public:
   // Slot 13: UseSSH from the tunnel's state, the SSH values from the tunnel,
   // then ReadConnection.
   virtual void ReadConnectionAndTunnel(TUniConnection& connection, TSSHConnection& tunnel);
-  // Slot 14: the SSH values into the tunnel, then WriteConnection.
+  // Slot 14: the SSH values into the tunnel (an empty SSH password chooses
+  // public-key authentication), then WriteConnection.
   virtual void WriteConnectionAndTunnel(TUniConnection& connection, TSSHConnection& tunnel);
   // Slot 15: connection options set once when the logon is created.
   virtual void InitConnection(TUniConnection& /*connection*/) {}

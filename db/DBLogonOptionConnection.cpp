@@ -22,6 +22,8 @@ void TDBLogonOption::WriteConnectionAndTunnel(TUniConnection& connection, TSSHCo
   tunnel.SetPort(SSHOptions.SSHPort);
   tunnel.SetUserName(SSHOptions.SSHUserName);
   tunnel.SetPassword(SSHOptions.SSHPassword);
+  // Without a tunnel password the user's public keys log on.
+  tunnel.SetAuthentication(SSHOptions.SSHPassword.empty() ? kSSHPublicKeyAuthentication : kSSHDefaultAuthentication);
   WriteConnection(connection);
 }
 

@@ -6,6 +6,7 @@
 #include "db/DBLogonForm.h"
 #include "db/DBLogonOption.h"
 #include "db/RttiUtil.h"
+#include "db/TableCreator.h"
 #include "db/UniSqlExecutor.h"
 #include "platform/Error.h"
 #include "platform/Utf8.h"
@@ -114,6 +115,10 @@ std::unique_ptr<TDBDictionary> TDBObjectFactory::NewDBDictionary(TUniConnection*
   auto dictionary = TRttiUtil::Create<TDBDictionary>(QualifiedClassName(connection->ProviderName(), kRoleDBDictionary));
   dictionary->SetConnection(connection);
   return dictionary;
+}
+
+std::unique_ptr<TTableCreator> TDBObjectFactory::NewTableCreator(std::string_view kind) {
+  return TRttiUtil::Create<TTableCreator>(QualifiedClassName(kind, kRoleTableCreator));
 }
 
 std::unique_ptr<TUniSqlExecutor> TDBObjectFactory::NewSqlExecutor(TUniConnection* connection) {

@@ -12,6 +12,7 @@ class TDBLogonForm;
 class TDBDictionary;
 class TDBHelper;
 class TDBReader;
+class TTableCreator;
 class TUniSqlExecutor;
 
 // Roles of the kind-specific classes: the class playing a role for a kind is
@@ -95,6 +96,8 @@ public:
   // raises "Can not find class type: " + name; a registered class that is no
   // logon option raises the cast error.
   static std::unique_ptr<TDBLogonOption> NewDBLogonOption(std::string_view kind);
+  // The table creator of the kind ("TableCreator").
+  static std::unique_ptr<TTableCreator> NewTableCreator(std::string_view kind);
   // The dictionary of the connection's provider ("DBDictionary"), given the
   // connection.
   static std::unique_ptr<TDBDictionary> NewDBDictionary(TUniConnection* connection);

@@ -51,7 +51,11 @@ std::unique_ptr<TDataReader> TDBSourceDatabase::NewReader(const TSourceStatement
 void TDBSourceDatabase::FillTableStruct(const TSourceStatement& statement, TTableStruct& structure) {
   TDBTableStruct filled;
   filled.SetDBObjectFactory(&factory_);
-  if (statement.Table.empty()) {
+  std::optional<TSampledColumns> sampled = std::move(sampled_);
+  sampled_.reset();
+  if (statement.Table.empty() && sampled && sampled->Statement == statement) {
+    filled.FillFromColumns(sampled->Names, sampled->Types, sampled->DeclaredTypes);
+  } else if (statement.Table.empty()) {
     filled.FillFromQuery(statement.Sql);
   } else {
     filled.SetSchema(statement.Schema);
@@ -67,6 +71,7 @@ void TDBSourceDatabase::FillTableStruct(const TSourceStatement& statement, TTabl
 }
 
 TSourceSample TDBSourceDatabase::ReadSample(const TSourceStatement& statement, int maxRows) {
+  sampled_.reset();
   std::unique_ptr<TDBReader> reader = NewDBReader(statement);
   reader->OpenFirst(maxRows);
   // A table whose rows could not be opened is an error here, not an empty
@@ -76,12 +81,27 @@ TSourceSample TDBSourceDatabase::ReadSample(const TSourceStatement& statement, i
   TSourceSample sample;
   const int columns = reader->FieldCount();
   for (int i = 0; i < columns; ++i) sample.FieldNames.push_back(reader->FieldName(i));
+  // A query's columns as its first row shows them serve the structure asked
+  // for next, so the query need not run once more for it.
+  TSampledColumns seen;
+  const bool keep = statement.Table.empty() && uniReader && uniReader->Query().Active() &&
+                    uniReader->Query().FieldCount() == columns;
+  if (keep) {
+    const TUniQuery& query = uniReader->Query();
+    seen.Statement = statement;
+    seen.Names = sample.FieldNames;
+    for (int i = 0; i < columns; ++i) {
+      seen.Types.push_back(UniFieldType(query, i));
+      seen.DeclaredTypes.emplace_back(query.FieldDeclType(i));
+    }
+  }
   for (int row = 0; row < maxRows && reader->HasNext(); ++row, reader->Next()) {
     std::vector<std::string>& values = sample.Rows.emplace_back();
     values.reserve(static_cast<std::size_t>(columns));
     for (int i = 0; i < columns; ++i) values.emplace_back(reader->Value(i));
   }
   reader->Close();
+  if (keep) sampled_ = std::move(seen);
   return sample;
 }
 

@@ -1,5 +1,10 @@
 #pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "session/SourceDatabase.h"
+#include "source/FieldType.h"
 
 namespace qb {
 
@@ -32,10 +37,22 @@ public:
   std::unique_ptr<TDataReader> NewReader(const TSourceStatement& statement) override;
   // Opens the statement for one row: the result columns' names, field types
   // (from the declared types) and declared types; the kind of the database.
+  // A query whose sample was the last one read takes the columns that sample
+  // saw at its first row instead of running again (the source options read
+  // the sample right before the structure).
   void FillTableStruct(const TSourceStatement& statement, TTableStruct& structure) override;
 
 private:
   std::unique_ptr<TDBReader> NewDBReader(const TSourceStatement& statement);
+
+  // The result columns of the query sampled last, kept for one structure.
+  struct TSampledColumns {
+    TSourceStatement Statement;
+    std::vector<std::string> Names;
+    std::vector<TFieldType> Types;
+    std::vector<std::string> DeclaredTypes;
+  };
+  std::optional<TSampledColumns> sampled_;
 
   TDBObjectFactory& factory_;
   TDBConvertObjectFactory& convertFactory_;

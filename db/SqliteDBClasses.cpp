@@ -2,6 +2,7 @@
 
 #include "db/SqliteDBDictionary.h"
 #include "db/SqliteDBLogonOption.h"
+#include "db/SqliteTableCreator.h"
 #include "format/SqliteDateFormatParser.h"
 #include "writer/SqliteDBHelper.h"
 
@@ -12,6 +13,7 @@ namespace qb {
 // the dialect helper, the dictionary.
 void RegisterSqliteDBClasses() {
   RegisterSqliteDBLogonOption();
+  RegisterSqliteTableCreator();
   RegisterSqliteDBHelper();
   RegisterSqliteDBDictionary();
   RegisterSqliteDateFormatParser();

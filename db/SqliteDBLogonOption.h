@@ -27,9 +27,11 @@ public:
   // Writes "EncryptionAlgorithm" after "Database" when it is set (or to clear
   // a value the section holds).
   void SaveToIni(const std::string& fileName, const std::string& section) override;
-  // "sqlite_database" (else "database"), "sqlite_password" (else "password"),
+  // "sqlite_database" (else "database"), the password of CommandLinePassword,
   // "sqlite_unicode" lower-cased (else "False"), "sqlite_cipher".
   void LoadFromParams(const std::vector<std::string>& params) override;
+  // A blank password becomes the one of CommandLinePassword.
+  void TakeCommandLinePassword(const std::vector<std::string>& params) override;
   // "sqlite_database", "database", "sqlite_password", "password",
   // "sqlite_unicode", "sqlite_cipher".
   std::vector<std::string> ParamNames() const override;
@@ -45,6 +47,22 @@ public:
   void InitConnection(TUniConnection& connection) override;
   std::string DBType() const override { return "Sqlite"; }
 };
+
+// Name of the environment variable that may hold the password of a
+// command-line run.
+inline constexpr const char* kSqlitePasswordVariable = "QUILLBARROW_SQLITE_PASSWORD";
+
+// The password of a command-line run, the first of these that is not blank,
+// each taken exactly as given: "sqlite_password", "password", the first line
+// of the file named by "sqlite_password_file" (without its line ending), the
+// environment variable QUILLBARROW_SQLITE_PASSWORD. Empty when all are blank.
+// A password file that cannot be read, is not a regular file or can be read
+// by other users than its owner raises a message saying so.
+std::string CommandLinePassword(const std::vector<std::string>& params);
+
+// The first line of a password file, refused (with a message) when the file
+// is not a regular file or when its group or other users may read it.
+std::string ReadPasswordFile(const std::string& fileName);
 
 // Makes the SQLite logon option findable under its qualified class name.
 void RegisterSqliteDBLogonOption();

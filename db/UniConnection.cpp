@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "app/Settings.h"
 #include "db/UniQuery.h"
 #include "platform/Error.h"
 #include "platform/Utf8.h"
@@ -209,6 +210,7 @@ void TUniConnection::Open(int flags, const std::string& key, TCipherScheme schem
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(database_.c_str(), &db, flags, nullptr) != SQLITE_OK) FailOpen(db);
   sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, ProgramSettings().BusyTimeout);
   if (!key.empty()) {
     SelectScheme(db, scheme);
     // The key goes in as bytes: no quoting, nothing in it can change a statement.
@@ -233,6 +235,10 @@ std::string TUniConnection::ServerVersion() const {
   std::string text = sqlite3_libversion();
   if (encrypted_) text += std::string(" ") + sqlite3mc_version();
   return text;
+}
+
+void TUniConnection::Interrupt() const {
+  if (db_) sqlite3_interrupt(db_);
 }
 
 void TUniConnection::ExecSQL(std::string_view sql) {

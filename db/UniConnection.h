@@ -151,7 +151,10 @@ public:
   TSpecificOptions& SpecificOptions() { return options_; }
   const TSpecificOptions& SpecificOptions() const { return options_; }
 
-  // Opens the file as the options say; does nothing when already open.
+  // Opens the file as the options say; does nothing when already open. The
+  // connection waits for a lock another process holds up to the
+  // milliseconds of "config.ini" [DBRead] BusyTimeout (5 seconds by default)
+  // before a statement reports "database is locked".
   // Failures raise qb::Exception with the reason (SQLite's own message, such
   // as "file is not a database", where SQLite gives one).
   void Connect();
@@ -166,6 +169,12 @@ public:
 
   // Runs every statement of the text, discarding rows.
   void ExecSQL(std::string_view sql);
+
+  // Asks the statement running on the connection to stop: it ends with the
+  // error "interrupted". The one call that may come from another thread than
+  // the one using the connection; the caller makes sure the connection is not
+  // closed meanwhile. Does nothing when closed.
+  void Interrupt() const;
 
   // The open connection, for the query, script and metadata classes.
   sqlite3* Handle() const { return db_; }

@@ -1,6 +1,7 @@
 #include "db/UniSqlExecutor.h"
 
 #include "app/Log.h"
+#include "db/SqlSecrets.h"
 #include "db/UniConnection.h"
 #include "platform/Error.h"
 
@@ -19,17 +20,48 @@ void TUniSqlExecutor::SetConnection(TUniConnection* connection) {
 }
 
 bool TUniSqlExecutor::Execute(std::string_view script) {
-  TLog::GetGlobalLogger().Debug(script);
+  TLogger& log = TLog::GetGlobalLogger();
+  if (log.Enabled(llDebug)) log.Debug(MaskSqlSecrets(script));
   if (!connection_) throw Exception("TUniSqlExecutor.Execute: no connection.");
   success_ = true;
+  std::optional<std::string> newKey;
+  script_->AfterExecute = [&newKey](std::string_view statement, std::int64_t) {
+    if (std::optional<std::string> key = MainRekeyOf(statement)) newKey = std::move(key);
+  };
   script_->SetConnection(connection_);
   script_->SetSQL(std::string(script));
-  script_->Execute();
-  if (connection_->ProviderName() != "DBF") {
-    connection_->Disconnect();
-    connection_->Connect();
+  try {
+    script_->Execute();
+  } catch (const Exception& error) {
+    script_->AfterExecute = nullptr;
+    // SQLite may quote a piece of the failing statement: never a key.
+    throw Exception(MaskSqlSecretsInMessage(script, error.what()));
+  } catch (...) {
+    script_->AfterExecute = nullptr;
+    throw;
   }
+  script_->AfterExecute = nullptr;
+  if (connection_->ProviderName() != "DBF") Reconnect(newKey);
   return success_;
+}
+
+void TUniSqlExecutor::Reconnect(const std::optional<std::string>& newKey) {
+  connection_->Disconnect();
+  if (newKey) {
+    // The file now opens with the new key only; an engine that ignored the
+    // pragma (a plain file) still opens with the old settings below.
+    TSpecificOptions& options = connection_->SpecificOptions();
+    const std::string oldKey = options.Value("EncryptionKey");
+    options.SetValue("EncryptionKey", *newKey);
+    try {
+      connection_->Connect();
+      connection_->SetPassword(*newKey);
+      return;
+    } catch (const std::exception&) {
+      options.SetValue("EncryptionKey", oldKey);
+    }
+  }
+  connection_->Connect();
 }
 
 }  // namespace qb

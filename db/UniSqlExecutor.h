@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,10 @@ public:
 // Runs a script statement by statement on one connection. The first failing
 // statement stops the script and raises its error; the statements before it
 // stay applied. After a complete run the connection is closed and opened
-// again, so the next catalogue read sees what the script changed.
+// again, so the next catalogue read sees what the script changed. A script
+// that gave the main database a new key ("PRAGMA rekey") has the connection
+// opened again with that key, which it keeps from then on. The script goes to
+// the debug log with the values of its keys hidden.
 class TUniSqlExecutor : public TSqlExecutor {
 public:
   TUniSqlExecutor();
@@ -28,6 +32,9 @@ public:
   bool Execute(std::string_view script) override;
 
 private:
+  // Closes and opens the connection; with a new key, with that key first.
+  void Reconnect(const std::optional<std::string>& newKey);
+
   std::unique_ptr<TUniScript> script_;
   TUniConnection* connection_ = nullptr;
   bool success_ = true;

@@ -1,10 +1,12 @@
 #include "engine/DataConverter.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/Log.h"
 #include "engine/BadFileCreator.h"
 #include "engine/ConvertItem.h"
+#include "platform/Interrupt.h"
 #include "platform/Utf8.h"
 #include "source/DataReader.h"
 #include "writer/DataWriter.h"
@@ -79,6 +81,8 @@ void TIterativeConverter::Execute() {
 }
 
 bool TIterativeConverter::NeedStop() {
+  // A signal ends the run as a failure, so its output is thrown away.
+  CheckInterrupt();
   if (stopped_) return true;
   if (maxErrors_ > 0 && status_->ErrorCount > maxErrors_) {
     status_->StopMessage = "Maxinum error count (" + std::to_string(maxErrors_) + ") exceeded. ";
@@ -116,6 +120,9 @@ void TGridDataConverter::Debug(const std::string& text) {
 void TGridDataConverter::Init() {
   runOk_ = false;
   leftIncomplete_ = false;
+  handedAtStart_ = -1;
+  status_->ConvertedRows = 0;
+  outputDiscarded_ = false;
   reader_ = nullptr;
   writer_ = nullptr;
   badFile_ = nullptr;
@@ -137,6 +144,7 @@ void TGridDataConverter::Init() {
   Debug(std::string("TGridDataConverter.SetupNeedDebugOnRecordLevel: ") + (needDebugOnRecordLevel_ ? "-1" : "0"));
   Debug("TGridDataConverter.Init DataReader.Open");
   reader_->Open();
+  CheckInterrupt();
   Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
   item_->DoAfterDataReaderOpen();
   Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
@@ -164,11 +172,12 @@ void TGridDataConverter::StartConvert() {
       if (item_->SharesWriter() || !item_->FinishesWriter()) sharedOpenWriter_ = writer_;
     }
     writerOpen_ = true;
+    handedAtStart_ = writer_->HandedRecordCount();
     Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
     if (!reader_->IsCountUnknown() && reader_->RecordCount() > 0) reader_->GotoIndex(1);
     Debug("TGridDataConverter.StartConvert Done");
   } catch (const std::exception& error) {
-    // A file that was created but could not be started is left incomplete.
+    // A file that was begun but whose start failed is thrown away in Cleanup.
     if (const auto* file = dynamic_cast<const TFlatFileWriter*>(writer_); file && file->FileOpen()) writerOpen_ = true;
     ReportError(error.what());
     throw Exception(error.what());
@@ -184,8 +193,10 @@ void TGridDataConverter::EndConvert() {
       try {
         writer_->AfterWork();
       } catch (...) {
-        // The file was not completed: whatever reached it is only part.
-        leftIncomplete_ = true;
+        // The file was not completed: it is thrown away, or, written in
+        // place, holds only part.
+        leftIncomplete_ = !writer_->AbandonWork();
+        outputDiscarded_ = !leftIncomplete_;
         throw;
       }
     }
@@ -194,7 +205,7 @@ void TGridDataConverter::EndConvert() {
   } catch (const std::exception& error) {
     ReportError(error.what());
     // A destination that could not be completed fails the item.
-    if (leftIncomplete_) throw Exception(error.what());
+    if (leftIncomplete_ || outputDiscarded_) throw Exception(error.what());
     return;
   }
   if (!stopped_) status_->AdjustTotal();
@@ -204,16 +215,20 @@ void TGridDataConverter::EndConvert() {
 
 void TGridDataConverter::Cleanup() {
   if (!runOk_ && writerOpen_) {
-    leftIncomplete_ = true;
-    // Release the file of a writer this item alone uses; a shared one stays
-    // with the items that follow and is finished with them.
+    // The output of a writer this item alone uses is thrown away: its
+    // destination stays as it was (or, written in place, holds only part). A
+    // shared one stays with the items that follow and is finished with them.
     if (sharedOpenWriter_ != writer_ && writer_) {
       writerOpen_ = false;
       try {
-        writer_->AfterWork();
+        leftIncomplete_ = !writer_->AbandonWork();
       } catch (const std::exception& error) {
-        Debug(std::string("TGridDataConverter.Cleanup DataWriter.AfterWork: ") + error.what());
+        leftIncomplete_ = true;
+        Debug(std::string("TGridDataConverter.Cleanup DataWriter.AbandonWork: ") + error.what());
       }
+      outputDiscarded_ = !leftIncomplete_;
+    } else {
+      leftIncomplete_ = true;
     }
   }
   writerOpen_ = false;
@@ -227,7 +242,36 @@ void TGridDataConverter::FinishSharedWriter() {
   writerOpen_ = false;
   if (!writer) return;
   Debug("TGridDataConverter.FinishSharedWriter DataWriter.AfterWork");
-  writer->AfterWork();
+  try {
+    writer->AfterWork();
+  } catch (...) {
+    leftIncomplete_ = !writer->AbandonWork();
+    outputDiscarded_ = !leftIncomplete_;
+    throw;
+  }
+}
+
+bool TGridDataConverter::AbandonSharedWriter() {
+  TDataWriter* writer = sharedOpenWriter_;
+  sharedOpenWriter_ = nullptr;
+  writerOpen_ = false;
+  if (!writer) return false;
+  Debug("TGridDataConverter.AbandonSharedWriter DataWriter.AbandonWork");
+  leftIncomplete_ = !writer->AbandonWork();
+  outputDiscarded_ = !leftIncomplete_;
+  return true;
+}
+
+std::int64_t TGridDataConverter::WrittenRows() const {
+  const std::int64_t converted = status_->ConvertedRows;
+  // A destination given up leaves the earlier file in place: none arrived.
+  if (outputDiscarded_) return 0;
+  if (!writer_ || handedAtStart_ < 0 || sharedOpenWriter_ == writer_) return converted;
+  const std::int64_t saved = writer_->SavedRecordCount();
+  if (saved < 0) return converted;
+  // The destination holds the first records it was handed: this run's are
+  // those after handedAtStart_.
+  return std::clamp<std::int64_t>(saved - handedAtStart_, 0, converted);
 }
 
 bool TGridDataConverter::HasNext() { return reader_->HasNext(); }
@@ -243,21 +287,21 @@ void TGridDataConverter::ConvertOneRecord() {
   TDataWriter& writer = *writer_;
   writer.NewRecord();
   for (int i = 0; i < columnCount_; ++i) {
-    bool isNull;
+    TStorageClass storage;
     std::string_view text;
     try {
-      isNull = reader.IsNull(i);
-      if (!isNull) text = reader.FilteredValue(i);
+      storage = reader.StorageClass(i);
+      if (storage != scNull) text = reader.FilteredValue(i);
     } catch (const std::exception& error) {
       Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
       ReadDataError(error);
       return;
     }
     try {
-      if (isNull)
+      if (storage == scNull)
         writer.SetNullValue(i);
       else
-        writer.SetValue(i, text);
+        writer.SetStoredValue(i, text, storage);
     } catch (const EFileOutputError&) {
       throw;
     } catch (const std::exception& error) {

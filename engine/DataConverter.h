@@ -112,15 +112,27 @@ public:
   void SetConvertItem(TConvertItem* item) { item_ = item; }
   TConvertItem* ConvertItem() const { return item_; }
 
-  // True after a run that failed once the destination was opened: the output
-  // holds only part of the rows.
+  // True after a run that failed once the destination was opened and whose
+  // output holds only part of the rows (a device or pipe written in place, or
+  // a file shared with later items).
   bool LeftIncomplete() const { return leftIncomplete_; }
+  // True after a run that failed once the destination was opened and whose
+  // output was thrown away: the destination is as it was before.
+  bool OutputDiscarded() const { return outputDiscarded_; }
   // The destination's description ("To File: ...") of the last run.
   const std::string& DestDesc() const { return Status().DestDesc; }
   // Finishes a writer shared by several items that the last item did not
   // finish (it failed or the run stopped before it). Raises when finishing
   // failed.
   void FinishSharedWriter();
+  // The records of the last run that reached the destination: after a run
+  // that failed, those written before the failure (records a failing file
+  // lost are not counted); records given to a file still open for the items
+  // to come count as written.
+  std::int64_t WrittenRows() const;
+  // Throws away the output of such a writer (a run stopped by a signal);
+  // false when there was none.
+  bool AbandonSharedWriter();
 
 protected:
   void Init() override;
@@ -150,10 +162,14 @@ private:
   TBadFileCreator* badFile_ = nullptr;
   bool runOk_ = false;
   bool leftIncomplete_ = false;
+  bool outputDiscarded_ = false;
   // The writer this run opened (or one shared with earlier items) is open.
   bool writerOpen_ = false;
   // A writer shared by several items that is open and not yet finished.
   TDataWriter* sharedOpenWriter_ = nullptr;
+  // Records the writer had been handed when this run's records began; -1
+  // before that point or when the writer does not count.
+  std::int64_t handedAtStart_ = -1;
 };
 
 }  // namespace qb

@@ -9,6 +9,7 @@
 #include "engine/DataConverter.h"
 #include "engine/Outputer.h"
 #include "platform/Error.h"
+#include "platform/Interrupt.h"
 #include "platform/Utf8.h"
 #include "session/ConvertSession.h"
 #include "session/SourceOptions.h"
@@ -119,10 +120,23 @@ void TConvertSessionExecutor::ItemFailed(const std::string& message, const std::
   OutputLine("ConvertSessionExecutor.Convert " + where + " Exception");
   OutputLine(message);
   if (Trim(message) == "I/O error 32") OutputLine("Please close data file if it is opened in other application.");
-  if (converter_->LeftIncomplete())
-    OutputLine("Incomplete output, it does not hold every row: " + converter_->DestDesc());
+  ReportOutputLeft();
   ReportItemStatus("Failed");
   TLog::GetGlobalLogger().Error("In " + where + ", " + message);
+}
+
+void TConvertSessionExecutor::ItemStopped(int signal) {
+  OutputLine("Stopped");
+  OutputLine(EInterrupted(signal).what());
+  ReportItemStatus("Failed");
+  TLog::GetGlobalLogger().Error(std::string("In GridDataConverter.Execute, ") + EInterrupted(signal).what());
+}
+
+void TConvertSessionExecutor::ReportOutputLeft() {
+  if (converter_->LeftIncomplete())
+    OutputLine("Incomplete output, it does not hold every row: " + converter_->DestDesc());
+  else if (converter_->OutputDiscarded())
+    OutputLine("Output not written, the earlier file stays as it was: " + converter_->DestDesc());
 }
 
 std::string TConvertSessionExecutor::ItemUnit() const {
@@ -139,7 +153,11 @@ void TConvertSessionExecutor::ConvertItems() {
   TLogger& log = TLog::GetGlobalLogger();
   OutputLine("Start Convert");
   int started = 0;
+  // SIGINT or SIGTERM: the item under way is stopped and no other starts.
+  int signal = 0;
+  bool stopReported = false;
   for (int i = 0; i < itemCount_ && !stopped_; ++i) {
+    if ((signal = InterruptSignal()) != 0) break;
     ++started;
     std::string label;
     try {
@@ -159,6 +177,14 @@ void TConvertSessionExecutor::ConvertItems() {
       try {
         converter_->Execute();
       } catch (const std::exception& error) {
+        // A signal may also surface as the failure of a call it cut short.
+        if ((signal = InterruptSignal()) != 0) {
+          if (!dynamic_cast<const EInterrupted*>(&error)) log.Debug(std::string("Stopped at: ") + error.what());
+          ItemStopped(signal);
+          stopReported = true;
+          failed.push_back(label);
+          break;
+        }
         const std::string& step = converter_->CurrentStep();
         const std::string reason = step.empty() ? std::string(error.what()) : step;
         if (log.Enabled(llDebug)) {
@@ -167,6 +193,8 @@ void TConvertSessionExecutor::ConvertItems() {
           log.Debug("MaybeExceptReason: " + reason + text);
         }
         ItemFailed(error.what(), "GridDataConverter.Execute");
+        // What reached the destination before the failure is there: counted.
+        total_ += converter_->WrittenRows();
         failed.push_back(label);
         continue;
       }
@@ -186,18 +214,35 @@ void TConvertSessionExecutor::ConvertItems() {
 
   // A file shared by several items that the last of them did not finish (it
   // failed, or the run stopped) is finished now; when that fails, no item
-  // that wrote into it succeeded.
-  try {
-    converter_->FinishSharedWriter();
-  } catch (const std::exception& error) {
-    OutputLine("Convert Failed");
-    OutputLine("ConvertSessionExecutor.Convert GridDataConverter.FinishSharedWriter Exception");
-    OutputLine(error.what());
-    OutputLine("Incomplete output, it does not hold every row: " + converter_->DestDesc());
-    log.Error(std::string("In GridDataConverter.FinishSharedWriter, ") + error.what());
+  // that wrote into it succeeded. After a signal it is thrown away, and with
+  // it every row the items wrote there.
+  bool sharedLost = false;
+  if (signal != 0) {
+    if (!stopReported) {
+      // Between two items: the items before are complete.
+      OutputLine("Stopped");
+      OutputLine(EInterrupted(signal).what());
+      log.Error(std::string("In ConvertSessionExecutor.ConvertItems, ") + EInterrupted(signal).what());
+    }
+    sharedLost = converter_->AbandonSharedWriter();
+    if (sharedLost || stopReported) ReportOutputLeft();
+  } else {
+    try {
+      converter_->FinishSharedWriter();
+    } catch (const std::exception& error) {
+      OutputLine("Convert Failed");
+      OutputLine("ConvertSessionExecutor.Convert GridDataConverter.FinishSharedWriter Exception");
+      OutputLine(error.what());
+      ReportOutputLeft();
+      log.Error(std::string("In GridDataConverter.FinishSharedWriter, ") + error.what());
+      sharedLost = true;
+    }
+  }
+  if (sharedLost) {
     for (std::string& status : itemStatuses_) status = "Failed";
     failed.insert(failed.end(), succeeded.begin(), succeeded.end());
     succeeded.clear();
+    if (signal != 0 || converter_->OutputDiscarded()) total_ = 0;
   }
 
   OutputLine("Total Convert Records: " + std::to_string(total_));

@@ -68,6 +68,12 @@ private:
   std::string ItemUnit() const;
   void DumpRecentSession();
   void ItemFailed(const std::string& message, const std::string& where);
+  // An item ended by SIGINT or SIGTERM: "Stopped" and the signal; what
+  // became of its output follows once a file shared with earlier items is
+  // settled. No further item starts.
+  void ItemStopped(int signal);
+  // Whether the failed item's output was thrown away or holds only part.
+  void ReportOutputLeft();
   void OutputLine(const std::string& text);
   void ReportItemStatus(const std::string& word);
 

@@ -9,7 +9,7 @@ PACKAGES=(
   sqlite3
   libpcre2-dev libssl-dev
   libzip-dev libminizip-dev zlib1g-dev libexpat1-dev
-  libssh-dev
+  libssh-dev openssh-server
   libgtest-dev libgmock-dev
   python3 python3-openpyxl python3-xlrd
   locales

@@ -113,8 +113,48 @@ keys Escape
 
 # The main window with the tree and an SQL tab.
 # The tree has the focus: open "Tables", select the second table.
-main_keys Down Right Down Down Down ctrl+n
+main_keys Down Right Down Down Down
+
+# The tree's menu: View Table Struct of the selected table, in SQL too.
+keys Menu Down Down Down Down Return
+id=$(window '^View Table Struct$')
+xdotool windowfocus --sync "$id" || true
+shot table_struct "$id"
+keys ctrl+shift+s
+shot table_struct_sql "$id"
+keys Escape
+
+# Create Table: a name, a key column and a text column.
+main_keys Menu Down Down Return
+id=$(window '^Create Table$')
+xdotool windowfocus --sync "$id" || true
+xdotool type --delay 5 "people"
+keys alt+Insert
+xdotool type --delay 5 "id"
+keys Tab
+xdotool type --delay 5 "INTEGER"
+keys Tab Tab space Tab space Tab space alt+Insert
+xdotool type --delay 5 "name"
+keys Tab Tab
+xdotool type --delay 5 "unknown"
+keys Tab
+shot create_table "$id"
+keys ctrl+shift+s
+shot create_table_sql "$id"
+keys Escape
+
+main_keys ctrl+n
 shot main_window "$main"
+
+# The SQL window of that tab with a query and its rows; a statement with
+# its affected rows and an error in red.
+xdotool type --delay 5 "select o.id, c.first_name, c.last_name, o.order_date, o.shipped, o.note from orders o join customers c on c.id = o.customer_id order by o.id"
+keys F8
+shot sql_query "$main"
+keys ctrl+a
+xdotool type --delay 5 "update products set price = price where price > 0; update nosuch set x = 1;"
+keys F8
+shot sql_messages "$main"
 
 # Database > Database Information (the last item of the menu).
 main_keys alt+d Up Return
@@ -127,7 +167,10 @@ main_keys ctrl+shift+l ctrl+l
 id=$(window '^Logon - Quillbarrow$')
 xdotool windowfocus --sync "$id" || true
 shot logon_recent "$id"
-keys Return
+# Its SSH tunnel fields, shown while ticked.
+keys alt+t
+shot logon_tunnel "$id"
+keys alt+t Return
 
 # File > Open Session > Export Table To File Session with a session file
 # that cannot be loaded: the error-report window.

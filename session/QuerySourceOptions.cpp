@@ -1,5 +1,6 @@
 #include "session/QuerySourceOptions.h"
 
+#include "db/SqlSecrets.h"
 #include "platform/Utf8.h"
 
 namespace qb {
@@ -29,8 +30,9 @@ void TQuerySourceOptions::SetSelectedSql() {
   SetStatement({"Query", "", "", std::string(sql)});
 }
 
+// The description goes to logs and messages: keys in the text are hidden.
 std::string TQuerySourceOptions::GetSourceDescription() const {
-  const std::string& sql = queryOptions_->Sql;
+  const std::string sql = MaskSqlSecrets(queryOptions_->Sql);
   if (Utf8Length(sql) < 85) return sql;
   return std::string(Utf8Left(sql, 80)) + " ...";
 }

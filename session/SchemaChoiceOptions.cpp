@@ -11,8 +11,9 @@ namespace {
 constexpr char kDelimiter = ',';
 constexpr char kQuote = '"';
 
+// Every character up to the blank in code order separates names outside
+// quotes, NUL included: a list is a text of known length, not a C string.
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-bool IsSkippedBlank(char c) { return c != '\0' && IsBlank(c); }
 
 bool NeedsQuotes(std::string_view name) {
   for (char c : name)
@@ -43,18 +44,21 @@ std::string DelimitedText(const std::vector<std::string>& names) {
 
 std::vector<std::string> ParseDelimitedText(std::string_view text) {
   std::vector<std::string> names;
+  const std::size_t n = text.size();
   std::size_t p = 0;
-  auto at = [&](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
-  while (IsSkippedBlank(at(p))) ++p;
-  while (p < text.size()) {
+  auto skipBlanks = [&] {
+    while (p < n && IsBlank(text[p])) ++p;
+  };
+  skipBlanks();
+  while (p < n) {
     std::string name;
-    if (at(p) == kQuote) {
+    if (text[p] == kQuote) {
       // A quoted name runs to the next single quote character; a doubled one
       // stands for itself.
       ++p;
-      while (p < text.size()) {
+      while (p < n) {
         if (text[p] == kQuote) {
-          if (at(p + 1) == kQuote) {
+          if (p + 1 < n && text[p + 1] == kQuote) {
             name += kQuote;
             p += 2;
             continue;
@@ -66,16 +70,15 @@ std::vector<std::string> ParseDelimitedText(std::string_view text) {
       }
     } else {
       const std::size_t start = p;
-      while (p < text.size() && !IsBlank(text[p]) && text[p] != kDelimiter) ++p;
+      while (p < n && !IsBlank(text[p]) && text[p] != kDelimiter) ++p;
       name.assign(text.substr(start, p - start));
     }
     names.push_back(std::move(name));
-    while (IsSkippedBlank(at(p))) ++p;
-    if (at(p) == kDelimiter) {
-      if (p + 1 >= text.size()) names.emplace_back();
-      do {
-        ++p;
-      } while (IsSkippedBlank(at(p)));
+    skipBlanks();
+    if (p < n && text[p] == kDelimiter) {
+      if (p + 1 >= n) names.emplace_back();
+      ++p;
+      skipBlanks();
     }
   }
   return names;

@@ -16,12 +16,22 @@ std::string FullPath(const std::string& fileName) {
   return ec ? fileName : path.lexically_normal().string();
 }
 
+// A value is the text of one line. A NUL byte is no character of it: a file
+// holding one is damaged, and the value would end at it wherever it reaches
+// the system as a C string (a file name, an SQL text), so it is refused.
+std::string Checked(std::string value, const std::string& fileName, std::string_view section, std::string_view key) {
+  if (value.find('\0') != std::string::npos)
+    throw Exception("The value of \"" + std::string(key) + "\" in section \"" + std::string(section) + "\" of " +
+                    fileName + " holds a NUL byte.");
+  return value;
+}
+
 }  // namespace
 
 TSessionFile::TSessionFile(const std::string& fileName) : ini_(FullPath(fileName)) {}
 
 std::string TSessionFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) {
-  return ini_.ReadString(section, key, defaultValue, kMaxValueChars);
+  return Checked(ini_.ReadString(section, key, defaultValue, kMaxValueChars), FileName(), section, key);
 }
 
 std::string TSessionFile::ReadStringOr(std::string_view section, std::string_view key,
@@ -34,7 +44,7 @@ std::string TSessionFile::ReadStringOr(std::string_view section, std::string_vie
 }
 
 std::string TSessionFile::ReadList(std::string_view section, std::string_view key) {
-  return ini_.ReadRawString(section, key, "", kMaxValueChars);
+  return Checked(ini_.ReadRawString(section, key, "", kMaxValueChars), FileName(), section, key);
 }
 
 long long TSessionFile::ReadInteger(std::string_view section, std::string_view key, long long defaultValue) {

@@ -16,6 +16,8 @@ namespace qb {
 // models write booleans "1"/"0" and export options "-1"/"0"; a newer key falls
 // back to older keys only when it reads as empty; multi-line text is stored
 // on one line with "\r\n" as "{<br>}". Keys that no model writes stay untouched.
+// A string value holding a NUL byte raises a message naming the key, the
+// section and the file.
 class TSessionFile {
 public:
   static constexpr std::size_t kMaxValueChars = 307200;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/Log.h"
 #include "platform/Error.h"
 
 namespace qb {
@@ -26,14 +27,26 @@ void BackUp(const std::string& fileName) {
 void TTaskSession::SaveToFile(const std::string& fileName) {
   fileName_ = fileName;
   BackUp(fileName);
-  recentFiles_.Add(FullPath(fileName));
+  RememberFile(fileName);
   SaveModels(fileName);
 }
 
 void TTaskSession::LoadFromFile(const std::string& fileName) {
   fileName_ = fileName;
-  recentFiles_.Add(FullPath(fileName));
+  RememberFile(fileName);
   UseSection();
+}
+
+void TTaskSession::RememberFile(const std::string& fileName) {
+  try {
+    recentFiles_.Add(FullPath(fileName));
+  } catch (const std::exception& error) {
+    const std::string text =
+        "Cannot add \"" + fileName + "\" to the recent sessions, the export goes on: " + error.what();
+    TLog::GetGlobalLogger().Log(llWarn, text);
+    // A command-line run shows it in its log file.
+    TLog::GetLogger("cmdline").Log(llWarn, text);
+  }
 }
 
 void TTaskSession::ApplySetting(const TSessionFileSetting& setting) {

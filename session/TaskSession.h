@@ -28,9 +28,12 @@ public:
 
   // Slot 0: remembers the file name, copies an existing file to the same name
   // + ".bak", adds the file to the recent-files list and saves the models.
+  // A recent-files list that cannot be written (a read-only home) is only
+  // logged as a warning: remembering the file is not the job.
   virtual void SaveToFile(const std::string& fileName);
-  // Slot 1: remembers the file name and adds it to the recent-files list;
-  // derived sessions then load their models.
+  // Slot 1: remembers the file name and adds it to the recent-files list (a
+  // list that cannot be written only logs a warning); derived sessions then
+  // load their models.
   virtual void LoadFromFile(const std::string& fileName);
   // Slots 2 to 6.
   virtual bool SameAs(const TTaskSession& other) const = 0;
@@ -53,6 +56,10 @@ public:
 protected:
   // The section name, "Convert" when the setting named none.
   const std::string& UseSection();
+
+private:
+  // Adds the file to the recent-files list; a failure is logged as a warning.
+  void RememberFile(const std::string& fileName);
 
 private:
   TRecentFiles recentFiles_;

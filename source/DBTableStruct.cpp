@@ -25,7 +25,27 @@ void TDBTableStruct::FillStruct() {
   log.Info("TDBTableStruct.FillStruct, FetchFieldNamesAndTypes: " + statement);
 }
 
-void TDBTableStruct::FillFromQuery(const std::string& statement) { FetchFieldNamesAndTypes(statement); }
+void TDBTableStruct::FillFromQuery(const std::string& statement) {
+  if (!factory_ || !factory_->Connection())
+    throw Exception("TDBTableStruct.FillFromQuery: no database object factory.");
+  CheckReadOnlyQuery(*factory_->Connection(), statement);
+  FetchFieldNamesAndTypes(statement);
+}
+
+void TDBTableStruct::FillFromColumns(const std::vector<std::string>& names, const std::vector<TFieldType>& types,
+                                     const std::vector<std::string>& declaredTypes) {
+  FieldNames().Clear();
+  SelectedNames().Clear();
+  FieldTypes().Clear();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    FieldNames().Add(name);
+    SelectedNames().Add(name);
+    FieldTypes().Set(name, i < types.size() ? types[i] : ftUnknown);
+    // A query's columns have no dictionary entry: their declared types stand in.
+    if (!DBTypes().Contains(name)) DBTypes().Set(name, i < declaredTypes.size() ? declaredTypes[i] : std::string());
+  }
+}
 
 void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& statement) {
   if (!factory_) throw Exception("TDBTableStruct.FetchFieldNamesAndTypes: no database object factory.");
@@ -38,15 +58,15 @@ void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& statement) {
   query.SetFetchRows(1);
   query.SetSQL(statement);
   query.Open();
+  std::vector<std::string> names, declaredTypes;
+  std::vector<TFieldType> types;
   for (int i = 0; i < query.FieldCount(); ++i) {
-    const std::string name(query.FieldName(i));
-    FieldNames().Add(name);
-    SelectedNames().Add(name);
-    FieldTypes().Set(name, UniFieldType(query, i));
-    // A query's columns have no dictionary entry: their declared types stand in.
-    if (!DBTypes().Contains(name)) DBTypes().Set(name, std::string(query.FieldDeclType(i)));
+    names.emplace_back(query.FieldName(i));
+    types.push_back(UniFieldType(query, i));
+    declaredTypes.emplace_back(query.FieldDeclType(i));
   }
   query.Close();
+  FillFromColumns(names, types, declaredTypes);
 }
 
 }  // namespace qb

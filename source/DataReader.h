@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "db/RttiUtil.h"
+#include "source/FieldType.h"
 
 namespace qb {
 
@@ -16,6 +17,12 @@ namespace qb {
 // or the reader closes. Readers keep one reusable buffer for texts they have
 // to build, so reading a value allocates nothing in the common case. A NULL
 // reads as the empty text; IsNull tells it apart from an empty value.
+//
+// Bytes never arrive raw: a BLOB reads as its bytes in upper-case
+// hexadecimal, two digits per byte, and so does every value of a column
+// declared binary (BLOB, BINARY, VARBINARY), whatever its storage class, so
+// such a column reads the same way in every row. StorageClass tells how the
+// source holds the value.
 class TDataReader : public TObject {
 public:
   virtual std::int64_t RecNo() const { return recNo_; }
@@ -59,6 +66,10 @@ public:
     (void)index;
     return false;
   }
+  // How the source holds the value of column index in the current row;
+  // scNull exactly when IsNull. Readers that know only texts answer
+  // scUnknown for every other value.
+  virtual TStorageClass StorageClass(int index) { return IsNull(index) ? scNull : scUnknown; }
 
 protected:
   void SetRecNo(std::int64_t recNo) { recNo_ = recNo; }

@@ -64,6 +64,12 @@ enum TFieldType : std::uint8_t {
 
 inline constexpr int kFieldTypeCount = 52;
 
+// How the source holds one value: SQLite's five storage classes, or
+// scUnknown for a source that delivers texts only. Unlike the field type of
+// a column it can change from row to row (SQLite stores any value in any
+// column).
+enum TStorageClass : std::uint8_t { scUnknown, scNull, scInteger, scReal, scText, scBlob };
+
 // "ftFloat" for ftFloat; "ftUnknown" for a value outside the enumeration.
 std::string_view FieldTypeName(TFieldType type);
 // The field type of a name such as "ftFloat" (exact spelling); none for an

@@ -83,6 +83,13 @@ bool TPartColumnDataReader::IsNull(int index) {
   return source == -1 ? false : Inner()->IsNull(source);
 }
 
+// A column without a source holds no value of the source: its empty text
+// follows the rules of its destination column.
+TStorageClass TPartColumnDataReader::StorageClass(int index) {
+  const int source = SourceColumn(index);
+  return source == -1 ? scUnknown : Inner()->StorageClass(source);
+}
+
 TPartColumnDataReader* TPartColumnDataReaderAdapter::Wrap(TDataReader* inner,
                                                           const std::vector<std::string>* columnIndexes) {
   reader_.reset();

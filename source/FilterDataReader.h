@@ -34,6 +34,7 @@ public:
   std::string GetDesc() override { return inner_->GetDesc(); }
   std::string BadFileName() override { return inner_->BadFileName(); }
   bool IsNull(int index) override { return inner_->IsNull(index); }
+  TStorageClass StorageClass(int index) override { return inner_->StorageClass(index); }
 
 private:
   TDataReader* inner_;
@@ -55,6 +56,7 @@ public:
   std::string_view FilteredValue(int index) override;
   int FieldCount() override { return static_cast<int>(sources_.size()); }
   bool IsNull(int index) override;
+  TStorageClass StorageClass(int index) override;
 
 private:
   void ParseColumns();

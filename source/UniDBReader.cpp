@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/Log.h"
 #include "db/DBObjectFactory.h"
+#include "db/SqlSecrets.h"
 #include "db/SqliteApi.h"
 #include "db/UniConnection.h"
 #include "platform/Error.h"
@@ -65,10 +66,34 @@ TFieldType UniFieldType(const TUniQuery& query, int column) {
                       query.Active() && !query.Eof() ? query.ValueType(column) : TValueType::vtNull);
 }
 
+void CheckReadOnlyQuery(TUniConnection& connection, std::string_view sql) {
+  if (!connection.Connected()) throw Exception("The connection is not open");
+  auto shown = [](std::string_view text) { return "\"" + MaskSqlSecrets(StatementForDisplay(text)) + "\""; };
+  // A pragma may act as it is prepared: only those known to read get so far.
+  if (const std::optional<std::string_view> pragma = PragmaThatMayChange(sql))
+    throw Exception("An export query may only read: " + shown(*pragma) + " can change the database.");
+  TPreparedPiece piece;
+  try {
+    piece = PrepareNext(connection.Handle(), sql);
+  } catch (const Exception& error) {
+    throw Exception(MaskSqlSecretsInMessage(sql, error.what()));
+  }
+  if (!piece.Statement) return;
+  if (!sqlite3_stmt_readonly(piece.Statement.Get()))
+    throw Exception("An export query may only read: " + shown(piece.Text) + " can change the database.");
+  if (sqlite3_column_count(piece.Statement.Get()) == 0)
+    throw Exception("An export query must return rows: " + shown(piece.Text) + " returns none.");
+  // What follows would run unseen after the rows were read: it is refused.
+  if (!IsBlankSql(piece.Rest))
+    throw Exception("An export query must be a single statement: " + shown(piece.Rest) + " follows " +
+                    shown(piece.Text) + ".");
+}
+
 TUniDBReader::TUniDBReader() {
   NewQuery();
-  script_.OnError = [this](std::string_view statement, const std::string& message) {
-    const std::string text(statement);
+  script_.OnError = [this](std::string_view statement, const std::string& error) {
+    const std::string text = MaskSqlSecrets(statement);
+    const std::string message = MaskSqlSecretsInMessage(statement, error);
     GlobalLog().Debug("Script Error: " + text + "\r\n" + message);
     TLog::GetLogger("cmdline").Error("Run sql error: " + text + "\r\n" + message);
     scriptErrors_.push_back(message);
@@ -108,21 +133,27 @@ void TUniDBReader::TakeFieldNames() {
     MutableFieldNames().reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) MutableFieldNames().emplace_back(query_->FieldName(i));
   }
-  hexBlob_.assign(static_cast<std::size_t>(count), 0);
+  binaryColumn_.assign(static_cast<std::size_t>(count), 0);
   for (int i = 0; i < count; ++i) {
+    // Only a declared type makes a column binary: a column without one takes
+    // any value, each in its own form.
     const TFieldType type = UniFieldType(query_->FieldDeclType(i), TValueType::vtNull);
-    hexBlob_[static_cast<std::size_t>(i)] = type == ftBytes || type == ftVarBytes;
+    binaryColumn_[static_cast<std::size_t>(i)] = type == ftBytes || type == ftVarBytes || type == ftBlob;
   }
 }
 
 void TUniDBReader::Open() {
   GlobalLog().Debug("TUniDBReader.Open");
-  GlobalLog().Debug(SQL());
+  GlobalLog().Debug(MaskSqlSecrets(SQL()));
   query_->Close();
   NewQuery();
   const std::string lower = AsciiLower(SQL());
   query_->SetUniDirectional(!Contains(lower, "declare "));
   query_->SetQueryRecCount(!Contains(lower, " pivot") && !Contains(lower, " unpivot"));
+  if (SourceKind() == "Query") {
+    if (!query_->Connection()) throw Exception("The query has no connection");
+    CheckReadOnlyQuery(*query_->Connection(), SQL());
+  }
   scriptErrors_.clear();
   script_.SetConnection(query_->Connection());
   script_.SetSQL(SQL());
@@ -148,7 +179,7 @@ void TUniDBReader::OpenFirst(int rowCount) {
   }
   if (helper_) SetSQL(helper_->LimitQuery(SQL(), rowCount));
   GlobalLog().Debug("TUniDBReader.OpenFirst");
-  GlobalLog().Debug(SQL());
+  GlobalLog().Debug(MaskSqlSecrets(SQL()));
   query_->Close();
   query_->SetUniDirectional(true);
   query_->SetSQL(SQL());
@@ -179,7 +210,7 @@ std::int64_t TUniDBReader::CountByStatement(const std::string& sql) {
     if (sqlite3_step(piece.Statement.Get()) != SQLITE_ROW) throw Exception(SqliteMessage(connection->Handle()));
     return sqlite3_column_int64(piece.Statement.Get(), 0);
   } catch (const std::exception& error) {
-    GlobalLog().Debug("count query error: " + sql + "\r\n" + error.what());
+    GlobalLog().Debug("count query error: " + MaskSqlSecrets(sql) + "\r\n" + error.what());
     return -1;
   }
 }
@@ -188,6 +219,12 @@ void TUniDBReader::CountRecords() {
   if (!query_->Active()) {
     // Nothing delivers rows (an empty text, statements without a result).
     rowCount_ = 0;
+    return;
+  }
+  if (SourceKind() == "Query") {
+    // Counting would run the user's statement once more: its rows are
+    // counted as they are read.
+    rowCount_ = -1;
     return;
   }
   if (query_->QueryRecCount() && (!helper_ || helper_->CanCountByQuery(query_->Connection(), SQL()))) {
@@ -229,40 +266,57 @@ bool TUniDBReader::IsNull(int index) {
   return query_->IsNull(index);
 }
 
+TStorageClass TUniDBReader::StorageClass(int index) {
+  CheckColumn(index);
+  switch (query_->ValueType(index)) {
+    case TValueType::vtInteger: return scInteger;
+    case TValueType::vtFloat: return scReal;
+    case TValueType::vtText: return scText;
+    case TValueType::vtBlob: return scBlob;
+    case TValueType::vtNull: return scNull;
+  }
+  return scUnknown;
+}
+
+std::string_view TUniDBReader::Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  hex_.resize(bytes.size() * 2);
+  char* out = hex_.data();
+  for (unsigned char byte : bytes) {
+    *out++ = kDigits[byte >> 4];
+    *out++ = kDigits[byte & 0x0F];
+  }
+  return hex_;
+}
+
 std::string_view TUniDBReader::Value(int index) {
   CheckColumn(index);
   const TUniQuery& query = *query_;
+  std::string_view text;
   switch (query.ValueType(index)) {
     case TValueType::vtInteger: {
       const auto result = std::to_chars(number_, number_ + sizeof number_, query.AsInt64(index));
-      return std::string_view(number_, static_cast<std::size_t>(result.ptr - number_));
+      text = std::string_view(number_, static_cast<std::size_t>(result.ptr - number_));
+      break;
     }
     case TValueType::vtFloat: {
       const auto result = std::to_chars(number_, number_ + sizeof number_, query.AsDouble(index));
-      return std::string_view(number_, static_cast<std::size_t>(result.ptr - number_));
+      text = std::string_view(number_, static_cast<std::size_t>(result.ptr - number_));
+      break;
     }
     case TValueType::vtText:
-      return query.AsText(index);
-    case TValueType::vtBlob: {
-      const std::string_view bytes = query.AsBlob(index);
-      if (!hexBlob_[static_cast<std::size_t>(index)]) return bytes;
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      hex_.resize(bytes.size() * 2);
-      char* out = hex_.data();
-      for (unsigned char byte : bytes) {
-        *out++ = kDigits[byte >> 4];
-        *out++ = kDigits[byte & 0x0F];
-      }
-      return hex_;
-    }
+      text = query.AsText(index);
+      break;
+    case TValueType::vtBlob:
+      return Hex(query.AsBlob(index));
     case TValueType::vtNull:
       return {};
   }
-  return {};
+  return binaryColumn_[static_cast<std::size_t>(index)] ? Hex(text) : text;
 }
 
 std::string TUniDBReader::GetDesc() {
-  if (SourceKind() != "Table") return "From Query: " + SQL();
+  if (SourceKind() != "Table") return "From Query: " + MaskSqlSecrets(SQL());
   if (!Schema().empty()) return "From Table: " + Schema() + "." + Table();
   return "From Table: " + Table();
 }

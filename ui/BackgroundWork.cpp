@@ -1,14 +1,37 @@
 #include "ui/BackgroundWork.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <exception>
 #include <memory>
+#include <mutex>
+
+#include "platform/Error.h"
 
 namespace qb {
 
+namespace {
+
+bool& WorkRunning() {
+  static bool running = false;
+  return running;
+}
+
+}  // namespace
+
 void RunInBackground(const std::function<void()>& work) {
+  // Queued requests of other windows (the next rows of a result) wait.
+  const bool wasRunning = WorkRunning();
+  WorkRunning() = true;
+  struct TRunningEnd {
+    bool was;
+    ~TRunningEnd() { WorkRunning() = was; }
+  } runningEnd{wasRunning};
   std::exception_ptr error;
   std::unique_ptr<QThread> thread(QThread::create([&work, &error] {
     try {
@@ -23,6 +46,117 @@ void RunInBackground(const std::function<void()>& work) {
   QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
   thread->start();
   loop.exec(QEventLoop::ExcludeUserInputEvents);
+  thread->wait();
+  if (error) std::rethrow_exception(error);
+}
+
+namespace {
+
+// Drops user input while connection work runs, except for the stop button;
+// Escape asks to stop.
+class TInputGate : public QObject {
+public:
+  TInputGate(QWidget* stopButton, std::function<void()> stop) : stopButton_(stopButton), stop_(std::move(stop)) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Shortcuts go to actions, closing from the frame to the window first;
+    // other input reaches a widget after its window, and is judged there.
+    if (event->type() == QEvent::Shortcut) return true;
+    if (event->type() == QEvent::Close) return event->spontaneous();
+    if (!watched->isWidgetType()) return false;
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) stop_();
+        return true;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        return !IsStopButton(watched);
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::InputMethod:
+      case QEvent::Drop:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+private:
+  bool IsStopButton(QObject* watched) const {
+    if (!stopButton_) return false;
+    for (QObject* o = watched; o; o = o->parent())
+      if (o == stopButton_) return true;
+    return false;
+  }
+
+  QPointer<QWidget> stopButton_;
+  std::function<void()> stop_;
+};
+
+}  // namespace
+
+bool ConnectionWorkRunning() { return WorkRunning(); }
+
+void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop, QWidget* stopButton) {
+  if (WorkRunning()) throw Exception("The connection is busy with other work; please wait until it ends.");
+  WorkRunning() = true;
+  struct TRunningEnd {
+    ~TRunningEnd() { WorkRunning() = false; }
+  } runningEnd;
+
+  // `stop` reaches the connection only while the work runs, never after it
+  // ended (a late stop would hit the next statement on the connection).
+  std::mutex guard;
+  bool inside = false;
+  std::exception_ptr error;
+  std::unique_ptr<QThread> thread(QThread::create([&work, &error, &guard, &inside] {
+    {
+      const std::lock_guard<std::mutex> lock(guard);
+      inside = true;
+    }
+    try {
+      work();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> lock(guard);
+    inside = false;
+  }));
+  auto guardedStop = [&stop, &guard, &inside] {
+    const std::lock_guard<std::mutex> lock(guard);
+    if (inside) stop();
+  };
+  QEventLoop loop;
+  QTimer repeat;
+  repeat.setInterval(50);
+  QObject::connect(&repeat, &QTimer::timeout, [&guardedStop] { guardedStop(); });
+  auto requestStop = [&guardedStop, &repeat] {
+    guardedStop();
+    if (!repeat.isActive()) repeat.start();
+  };
+  TInputGate gate(stopButton, requestStop);
+  QMetaObject::Connection stopClicked;
+  if (auto* button = qobject_cast<QAbstractButton*>(stopButton))
+    stopClicked = QObject::connect(button, &QAbstractButton::clicked, [&requestStop] { requestStop(); });
+  QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+  qApp->installEventFilter(&gate);
+  struct TGateEnd {
+    TInputGate& gate;
+    QMetaObject::Connection& clicked;
+    ~TGateEnd() {
+      qApp->removeEventFilter(&gate);
+      QObject::disconnect(clicked);
+    }
+  } gateEnd{gate, stopClicked};
+  thread->start();
+  loop.exec();
   thread->wait();
   if (error) std::rethrow_exception(error);
 }

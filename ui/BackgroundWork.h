@@ -8,9 +8,26 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace qb {
 
 void RunInBackground(const std::function<void()>& work);
+
+// Work on the connection that the user may stop (a query, a script, the next
+// rows of a result). Runs `work` on a worker thread and returns when it is
+// done, raising what it raised. Meanwhile the windows paint and user input is
+// dropped, except for the widget `stopButton` (and its children) and the
+// Escape key; both call `stop`, which the caller makes tell the connection to
+// interrupt its statement. After a stop request `stop` is called again every
+// 50 ms until the work ends, so a stop that came just before the statement
+// started still reaches it.
+//
+// Only one such work runs at a time (the connection serves one thread):
+// while one runs (or a RunInBackground), ConnectionWorkRunning() is true and
+// a second call raises.
+void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop, QWidget* stopButton);
+bool ConnectionWorkRunning();
 
 // The wait cursor while it lives.
 class TWaitCursor {

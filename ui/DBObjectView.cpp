@@ -12,8 +12,10 @@
 
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
+#include "db/TableCreator.h"
 #include "db/UniSqlExecutor.h"
 #include "ui/BackgroundWork.h"
+#include "ui/CreateTableDlg.h"
 #include "ui/Prompts.h"
 
 namespace qb {
@@ -331,13 +333,40 @@ void TDBObjectView::DropTable() {
 }
 
 void TDBObjectView::ViewTableStruct() {
-  if (SelectedTable().empty()) {
+  const std::string table = SelectedTable();
+  if (table.empty()) {
     ShowMessage(owner_, "Please select a table.");
     return;
   }
-  ShowNotBuiltYet(owner_, "View Table Struct");
+  std::unique_ptr<TTableInfo> info;
+  {
+    TWaitCursor wait;
+    TDBDictionary* dictionary = dictionary_;
+    const std::string schema = CurrentSchema();
+    RunInBackground([&] { info = dictionary->GetTableInfo(schema, table); });
+  }
+  TCreateTableDlg& dialog = TableStructDialog();
+  std::unique_ptr<TTableCreator> creator = TDBObjectFactory::NewTableCreator(factory_->DBType());
+  dialog.SetTableCreator(creator.get());
+  dialog.SetDictionary(dictionary_);
+  dialog.LoadTableInfo(*info);
+  dialog.pmiViewFormClick();
+  dialog.exec();
+  dialog.SetTableCreator(nullptr);
 }
 
-void TDBObjectView::CreateTable() { ShowNotBuiltYet(owner_, "Create Table"); }
+TCreateTableDlg& TDBObjectView::TableStructDialog() {
+  if (!structDialog_) {
+    structDialog_ = new TCreateTableDlg(owner_);
+    structDialog_->SetReadOnly(true);
+  }
+  return *structDialog_;
+}
+
+void TDBObjectView::CreateTable() {
+  if (!factory_) return;
+  TNewTableCreator creator(factory_, owner_);
+  if (creator.Run()) Refresh();
+}
 
 }  // namespace qb

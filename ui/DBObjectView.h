@@ -23,6 +23,7 @@ namespace qb {
 
 class TDBObjectFactory;
 class TDBDictionary;
+class TCreateTableDlg;
 
 // Positions of the tree's icons.
 enum TDBObjectImage { imgDatabase = 0, imgTables = 1, imgViews = 2, imgTable = 3, imgView = 4 };
@@ -49,10 +50,13 @@ public:
   std::string SelectedObject() const;
   std::string CurrentSchema() const;
 
-  // "Drop Table" and "View Table Struct" of the menu.
+  // "Drop Table", "View Table Struct" and "Create Table" of the menu.
   void DropTable();
   void ViewTableStruct();
   void CreateTable();
+  // The read-only table dialog of "View Table Struct", made on first use and
+  // kept.
+  TCreateTableDlg& TableStructDialog();
 
   // The five database-object items (absent before the first logon):
   // "Refresh", "Create Table", "Drop Table", "View Table Struct",
@@ -91,6 +95,7 @@ private:
   QTreeWidgetItem* root_ = nullptr;
   QTreeWidgetItem* tables_ = nullptr;
   QTreeWidgetItem* views_ = nullptr;
+  QPointer<TCreateTableDlg> structDialog_;
 };
 
 }  // namespace qb

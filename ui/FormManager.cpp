@@ -15,8 +15,8 @@
 #include "platform/Error.h"
 #include "ui/MDIPager.h"
 #include "ui/Prompts.h"
+#include "ui/SqlForm.h"
 #include "ui/SqlMruList.h"
-#include "ui/SyntaxHighlighters.h"
 
 namespace qb {
 
@@ -84,62 +84,41 @@ void TConvertFormManager::ShowLog() {
   logForm_->activateWindow();
 }
 
-// ------------------------------------------------------- TSqlPlaceholderForm
-
-TSqlPlaceholderForm::TSqlPlaceholderForm(QWidget* parent) : QWidget(parent) {
-  setObjectName("SqlForm");
-  lblNotice_ = new QLabel(
-      "The SQL query window is not built yet in this version of Quillbarrow: this tab shows the SQL text only.", this);
-  lblNotice_->setObjectName("lblNotice");
-  lblNotice_->setWordWrap(true);
-  edtSql_ = new QPlainTextEdit(this);
-  edtSql_->setObjectName("edtSql");
-  edtSql_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  edtSql_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  edtSql_->setAccessibleName("SQL text");
-  new TSqlHighlighter(edtSql_->document());
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(lblNotice_);
-  layout->addWidget(edtSql_, 1);
-  setFocusProxy(edtSql_);
-}
-
-void TSqlPlaceholderForm::SetSql(const QString& sql) { edtSql_->setPlainText(sql); }
-QString TSqlPlaceholderForm::Sql() const { return edtSql_->toPlainText(); }
-
-void TSqlPlaceholderForm::LoadFile(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw Exception("Cannot open file " + fileName.toStdString() + ": " + file.errorString().toStdString());
-  SetSql(QString::fromUtf8(file.readAll()));
-}
-
 // ----------------------------------------------------- TDBConvertFormManager
 
 TDBConvertFormManager::TDBConvertFormManager(QMainWindow* mainWindow, QTabBar* tabs, QMdiArea* area,
-                                             TSqlMruList& sqlFiles)
-    : TConvertFormManager(mainWindow, tabs, area), sqlFiles_(sqlFiles) {}
+                                             TSqlMruList& sqlFiles, TDBObjectFactory* factory)
+    : TConvertFormManager(mainWindow, tabs, area), sqlFiles_(sqlFiles), factory_(factory) {}
+
+TSqlForm* TDBConvertFormManager::NewSqlForm() const {
+  auto* form = new TSqlForm;
+  form->SetFactory(factory_);
+  form->SetSqlFiles(&sqlFiles_);
+  return form;
+}
 
 QMdiSubWindow* TDBConvertFormManager::OpenSqlWindow() {
-  return AddChild([] { return new TSqlPlaceholderForm; }, " Query");
+  return AddChild([this] { return NewSqlForm(); }, " Query");
 }
 
 QMdiSubWindow* TDBConvertFormManager::OpenSqlFile(const QString& fileName) {
-  auto form = std::make_unique<TSqlPlaceholderForm>();
+  std::unique_ptr<TSqlForm> form(NewSqlForm());
   form->LoadFile(fileName);
   sqlFiles_.AddFile(fileName.toStdString());
   return AddChild([&form] { return form.release(); }, " " + QFileInfo(fileName).fileName());
 }
 
 QMdiSubWindow* TDBConvertFormManager::ViewSql(const QString& sql) {
-  return AddChild(
-      [&sql] {
-        auto* form = new TSqlPlaceholderForm;
-        form->SetSql(sql);
+  TSqlForm* form = nullptr;
+  QMdiSubWindow* child = AddChild(
+      [this, &sql, &form] {
+        form = NewSqlForm();
+        form->SetSqlText(sql);
         return form;
       },
       " " + sql);
+  if (child && form) RunGuarded([form] { form->Run(); });
+  return child;
 }
 
 }  // namespace qb

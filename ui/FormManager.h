@@ -21,6 +21,7 @@ namespace qb {
 
 class TDBObjectFactory;
 class TMDIPager;
+class TSqlForm;
 class TSqlMruList;
 
 class TFormManager {
@@ -82,36 +83,26 @@ private:
   QPointer<TLogForm> logForm_;
 };
 
-// Stands in for the SQL query window: shows the SQL text of a tab (a file's
-// or a table's "select") with colours; running it comes with the SQL window.
-class TSqlPlaceholderForm : public QWidget {
-  Q_OBJECT
-public:
-  explicit TSqlPlaceholderForm(QWidget* parent = nullptr);
-  void SetSql(const QString& sql);
-  QString Sql() const;
-  // Loads an SQL file (UTF-8); a file that cannot be read raises its error.
-  void LoadFile(const QString& fileName);
-
-private:
-  QLabel* lblNotice_;
-  QPlainTextEdit* edtSql_;
-};
-
 // Adds the SQL windows, which work on the source database's factory.
 class TDBConvertFormManager : public TConvertFormManager {
 public:
-  TDBConvertFormManager(QMainWindow* mainWindow, QTabBar* tabs, QMdiArea* area, TSqlMruList& sqlFiles);
+  // The SQL windows work on `factory`'s connection.
+  TDBConvertFormManager(QMainWindow* mainWindow, QTabBar* tabs, QMdiArea* area, TSqlMruList& sqlFiles,
+                        TDBObjectFactory* factory);
   // A new SQL window, tab " Query".
   QMdiSubWindow* OpenSqlWindow();
   // The file in a new SQL window, tab " " + its name without folder; the file
   // becomes the first recent SQL file.
   QMdiSubWindow* OpenSqlFile(const QString& fileName);
-  // The text in a new SQL window, tab " " + the text.
+  // The text in a new SQL window, tab " " + the text; the window runs it at
+  // once.
   QMdiSubWindow* ViewSql(const QString& sql);
 
 private:
+  TSqlForm* NewSqlForm() const;
+
   TSqlMruList& sqlFiles_;
+  TDBObjectFactory* factory_;
 };
 
 }  // namespace qb

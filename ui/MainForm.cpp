@@ -134,7 +134,7 @@ TMainForm::TMainForm(TDBObjectFactory* factory, QWidget* parent)
   sqlMru_ = std::make_unique<TSqlMruList>(
       [this](const QString& file) { RunGuarded([this, &file] { formManager_->OpenSqlFile(file); }); });
   sqlMru_->AttachMenu(pmSql_);
-  formManager_ = std::make_unique<TDBConvertFormManager>(this, pgcChild_, mdiClient_, *sqlMru_);
+  formManager_ = std::make_unique<TDBConvertFormManager>(this, pgcChild_, mdiClient_, *sqlMru_, factory_);
   objectView_ = new TDBObjectView(tvDB_, lblSchema_, cbbSchema_, ilDBObject_, pmTree_, [this] { ViewTableData(); },
                                   this);
   objectView_->SetBusyHandler([this](bool busy) { SetBusy(busy); });

@@ -1,12 +1,17 @@
 #include "ui/Prompts.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 #include <QWidget>
 
 #include "app/App.h"
 #include "app/ErrorReport.h"
+#include "db/SSHConnection.h"
 #include "platform/Error.h"
 
 namespace qb {
@@ -76,6 +81,53 @@ bool ConfirmOkCancel(QWidget* parent, const QString& text, const QString& title)
   return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
          QMessageBox::Ok;
 }
+
+bool InputText(QWidget* parent, const QString& title, const QString& prompt, QString& value) {
+  if (Hook()) {
+    TPromptRequest request;
+    request.Type = TPromptRequest::ptInput;
+    request.Title = title;
+    request.Text = prompt;
+    request.Proposed = value;
+    const TPromptAnswer answer = Hook()(request);
+    if (answer.Accepted) value = answer.Text;
+    return answer.Accepted;
+  }
+  bool ok = false;
+  const QString typed = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, value, &ok);
+  if (ok) value = typed;
+  return ok;
+}
+
+bool AskAboutHostKey(const std::string& text) {
+  // The question's lines end in CR LF; a message box wants LF.
+  const QString question = QString::fromStdString(text).replace("\r\n", "\n");
+  auto ask = [&question] {
+    if (Hook()) {
+      TPromptRequest request;
+      request.Type = TPromptRequest::ptConfirm;
+      request.Title = ProgramTitle();
+      request.Text = question;
+      return Hook()(request).Accepted;
+    }
+    QMessageBox box(QMessageBox::Warning, ProgramTitle(), question, QMessageBox::Ok | QMessageBox::Cancel,
+                    DialogOwner());
+    box.setObjectName("dlgHostKey");
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+  };
+  QCoreApplication* application = QCoreApplication::instance();
+  if (!application || QThread::currentThread() == application->thread()) return ask();
+  bool accepted = false;
+  QMetaObject::invokeMethod(application, [&] { accepted = ask(); }, Qt::BlockingQueuedConnection);
+  return accepted;
+}
+
+THostKeyQuestionInstaller::THostKeyQuestionInstaller()
+    : previous_(TSSHConnection::SetHostKeyQuestion(AskAboutHostKey)) {}
+
+THostKeyQuestionInstaller::~THostKeyQuestionInstaller() { TSSHConnection::SetHostKeyQuestion(std::move(previous_)); }
 
 QString RunOpenFileDialog(QFileDialog& dialog) {
   if (Hook()) {

@@ -16,7 +16,7 @@ enum class TMessageKind { mkInformation, mkWarning, mkError };
 
 // What a test sees of one prompt.
 struct TPromptRequest {
-  enum TType { ptMessage, ptConfirm, ptOpenFile, ptSaveFile } Type = ptMessage;
+  enum TType { ptMessage, ptConfirm, ptOpenFile, ptSaveFile, ptInput } Type = ptMessage;
   QString Title;
   QString Text;
   TMessageKind Kind = TMessageKind::mkInformation;
@@ -27,8 +27,8 @@ struct TPromptRequest {
   QString Proposed;
 };
 
-// The answer of a test: Accepted for a confirmation (OK); Text is the chosen
-// file (empty: cancelled).
+// The answer of a test: Accepted for a confirmation or an input box (OK);
+// Text is the chosen file (empty: cancelled) or the typed text.
 struct TPromptAnswer {
   bool Accepted = false;
   QString Text;
@@ -53,6 +53,25 @@ void ShowMessage(QWidget* parent, const QString& text, TMessageKind kind = TMess
 void ShowNotBuiltYet(QWidget* parent, const QString& feature);
 // A confirmation with the buttons OK and Cancel; true for OK.
 bool ConfirmOkCancel(QWidget* parent, const QString& text, const QString& title = QString());
+// An input box with the buttons OK and Cancel; true for OK, with the typed
+// text in `value` (which holds the proposed text on entry).
+bool InputText(QWidget* parent, const QString& title, const QString& prompt, QString& value);
+// The question about an unknown SSH server key (the tunnel's host-key
+// question, db/SSHConnection.h): buttons OK and Cancel, Cancel the default so
+// that a stray Enter accepts no key; asked on the window thread whichever
+// thread the tunnel opens on. True for OK.
+bool AskAboutHostKey(const std::string& text);
+// Installs AskAboutHostKey as the tunnel's host-key question while it lives.
+class THostKeyQuestionInstaller {
+public:
+  THostKeyQuestionInstaller();
+  ~THostKeyQuestionInstaller();
+  THostKeyQuestionInstaller(const THostKeyQuestionInstaller&) = delete;
+  THostKeyQuestionInstaller& operator=(const THostKeyQuestionInstaller&) = delete;
+
+private:
+  std::function<bool(const std::string&)> previous_;
+};
 // Runs an open-file dialog that the caller configured (filter, default
 // suffix); the chosen file, or empty text when cancelled.
 QString RunOpenFileDialog(QFileDialog& dialog);

@@ -13,12 +13,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/App.h"
+#include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
+#include "db/SSHConnection.h"
 #include "db/SqliteDBLogonOption.h"
 #include "db/UniConnection.h"
 #include "platform/Utf8.h"
@@ -85,6 +89,35 @@ TSqliteLogonDialog::TSqliteLogonDialog(QWidget* parent) : QDialog(parent) {
   chkUseUnicode->setObjectName("chkUseUnicode");
   chkUseUnicode->setChecked(true);
 
+  chkUseSSH = new QCheckBox("Use SSH &Tunnel", this);
+  chkUseSSH->setObjectName("chkUseSSH");
+  lblSSHHost = new QLabel("SSH H&ost", this);
+  lblSSHHost->setObjectName("lblSSHHost");
+  edtSSHHost = new QLineEdit(this);
+  edtSSHHost->setObjectName("edtSSHHost");
+  lblSSHHost->setBuddy(edtSSHHost);
+  lblSSHPort = new QLabel("SSH Po&rt", this);
+  lblSSHPort->setObjectName("lblSSHPort");
+  edtSSHPort = new QSpinBox(this);
+  edtSSHPort->setObjectName("edtSSHPort");
+  edtSSHPort->setRange(1, 65535);
+  edtSSHPort->setValue(22);
+  lblSSHPort->setBuddy(edtSSHPort);
+  lblSSHUserName = new QLabel("SSH User &Name", this);
+  lblSSHUserName->setObjectName("lblSSHUserName");
+  edtSSHUserName = new QLineEdit(this);
+  edtSSHUserName->setObjectName("edtSSHUserName");
+  lblSSHUserName->setBuddy(edtSSHUserName);
+  lblSSHPassword = new QLabel("SSH Pass&word", this);
+  lblSSHPassword->setObjectName("lblSSHPassword");
+  edtSSHPassword = new QLineEdit(this);
+  edtSSHPassword->setObjectName("edtSSHPassword");
+  edtSSHPassword->setEchoMode(QLineEdit::Password);
+  edtSSHPassword->setToolTip("Empty: log on with your SSH keys");
+  lblSSHPassword->setBuddy(edtSSHPassword);
+  chkSSHSavePassword = new QCheckBox("Sa&ve SSH Password", this);
+  chkSSHSavePassword->setObjectName("chkSSHSavePassword");
+
   lblConnect = new QLabel("Not Connected", this);
   lblConnect->setObjectName("lblConnect");
   lblConnect->setAccessibleName("Connection status");
@@ -121,6 +154,18 @@ TSqliteLogonDialog::TSqliteLogonDialog(QWidget* parent) : QDialog(parent) {
   checks->addWidget(chkUseUnicode);
   checks->addStretch(1);
   fields->addLayout(checks, 3, 1);
+  fields->addWidget(chkUseSSH, 4, 1);
+  fields->addWidget(lblSSHHost, 5, 0);
+  auto* hostRow = new QHBoxLayout;
+  hostRow->addWidget(edtSSHHost, 1);
+  hostRow->addWidget(lblSSHPort);
+  hostRow->addWidget(edtSSHPort);
+  fields->addLayout(hostRow, 5, 1);
+  fields->addWidget(lblSSHUserName, 6, 0);
+  fields->addWidget(edtSSHUserName, 6, 1);
+  fields->addWidget(lblSSHPassword, 7, 0);
+  fields->addWidget(edtSSHPassword, 7, 1);
+  fields->addWidget(chkSSHSavePassword, 8, 1);
   fields->setColumnStretch(1, 1);
 
   auto* status = new QHBoxLayout;
@@ -145,10 +190,33 @@ TSqliteLogonDialog::TSqliteLogonDialog(QWidget* parent) : QDialog(parent) {
   setTabOrder(btnNew, edtPassword);
   setTabOrder(edtPassword, chkSavePassword);
   setTabOrder(chkSavePassword, chkUseUnicode);
-  setTabOrder(chkUseUnicode, btnConnect);
+  setTabOrder(chkUseUnicode, chkUseSSH);
+  setTabOrder(chkUseSSH, edtSSHHost);
+  setTabOrder(edtSSHHost, edtSSHPort);
+  setTabOrder(edtSSHPort, edtSSHUserName);
+  setTabOrder(edtSSHUserName, edtSSHPassword);
+  setTabOrder(edtSSHPassword, chkSSHSavePassword);
+  setTabOrder(chkSSHSavePassword, btnConnect);
   setTabOrder(btnConnect, btnHelp);
 
-  resize(394, 193);
+  // The tunnel's fields take room only while they are wanted.
+  ShowSSHFields(false);
+  connect(chkUseSSH, &QCheckBox::toggled, this, [this](bool on) {
+    ShowSSHFields(on);
+    this->layout()->activate();
+    resize(width(), std::max(kStartHeight, sizeHint().height()));
+  });
+
+  resize(kStartWidth, kStartHeight);
+}
+
+std::vector<QWidget*> TSqliteLogonDialog::SSHFields() const {
+  return {lblSSHHost,     edtSSHHost,     lblSSHPort,     edtSSHPort,        lblSSHUserName,
+          edtSSHUserName, lblSSHPassword, edtSSHPassword, chkSSHSavePassword};
+}
+
+void TSqliteLogonDialog::ShowSSHFields(bool show) {
+  for (QWidget* field : SSHFields()) field->setVisible(show);
 }
 
 void TSqliteLogonDialog::reject() {
@@ -234,6 +302,14 @@ void TSqliteLogonForm::ShowOption(TDBLogonOption& option) {
   d->chkUseUnicode->setChecked(UseUnicodeToBool(sqlite.UseUnicode));
   d->edtPassword->setText(Q(sqlite.Password));
   d->chkSavePassword->setChecked(sqlite.SavePassword);
+  // The tick shows or hides the tunnel's fields: its signal stays on.
+  const TSSHConnectionOption& ssh = sqlite.SSHOptions;
+  d->edtSSHHost->setText(Q(ssh.SSHHost));
+  d->edtSSHPort->setValue(ssh.SSHPort > 0 && ssh.SSHPort <= 65535 ? ssh.SSHPort : 22);
+  d->edtSSHUserName->setText(Q(ssh.SSHUserName));
+  d->edtSSHPassword->setText(Q(ssh.SSHPassword));
+  d->chkSSHSavePassword->setChecked(ssh.SSHSavePassword);
+  d->chkUseSSH->setChecked(sqlite.UseSSH);
 }
 
 void TSqliteLogonForm::ReadOption(TDBLogonOption& option) {
@@ -243,6 +319,14 @@ void TSqliteLogonForm::ReadOption(TDBLogonOption& option) {
   sqlite.Password = std::string(Trim(S(d->edtPassword->text())));
   sqlite.SavePassword = d->chkSavePassword->isChecked();
   sqlite.UseUnicode = d->chkUseUnicode->isChecked() ? "True" : "False";
+  sqlite.UseSSH = d->chkUseSSH->isChecked();
+  TSSHConnectionOption& ssh = sqlite.SSHOptions;
+  ssh.SSHHost = std::string(Trim(S(d->edtSSHHost->text())));
+  ssh.SSHPort = d->edtSSHPort->value();
+  ssh.SSHUserName = std::string(Trim(S(d->edtSSHUserName->text())));
+  // Blanks may belong to an SSH password: taken as typed.
+  ssh.SSHPassword = S(d->edtSSHPassword->text());
+  ssh.SSHSavePassword = d->chkSSHSavePassword->isChecked();
 }
 
 bool TSqliteLogonForm::CheckInput() {
@@ -264,8 +348,12 @@ void TSqliteLogonForm::BeforeConnect() {
 void TSqliteLogonForm::DoConnect() {
   if (!Connection()) throw Exception(ClassName() + ": no connection to open");
   TUniConnection& connection = *Connection();
+  TSSHConnection* tunnel = DBLogonOption() && DBLogonOption()->UseSSH ? SSHConnection() : nullptr;
   const std::string password = S(Dialog()->edtPassword->text());
-  RunInBackground([&connection, &password] { ConnectWithPassword(connection, password); });
+  RunInBackground([&connection, &password, tunnel] {
+    if (tunnel) OpenTunnelFor(connection, *tunnel);
+    ConnectWithPassword(connection, password);
+  });
 }
 
 std::string TSqliteLogonForm::ErrorSuffix() { return "  Sqlite file: " + S(Dialog()->edtSqliteFile->text()); }
@@ -380,9 +468,10 @@ void TSqliteLogonForm::SetBusy(bool busy) {
   for (QWidget* control : {static_cast<QWidget*>(d->cbbRecentDatabases), static_cast<QWidget*>(d->edtSqliteFile),
                            static_cast<QWidget*>(d->btnBrowse), static_cast<QWidget*>(d->btnNew),
                            static_cast<QWidget*>(d->edtPassword), static_cast<QWidget*>(d->chkSavePassword),
-                           static_cast<QWidget*>(d->chkUseUnicode), static_cast<QWidget*>(d->btnConnect),
-                           static_cast<QWidget*>(d->btnHelp)})
+                           static_cast<QWidget*>(d->chkUseUnicode), static_cast<QWidget*>(d->chkUseSSH),
+                           static_cast<QWidget*>(d->btnConnect), static_cast<QWidget*>(d->btnHelp)})
     control->setEnabled(!busy);
+  for (QWidget* field : d->SSHFields()) field->setEnabled(!busy);
   d->prbConnecting->setVisible(busy);
   if (busy)
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <string>
+#include <vector>
 
 #include "db/DBLogonForm.h"
 
@@ -16,7 +17,9 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QToolButton;
+class QWidget;
 
 namespace qb {
 
@@ -28,6 +31,9 @@ class TSqliteLogonDialog : public QDialog {
 public:
   explicit TSqliteLogonDialog(QWidget* parent);
 
+  static constexpr int kStartWidth = 394;
+  static constexpr int kStartHeight = 193;
+
   QLabel* Label1;
   QComboBox* cbbRecentDatabases;
   QLabel* lblFile;
@@ -38,12 +44,27 @@ public:
   QLineEdit* edtPassword;
   QCheckBox* chkSavePassword;
   QCheckBox* chkUseUnicode;
+  // The SSH tunnel; its fields show while "Use SSH Tunnel" is ticked.
+  QCheckBox* chkUseSSH;
+  QLabel* lblSSHHost;
+  QLineEdit* edtSSHHost;
+  QLabel* lblSSHPort;
+  QSpinBox* edtSSHPort;
+  QLabel* lblSSHUserName;
+  QLineEdit* edtSSHUserName;
+  QLabel* lblSSHPassword;
+  QLineEdit* edtSSHPassword;
+  QCheckBox* chkSSHSavePassword;
   QPushButton* btnConnect;
   QPushButton* btnHelp;
   QLabel* lblConnect;
   QProgressBar* prbConnecting;
 
   bool Busy = false;
+
+  // The tunnel's labels and fields.
+  std::vector<QWidget*> SSHFields() const;
+  void ShowSSHFields(bool show);
 
   void reject() override;
 
@@ -61,7 +82,8 @@ public:
 
   void InitControls() override;
   // ConnectWithPassword with the password as typed, on a worker thread while
-  // the dialog keeps painting.
+  // the dialog keeps painting. With "Use SSH Tunnel" ticked the tunnel is
+  // asked for first, which a database file refuses (OpenTunnelFor).
   void DoConnect() override;
   // Refuses an empty file name with "Please input Sqlite file name.".
   bool CheckInput() override;

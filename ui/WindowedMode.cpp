@@ -10,6 +10,7 @@
 #include "ui/ErrorReportForm.h"
 #include "ui/MainClasses.h"
 #include "ui/MainForm.h"
+#include "ui/Prompts.h"
 #include "ui/UIClasses.h"
 
 namespace qb {
@@ -49,6 +50,8 @@ int RunWindows() {
   QApplication::setApplicationName("Quillbarrow");
   // No display name: the platform would append it to every window caption.
   QApplication::setWindowIcon(MakeDBObjectImages()[imgDatabase]);
+  // Only here can somebody answer about an unknown SSH server key.
+  THostKeyQuestionInstaller hostKeyQuestion;
   TMainForm mainForm;
   mainForm.show();
   return application.exec();

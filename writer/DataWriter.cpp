@@ -62,4 +62,6 @@ bool IsTextLobFieldType(TFieldType type) {
 
 bool IsLobFieldType(TFieldType type) { return IsBinaryLobFieldType(type) || IsTextLobFieldType(type); }
 
+bool IsBinaryFieldType(TFieldType type) { return type == ftBytes || IsBinaryLobFieldType(type); }
+
 }  // namespace qb

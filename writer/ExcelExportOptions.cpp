@@ -1,7 +1,6 @@
 #include "writer/ExcelExportOptions.h"
 
 #include <charconv>
-#include <filesystem>
 
 #include "platform/Error.h"
 #include "platform/Utf8.h"
@@ -67,8 +66,9 @@ void TExcelExportOptions::ConfigWriter() {
   excelWriter_->SetSheetName(SheetName);
   excelWriter_->SetRecordLimit(RecordLimit);
   excelWriter_->SetSaveType(SaveType);
-  std::error_code ec;
-  if (std::filesystem::exists(excelWriter_->ResolvedFileName(), ec)) excelWriter_->BackupFile(ReplaceExistFile);
+  // Whether the workbook exists is settled when the export starts, under its
+  // lock: another export may make it in between.
+  excelWriter_->BackupFile(ReplaceExistFile);
   excelWriter_->SetDestTableStruct(&TableStruct());
 }
 

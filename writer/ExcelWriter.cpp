@@ -69,15 +69,7 @@ void TExcelWriter::SetSheetName(const std::string& name) {
   sheetCounter_ = 1;
 }
 
-void TExcelWriter::BackupFile(bool replace) {
-  const std::string& path = ResolvedFileName();
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return;
-  const std::string backup = path + ".bak";
-  fs::remove(backup, ec);
-  fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
-  replaceWholeFile_ = replace;
-}
+void TExcelWriter::BackupFile(bool replace) { replaceWholeFile_ = replace; }
 
 bool TExcelWriter::IsExcel97() const { return !IsOpenXmlExtension(ResolvedFileName()); }
 
@@ -90,32 +82,59 @@ void TExcelWriter::BeforeWork() {
   const int fileMax = IsExcel97() ? 65536 : 1048576;
   if (recordLimit_ <= 0 || recordLimit_ > fileMax) recordLimit_ = fileMax;
   hasSourceTypes_ = !SourceFieldTypes().Empty();
-  std::error_code ec;
-  isNewFile_ = replaceWholeFile_ || !fs::exists(ResolvedFileName(), ec);
-  OpenWorkbook();
-  if (isNewFile_) {
-    ClearWorkbook();
-    AddSheet();
-  } else if (AsciiLower(saveType_) == "replace") {
-    DeleteSheet();
-    AddSheet();
-  } else {
-    ContinueSheet();
+  // From here on no other export changes the file; what it holds now is what
+  // this export reads and keeps as ".bak". A symbolic link is replaced, never
+  // read through.
+  output_.Begin(ResolvedFileName(), NoticeLockWait);
+  isNewFile_ = replaceWholeFile_ || !output_.HadRegularFile();
+  handedRecords_ = 0;
+  savedRecords_ = 0;
+  try {
+    OpenWorkbook();
+    if (isNewFile_) {
+      ClearWorkbook();
+      AddSheet();
+    } else if (!Appending()) {
+      DeleteSheet();
+      AddSheet();
+    } else {
+      ContinueSheet();
+    }
+    needNewSheet_ = false;
+    recordOpen_ = false;
+    SelectSheet();
+    // A sheet that earlier runs filled takes no more rows: the first record
+    // moves on to the next sheet.
+    if (rowIndex_ >= recordLimit_) needNewSheet_ = true;
+  } catch (...) {
+    AbandonWork();
+    throw;
   }
-  needNewSheet_ = false;
-  recordOpen_ = false;
-  SelectSheet();
 }
+
+bool TExcelWriter::Appending() const { return !isNewFile_ && AsciiLower(saveType_) != "replace"; }
 
 void TExcelWriter::StartNewSheetIfNeeded() {
   if (!needNewSheet_) return;
-  ++sheetCounter_;
-  // A sheet name holds at most 31 characters: from the hundredth sheet on, the
-  // base gives way to the suffix.
-  const std::string suffix = "_" + std::to_string(sheetCounter_);
-  currentSheetName_ = std::string(Utf8Left(baseSheetName_, 31 - std::min<std::size_t>(suffix.size(), 31))) + suffix;
-  DeleteSheet();
-  AddSheet();
+  const bool appending = Appending();
+  for (;;) {
+    ++sheetCounter_;
+    // A sheet name holds at most 31 characters: from the hundredth sheet on,
+    // the base gives way to the suffix.
+    const std::string suffix = "_" + std::to_string(sheetCounter_);
+    currentSheetName_ =
+        std::string(Utf8Left(baseSheetName_, 31 - std::min<std::size_t>(suffix.size(), 31))) + suffix;
+    if (!appending) {
+      // The sheets of this run replace those of an earlier one.
+      DeleteSheet();
+      AddSheet();
+      break;
+    }
+    // An existing sheet of the series is continued below its rows (a sheet
+    // that does not exist yet is made); a full one is passed over.
+    ContinueSheet();
+    if (rowIndex_ < recordLimit_) break;
+  }
   SelectSheet();
   needNewSheet_ = false;
 }
@@ -123,6 +142,14 @@ void TExcelWriter::StartNewSheetIfNeeded() {
 void TExcelWriter::SetValue(int index, std::string_view value) {
   StartNewSheetIfNeeded();
   SetCell(index, value);
+}
+
+void TExcelWriter::SetStoredValue(int index, std::string_view value, TStorageClass storage) {
+  StartNewSheetIfNeeded();
+  if (storage == scBlob)
+    SetTextCell(index, value);
+  else
+    SetCell(index, value);
 }
 
 void TExcelWriter::SetNullValue(int index) {
@@ -141,11 +168,27 @@ void TExcelWriter::NewRecord() {
 void TExcelWriter::Write() {
   recordOpen_ = false;
   EndRow();
+  ++handedRecords_;
   ++rowIndex_;
   if (rowIndex_ >= recordLimit_) needNewSheet_ = true;
 }
 
-void TExcelWriter::AfterWork() { SaveWorkbook(); }
+void TExcelWriter::AfterWork() {
+  if (!output_.IsOpen()) return;
+  try {
+    SaveWorkbook();
+    output_.Commit();
+    savedRecords_ = handedRecords_;
+  } catch (...) {
+    AbandonWork();
+    throw;
+  }
+}
+
+bool TExcelWriter::AbandonWork() {
+  DropWorkbook();
+  return output_.Abandon();
+}
 
 void TExcelWriter::SettleColumns() {
   const std::vector<std::string>& names = SourceFieldNames();
@@ -171,7 +214,7 @@ TDirectExcelWriter::~TDirectExcelWriter() = default;
 void TDirectExcelWriter::RefreshSheetNames() { sheetNames_ = workbook_->SheetNames(); }
 
 void TDirectExcelWriter::OpenWorkbook() {
-  workbook_ = OpenWorkbookFile(ResolvedFileName(), !IsExcel97(), !IsNewFile());
+  workbook_ = OpenWorkbookFile(ResolvedFileName(), !IsExcel97(), !IsNewFile(), OutputPath());
   currentSheet_ = -1;
   replacedPosition_ = -1;
   RefreshSheetNames();
@@ -235,10 +278,14 @@ void TDirectExcelWriter::SetCell(int index, std::string_view value) {
   workbook_->SetText(rowIndex_, index, value);
 }
 
+void TDirectExcelWriter::SetTextCell(int index, std::string_view value) { workbook_->SetText(rowIndex_, index, value); }
+
 void TDirectExcelWriter::SaveWorkbook() {
   if (!workbook_) return;
   workbook_->Save();
   workbook_.reset();
 }
+
+void TDirectExcelWriter::DropWorkbook() { workbook_.reset(); }
 
 }  // namespace qb

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/StagedFile.h"
 #include "writer/FileWriter.h"
 #include "writer/Workbook.h"
 
@@ -14,19 +15,35 @@ namespace qb {
 // row of the column names first, continued on new sheets named base_2,
 // base_3, ... when a sheet reaches its row limit. A new workbook, one sheet
 // of an existing workbook replaced, or new rows below the used rows of an
-// existing sheet. Values of numeric source columns become number cells, every
-// other value a text cell; NULL leaves the cell empty.
+// existing sheet; appending goes on through base_2, base_3, ... as they
+// exist, passing over full sheets, and no sheet ever holds more rows than
+// the limit. Values of numeric source columns become number cells, every
+// other value a text cell (a BLOB its bytes in upper-case hexadecimal); NULL
+// leaves the cell empty.
+//
+// The workbook is written as a whole under a temporary name and put in place
+// by AfterWork (see TStagedFile); from BeforeWork on, the file is locked
+// against other exports, so two exports into one workbook run one after the
+// other and each keeps the sheets of the one before.
 class TExcelWriter : public TFileWriter {
 public:
-  // Saves the workbook.
+  // Saves the workbook and puts it in place.
   void AfterWork() override;
+  // Throws the new workbook away: the file and its ".bak" stay as they were.
+  bool AbandonWork() override;
   void BeforeWork() override;
   // A record that failed before its Write keeps the row it reached; the next
   // record starts on the row below.
   void NewRecord() override;
   void SetValue(int index, std::string_view value) override;
+  // A BLOB (upper-case hexadecimal) is a text cell in every column.
+  void SetStoredValue(int index, std::string_view value, TStorageClass storage) override;
   void SetNullValue(int index) override;
   void Write() override;
+  // Records written since BeforeWork; the workbook holds them only once it
+  // was saved, all of them then.
+  std::int64_t HandedRecordCount() const override { return handedRecords_; }
+  std::int64_t SavedRecordCount() const override { return savedRecords_; }
 
   // Makes RowIndex the row below the last used row of CurrentSheetName.
   virtual void ContinueSheet() = 0;
@@ -41,11 +58,16 @@ public:
   virtual void SelectSheet() = 0;
   // Writes one cell of the current record.
   virtual void SetCell(int index, std::string_view value) = 0;
+  // Writes one cell of the current record as text, whatever its column.
+  virtual void SetTextCell(int index, std::string_view value) = 0;
   virtual void EndRow() {}
-  // Creates the workbook object of ResolvedFileName, reading an existing file.
+  // Creates the workbook object of ResolvedFileName, reading an existing file,
+  // with OutputPath as the file it is saved to.
   virtual void OpenWorkbook() = 0;
-  // Writes the workbook to its file and releases it.
+  // Writes the workbook to its output file and releases it.
   virtual void SaveWorkbook() = 0;
+  // Releases the workbook without saving it.
+  virtual void DropWorkbook() {}
 
   // The first 28 characters become the sheet name; the characters a sheet
   // name cannot hold ([ ] : * ? / \ and control characters) become "_", and
@@ -53,11 +75,11 @@ public:
   void SetSheetName(const std::string& name);
   void SetRecordLimit(int limit) { recordLimit_ = limit; }
   void SetSaveType(const std::string& saveType) { saveType_ = saveType; }
-  // Keeps a copy of an existing workbook as ResolvedFileName + ".bak" (an
-  // older backup is replaced). With replace, the export then writes a new
-  // workbook in place of the old one; otherwise it changes the workbook.
-  // Failures of the copy are not reported: the workbook itself is only ever
-  // replaced as a whole, once complete.
+  // With replace, the export writes a new workbook in place of an existing
+  // one; otherwise it changes the workbook. Either way, the workbook found
+  // when the export starts is kept as ResolvedFileName + ".bak" (an older
+  // backup is replaced) once the new one is in place; when it cannot be
+  // kept, BeforeWork fails before anything is written.
   void BackupFile(bool replace);
   // Replaces the source column names (when there is no source structure).
   void SetSourceFieldNames(const std::vector<std::string>& names) { ReplaceSourceFieldNames(names); }
@@ -83,6 +105,8 @@ protected:
   TCellKind CellKind(int index);
   // True for an ".xls" file (Excel 97), false for the Office Open XML family.
   bool IsExcel97() const;
+  // The file the workbook is saved to (its temporary name).
+  const std::string& OutputPath() const { return output_.WritePath(); }
 
   std::string currentSheetName_;
   int rowIndex_ = 0;
@@ -90,6 +114,8 @@ protected:
 private:
   void StartNewSheetIfNeeded();
   void SettleColumns();
+  // Rows are added to the existing sheets (SaveType other than "Replace").
+  bool Appending() const;
 
   std::string baseSheetName_;
   int sheetCounter_ = 1;
@@ -100,8 +126,11 @@ private:
   bool hasSourceTypes_ = false;
   bool replaceWholeFile_ = false;
   bool recordOpen_ = false;
+  std::int64_t handedRecords_ = 0;
+  std::int64_t savedRecords_ = 0;
   std::vector<TCellKind> cellKinds_;
   std::uint64_t columnsRevision_ = UINT64_MAX;
+  TStagedFile output_;
 };
 
 // Carries out the workbook operations on the program's own workbook files.
@@ -116,8 +145,10 @@ public:
   void ClearWorkbook() override;
   void SelectSheet() override;
   void SetCell(int index, std::string_view value) override;
+  void SetTextCell(int index, std::string_view value) override;
   void OpenWorkbook() override;
   void SaveWorkbook() override;
+  void DropWorkbook() override;
 
   TWorkbook* Workbook() const { return workbook_.get(); }
   const std::vector<std::string>& SheetNames() const { return sheetNames_; }

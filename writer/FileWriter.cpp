@@ -95,17 +95,7 @@ void TFlatFileWriter::OpenFile() {
   // An encoding that is not known fails before anything is moved or created.
   ChooseEncoding(Encoding());
   ForceFileFolder();
-  const std::string& path = ResolvedFileName();
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(path, ec);
-  // Only a file of its own is kept as the backup; a device or a pipe (for
-  // example /dev/stdout) is written in place.
-  if (!ec && (fs::is_regular_file(status) || fs::is_symlink(status))) {
-    const std::string backup = path + ".bak";
-    fs::remove(backup, ec);
-    fs::rename(path, backup, ec);
-  }
-  output_.Open(path, Encoding());
+  output_.Open(ResolvedFileName(), Encoding());
   WriteBOM();
 }
 

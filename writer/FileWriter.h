@@ -69,16 +69,27 @@ class TFlatFileWriter : public TFileWriter {
 public:
   // Closes the file (see CloseFile).
   void AfterWork() override { CloseFile(); }
+  // Throws away what was written: the destination and its ".bak" stay as
+  // they were (a device or pipe keeps what reached it).
+  bool AbandonWork() override { return output_.Abandon(); }
 
-  // Creates the folder, moves an existing file to the same name + ".bak"
-  // (replacing an older one; failures of that move are ignored), creates the
-  // file anew and writes the byte-order mark.
+  // Creates the folder and starts the file (TTextFileOutput::Open): while
+  // the destination is locked against other exports, an existing file is
+  // kept aside, to become the same name + ".bak" (replacing an older one)
+  // when the new file is put in place; when it cannot be kept, nothing is
+  // written and this raises. Then writes the byte-order mark.
   void OpenFile();
   void WriteBOM();
   // Appends text (UTF-8) in the file's encoding; no line end is added.
   void WriteText(std::string_view text) { output_.WriteText(text); }
-  // Writes what is buffered and closes the file; raises when any write or the
-  // close failed, so the file is complete only when this returns.
+  // The same for the text that completes a record, which is counted.
+  void WriteRecord(std::string_view text) { output_.WriteRecord(text); }
+  // Counted since OpenFile; saved records are those whose bytes were written.
+  std::int64_t HandedRecordCount() const override { return output_.Records(); }
+  std::int64_t SavedRecordCount() const override { return output_.SavedRecords(); }
+  // Writes what is buffered, closes the file and puts it in place of the
+  // destination; raises when any write, the close or the rename failed, so
+  // the file is complete only when this returns.
   void CloseFile() { output_.Close(); }
   bool FileOpen() const { return output_.IsOpen(); }
 

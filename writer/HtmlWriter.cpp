@@ -117,7 +117,7 @@ void THtmlWriter::SetValue(int index, std::string_view value) {
 
 void THtmlWriter::Write() {
   line_ += "</tr>\r\n";
-  WriteText(line_);
+  WriteRecord(line_);
 }
 
 void THtmlWriter::AfterWork() {

@@ -368,6 +368,7 @@ void TJsonWriter::SettleColumns() {
         continue;
       }
       column.Float = *type == ftFloat;
+      column.Binary = IsBinaryFieldType(*type);
       column.Kind = IsNumericFieldType(*type) ? ckNumeric : *type == ftBoolean ? ckBoolean : ckText;
     } else if (dest && dest->NumericColumns().Contains(names[i])) {
       column.Kind = ckNumeric;
@@ -486,9 +487,16 @@ void TJsonWriter::AppendEmbedded(std::string_view value) {
   }
 }
 
-void TJsonWriter::SetValue(int index, std::string_view value) {
+void TJsonWriter::SetValue(int index, std::string_view value) { SetStoredValue(index, value, scUnknown); }
+
+void TJsonWriter::SetStoredValue(int index, std::string_view value, TStorageClass storage) {
   const TColumn& column = Column(index);
   AppendKey(index);
+  if (storage == scBlob || column.Binary) {
+    // Hexadecimal digits in every row, whatever the column's other rules.
+    AppendString(value);
+    return;
+  }
   if (!column.DateFormat.empty() && !value.empty() && AppendDate(value, column.DateFormat)) return;
   if (column.Float && decimalSeparator_ != '.') {
     const std::size_t at = value.find(decimalSeparator_);
@@ -546,7 +554,7 @@ void TJsonWriter::Write() {
       line_ += "}\r\n";
       break;
   }
-  WriteText(line_);
+  WriteRecord(line_);
   separatorDue_ = layout_ != TLayout::Lines;
 }
 

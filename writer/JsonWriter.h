@@ -33,7 +33,10 @@ class TDateFormatParser;
 //   - strings escape the double quote, the backslash and every control
 //     character; with the "ANSI" encoding every non-ASCII character is
 //     written as \u escape, so nothing is lost to the code page;
-//   - a value that is no UTF-8 (binary data) is written as {"$base64":"..."}.
+//   - a BLOB, and every value of a binary column, is a string of its bytes
+//     in upper-case hexadecimal, as the reader delivers it (never a number,
+//     a date or embedded JSON);
+//   - a text that is no UTF-8 is written as {"$base64":"..."}.
 // Member names are escaped the same way; a name that repeats an earlier one
 // gets "_2", "_3"... so no member hides another.
 class TJsonWriter : public TFlatFileWriter {
@@ -51,6 +54,7 @@ public:
   void BeforeWork() override;
   void NewRecord() override;
   void SetValue(int index, std::string_view value) override;
+  void SetStoredValue(int index, std::string_view value, TStorageClass storage) override;
   void SetNullValue(int index) override;
   void Write() override;
   // Closes the last record without its separator, writes the closing of the
@@ -70,6 +74,7 @@ private:
     std::string DateFormat;
     TColumnKind Kind = ckText;
     bool Float = false;
+    bool Binary = false;
   };
 
   void SettleColumns();

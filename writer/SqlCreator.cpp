@@ -56,6 +56,12 @@ bool IsNumberLiteral(std::string_view t) {
   return i == t.size();
 }
 
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
 bool IsHexDigits(std::string_view t) {
   if (t.size() % 2 != 0) return false;
   for (char c : t)
@@ -212,6 +218,7 @@ std::string TSqlCreator::BuildTemplate(const std::vector<std::string>& fieldName
       column.DateFormat = *format;
     } else if (anySourceNumeric ? IsNumericFieldType(sourceTypes[i]) : structure_->NumericColumns().Contains(fieldNames[i])) {
       column.Kind = TKind::Numeric;
+      column.NumericBySource = anySourceNumeric;
     } else if (sourceTypes[i] == ftBytes || sourceTypes[i] == ftVarBytes) {
       column.Kind = TKind::BinaryHex;
     } else if (IsBinaryLobFieldType(sourceTypes[i])) {
@@ -309,7 +316,7 @@ void TSqlCreator::AppendString(std::string& out, std::string_view value) {
   Helper().StringLiteral(value, out);
 }
 
-void TSqlCreator::SetValue(int index, std::string_view value) {
+void TSqlCreator::SetValue(int index, std::string_view value, TStorageClass storage) {
   TColumn& column = ColumnAt(index);
   if (column.HasNullIf && SameText(value, column.NullIf)) {
     SetNull(index);
@@ -318,6 +325,7 @@ void TSqlCreator::SetValue(int index, std::string_view value) {
   column.Set = true;
   column.Whole = false;
   column.Value.clear();
+  if (storage != scUnknown && storage != scNull && RenderStored(column, value, storage)) return;
   switch (column.Kind) {
     case TKind::Text:
       AppendString(column.Value, value);
@@ -391,6 +399,55 @@ void TSqlCreator::RenderNumber(TColumn& column, std::size_t index, std::string_v
     // nor read as SQL.
     AppendString(column.Value, value);
   }
+}
+
+bool TSqlCreator::RenderStored(TColumn& column, std::string_view value, TStorageClass storage) {
+  if (storage == scBlob) {
+    Helper().BinaryLiteral(value, column.Value);
+    return true;
+  }
+  if (column.Kind == TKind::Date) return false;
+  if (storage == scText && column.Kind == TKind::Numeric && !column.NumericBySource) return false;
+  if (column.Kind == TKind::Binary || column.Kind == TKind::BinaryHex) {
+    // A binary column gives every value as the hexadecimal of its text.
+    if (IsHexDigits(value)) {
+      hex_.resize(value.size() / 2);
+      for (std::size_t i = 0; i < hex_.size(); ++i)
+        hex_[i] = static_cast<char>(HexDigitValue(value[2 * i]) << 4 | HexDigitValue(value[2 * i + 1]));
+      value = hex_;
+    }
+  }
+  switch (storage) {
+    case scInteger:
+    case scReal:
+      RenderOwnNumber(column, value);
+      return true;
+    case scText:
+      AppendString(column.Value, value);
+      return true;
+    case scUnknown:
+    case scNull:
+    case scBlob:
+      break;
+  }
+  return false;
+}
+
+// The number as the source holds it: bare, an infinite real as the kind's
+// infinity where it has one, anything else as the text it is.
+void TSqlCreator::RenderOwnNumber(TColumn& column, std::string_view value) {
+  if (IsNumberLiteral(value)) {
+    column.Value.append(value);
+    return;
+  }
+  if (value == "inf" || value == "-inf") {
+    const std::string literal = Helper().InfinityLiteral(value[0] == '-');
+    if (!literal.empty()) {
+      column.Value.append(literal);
+      return;
+    }
+  }
+  AppendString(column.Value, value);
 }
 
 void TSqlCreator::RenderBinary(TColumn& column, std::string_view value) {

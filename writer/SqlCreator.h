@@ -33,6 +33,14 @@ std::vector<std::string> MakeSqlParamNames(const std::vector<std::string>& colum
 // dialect (line breaks and control characters stay as they are), numbers are
 // written bare only when they read as numbers, binary data through the
 // kind's binary literal, and NULL is the keyword null in every column kind.
+//
+// A value whose storage class is known is written in the form of its own
+// class: a BLOB as binary literal, an integer or real as bare number, a text
+// as string, whatever the column's type, so that each value comes back into
+// SQLite with the class it left with. Two conversions the user asks for
+// stay: a column with a date format converts its texts and numbers to the
+// kind's date, and a column the column map (not the source's type) marks
+// numeric converts its texts by their number format.
 class TSqlCreator {
 public:
   TSqlCreator();
@@ -64,7 +72,11 @@ public:
 
   // Per record.
   void NewRecord();
-  void SetValue(int index, std::string_view value);
+  // The value of column index; storage tells how the source holds it
+  // (scUnknown: the column's rules decide). A BLOB arrives as hexadecimal
+  // text, and so does every value of a binary column (ftBytes, ftVarBytes,
+  // ftBlob...) whose storage class is known.
+  void SetValue(int index, std::string_view value, TStorageClass storage = scUnknown);
   void SetNull(int index);
   // Appends the statement of the current record (without ";").
   void AppendStatement(std::string& out) const;
@@ -78,6 +90,8 @@ private:
     std::string DateFormat;
     bool HasNullIf = false;
     std::string NullIf;
+    // A Numeric column by the source's field type (not by the column map).
+    bool NumericBySource = false;
     TNumberFormat NumberFormat = TNumberFormat::nfUndefined;
     std::string Value;   // the literal, or the whole expression when Whole
     bool Whole = false;  // Value replaces the whole expression
@@ -92,6 +106,10 @@ private:
   void RenderDate(TColumn& column, std::string_view value);
   void RenderNumber(TColumn& column, std::size_t index, std::string_view value);
   void RenderBinary(TColumn& column, std::string_view value);
+  // The form of the value's own class; false where the column's conversion
+  // (a date format, a number format of the column map) applies instead.
+  bool RenderStored(TColumn& column, std::string_view value, TStorageClass storage);
+  void RenderOwnNumber(TColumn& column, std::string_view value);
   void AppendString(std::string& out, std::string_view value);
   TColumn& ColumnAt(int index);
 

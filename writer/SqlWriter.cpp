@@ -34,13 +34,17 @@ void TSqlWriter::NewRecord() { creator_.NewRecord(); }
 
 void TSqlWriter::SetValue(int index, std::string_view value) { creator_.SetValue(index, value); }
 
+void TSqlWriter::SetStoredValue(int index, std::string_view value, TStorageClass storage) {
+  creator_.SetValue(index, value, storage);
+}
+
 void TSqlWriter::SetNullValue(int index) { creator_.SetNull(index); }
 
 void TSqlWriter::Write() {
   line_.clear();
   creator_.AppendStatement(line_);
   line_ += ";\r\n";
-  WriteText(line_);
+  WriteRecord(line_);
 }
 
 }  // namespace qb

@@ -26,6 +26,7 @@ public:
   void BeforeWork() override;
   void NewRecord() override;
   void SetValue(int index, std::string_view value) override;
+  void SetStoredValue(int index, std::string_view value, TStorageClass storage) override;
   void SetNullValue(int index) override;
   // Writes the statement of the record.
   void Write() override;

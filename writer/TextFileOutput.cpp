@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
+#include "app/Log.h"
 #include "platform/Codepage.h"
 #include "platform/Error.h"
 
@@ -36,6 +36,8 @@ std::size_t CompleteUtf8Length(std::string_view text) {
 }
 
 }  // namespace
+
+void NoticeLockWait(const std::string& message) { TLog::GetLogger("cmdline").Log(llWarn, message); }
 
 TEncodingChoice ChooseEncoding(std::string_view name) {
   // The name without letter case, blanks, "-", "_", "+" and parentheses:
@@ -73,20 +75,15 @@ TEncodingChoice ChooseEncoding(std::string_view name) {
 
 TTextFileOutput::TTextFileOutput() = default;
 
-TTextFileOutput::~TTextFileOutput() {
-  if (fd_ < 0) return;
-  try {
-    if (error_.empty()) Flush(true);
-  } catch (const Exception&) {
-  }
-  ::close(fd_);
-}
+TTextFileOutput::~TTextFileOutput() { Abandon(); }
 
 void TTextFileOutput::Open(const std::string& path, std::string_view encodingName) {
-  if (fd_ >= 0) Close();
+  if (fd_ >= 0) Abandon();
   path_ = path;
   error_.clear();
   pending_.clear();
+  records_ = 0;
+  savedRecords_ = 0;
   converter_.reset();
   encoding_ = ChooseEncoding(encodingName).Encoding;
   switch (encoding_) {
@@ -102,12 +99,8 @@ void TTextFileOutput::Open(const std::string& path, std::string_view encodingNam
     case TTextEncoding::Utf8:
       break;
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const int error = errno;
-    throw Exception("Cannot create file \"" + path + "\": " + std::strerror(error));
-  }
-  fd_ = fd;
+  file_.Begin(path, NoticeLockWait);
+  fd_ = file_.Fd();
   pending_.reserve(kBufferSize + kBufferSize / 4);
 }
 
@@ -120,9 +113,13 @@ void TTextFileOutput::WriteBytes(std::string_view bytes) {
 void TTextFileOutput::Flush(bool final) {
   if (fd_ < 0 || !error_.empty()) RaiseStoredError();
   if (pending_.empty()) return;
+  // Records end in a line break or a bracket, never inside a UTF-8 sequence:
+  // what is kept back below belongs to no counted record.
+  const std::int64_t records = records_;
   if (!converter_) {
     WriteAll(pending_);
     pending_.clear();
+    savedRecords_ = records;
     return;
   }
   const std::size_t complete = final ? pending_.size() : CompleteUtf8Length(pending_);
@@ -135,6 +132,7 @@ void TTextFileOutput::Flush(bool final) {
   }
   pending_.erase(0, complete);
   WriteAll(converted_);
+  savedRecords_ = records;
 }
 
 void TTextFileOutput::WriteAll(std::string_view bytes) {
@@ -164,17 +162,27 @@ void TTextFileOutput::Close() {
   } else {
     failure = error_;
   }
-  const int fd = fd_;
   fd_ = -1;
   pending_.clear();
-  if (::close(fd) != 0 && failure.empty()) {
-    const int error = errno;
-    failure = "Cannot close file \"" + path_ + "\": " + std::strerror(error);
+  if (failure.empty()) {
+    try {
+      file_.Commit();
+    } catch (const Exception& e) {
+      failure = e.what();
+    }
+  } else {
+    file_.Abandon();
   }
   if (!failure.empty()) {
     error_ = failure;
     throw EFileOutputError(failure);
   }
+}
+
+bool TTextFileOutput::Abandon() {
+  fd_ = -1;
+  pending_.clear();
+  return file_.Abandon();
 }
 
 void TTextFileOutput::Fail(const std::string& what, int error) {

@@ -1,10 +1,12 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/Error.h"
+#include "platform/StagedFile.h"
 
 namespace qb {
 
@@ -39,25 +41,32 @@ struct TEncodingChoice {
 // Any other name raises a message that names it and the encodings.
 TEncodingChoice ChooseEncoding(std::string_view name);
 
+// Where an output that waits for another export of its file says so: the
+// "cmdline" log at warning level (a command-line run also shows it on
+// standard error).
+void NoticeLockWait(const std::string& message);
+
 // One output file written through one large reusable buffer: text arrives as
 // UTF-8, is collected, and each full buffer is converted to the file's
 // encoding as a whole and written. Every write is checked; the first failure
 // is kept, raised, and raised again by every later write, flush and close, so
-// a file that lost bytes never reports success. The file is complete only
-// after Close returned.
+// a file that lost bytes never reports success. The file is written under a
+// temporary name and put in place by Close (see TStagedFile): it is complete
+// only after Close returned, and until then the destination is as it was.
 class TTextFileOutput {
 public:
   static constexpr std::size_t kBufferSize = 256 * 1024;
 
   TTextFileOutput();
-  // Closes a file still open without raising (what was collected is written
-  // when possible); callers that need to know call Close first.
+  // A file still open is abandoned (see Abandon).
   ~TTextFileOutput();
   TTextFileOutput(const TTextFileOutput&) = delete;
   TTextFileOutput& operator=(const TTextFileOutput&) = delete;
 
-  // Creates the file anew (or opens a device or pipe for writing) in the
-  // encoding the name selects. Raises with the system's message.
+  // Starts the file (or opens a device or pipe for writing) in the encoding
+  // the name selects: locks the destination, keeps the previous file for
+  // ".bak" and creates the temporary file. Raises with the system's message;
+  // nothing was written then.
   void Open(const std::string& path, std::string_view encodingName);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
@@ -71,11 +80,27 @@ public:
     pending_.append(text);
     if (pending_.size() >= kBufferSize) Flush(false);
   }
+  // The same for text that completes one record, which is counted.
+  void WriteRecord(std::string_view text) {
+    if (fd_ < 0 || !error_.empty()) RaiseStoredError();
+    pending_.append(text);
+    ++records_;
+    if (pending_.size() >= kBufferSize) Flush(false);
+  }
+  // Records given to WriteRecord since Open, and how many of them, the
+  // first ones, have reached the file (every one only after Close).
+  std::int64_t Records() const { return records_; }
+  std::int64_t SavedRecords() const { return savedRecords_; }
   // Writes what was collected.
   void Flush() { Flush(true); }
-  // Final flush and close; raises when either failed (the file is closed in
-  // any case).
+  // Final flush and close, then the file is put in place; raises when any of
+  // it failed (the file is closed in any case, and a file that failed is
+  // not put in place).
   void Close();
+  // Ends without putting the file in place: what was written is thrown away
+  // and the destination stays as it was (true); a device or pipe written in
+  // place keeps what reached it (false).
+  bool Abandon();
 
 private:
   // A non-final flush keeps an incomplete UTF-8 sequence at the end of the
@@ -88,11 +113,14 @@ private:
 
   int fd_ = -1;
   std::string path_;
+  TStagedFile file_;
   TTextEncoding encoding_ = TTextEncoding::Utf8;
   std::unique_ptr<TCodeConverter> converter_;
   std::string pending_;    // UTF-8 text not yet written
   std::string converted_;  // reused conversion output
   std::string error_;      // the first failure, kept
+  std::int64_t records_ = 0;
+  std::int64_t savedRecords_ = 0;
 };
 
 }  // namespace qb

@@ -86,8 +86,9 @@ void TTxtWriter::BeforeWork() {
   line_.clear();
   const std::vector<std::string>& names = FieldNames();
   for (std::size_t i = 0; i < names.size(); ++i) {
+    // A name is escaped like a value, so a reader takes it back unchanged.
     line_ += quote_;
-    line_ += names[i];
+    AppendEscaped(names[i]);
     line_ += quote_;
     if (i + 1 < names.size() || trailing_) line_ += delimiter_;
   }
@@ -130,9 +131,12 @@ void TTxtWriter::AppendEscaped(std::string_view value) {
         line_ += "\"\"";
         break;
       case '\r':
+        // CR LF is one line break: one space for the pair.
         line_ += ' ';
+        if (i + 1 < size && data[i + 1] == '\n') run = ++i + 1;
         break;
-      default:  // '\n' is dropped
+      default:  // a lone LF
+        line_ += ' ';
         break;
     }
   }
@@ -141,7 +145,7 @@ void TTxtWriter::AppendEscaped(std::string_view value) {
 
 void TTxtWriter::Write() {
   line_ += "\r\n";
-  WriteText(line_);
+  WriteRecord(line_);
 }
 
 }  // namespace qb

@@ -16,9 +16,10 @@ namespace qb {
 //
 // Value rules: with the quote exactly one double quote character, inner
 // double quotes are doubled (no other quote escapes anything); with
-// ReplaceCRLF, CR becomes one space and LF is removed. With QuotedNumber off,
-// values of numeric source columns are written exactly as they are. NULL is
-// written as the empty value.
+// ReplaceCRLF, every line break becomes one space: CR LF, a lone CR and a
+// lone LF alike. Header names are escaped the same way. With QuotedNumber
+// off, values of numeric source columns are written exactly as they are.
+// NULL is written as the empty value.
 class TTxtWriter : public TFlatFileWriter {
 public:
   TTxtWriter();

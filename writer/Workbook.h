@@ -17,10 +17,10 @@ struct TWorkbookCell {
 };
 
 // The workbook files the Excel writer reads and writes. A workbook is opened
-// on a file name; an existing file is read, and nothing is written to it until
-// Save, which writes the whole workbook to a temporary file in the same folder
-// and renames it into place. A workbook destroyed without Save leaves the file
-// as it was.
+// on a file name, from which an existing workbook is read, and on the output
+// file the new workbook goes to (the temporary file of a TStagedFile, which
+// the caller puts in place): the file read is never written. A workbook
+// destroyed without Save leaves its output incomplete, to be thrown away.
 //
 // Cells are written as a stream: into one sheet at a time (the one selected
 // last), row by row upwards, columns upwards within a row. A sheet that held
@@ -50,34 +50,18 @@ public:
   virtual void SetText(int row, int col, std::string_view text) = 0;
   virtual void SetNumber(int row, int col, double value) = 0;
 
-  // Completes the workbook and puts it in place of the file.
+  // Completes the workbook in its output file and closes that.
   virtual void Save() = 0;
 };
 
 // Opens the workbook of a file: Office Open XML when excel2007, else Excel 97.
 // An existing file is read when readExisting; otherwise the workbook starts
-// with no sheet. Raises qb::Exception when the file cannot be read.
-std::unique_ptr<TWorkbook> OpenWorkbookFile(const std::string& path, bool excel2007, bool readExisting);
+// with no sheet. Save writes to outputPath (a workbook opened without one
+// can only be read). Raises qb::Exception when the file cannot be read.
+std::unique_ptr<TWorkbook> OpenWorkbookFile(const std::string& path, bool excel2007, bool readExisting,
+                                            const std::string& outputPath = {});
 
 // Column letters of a 0-based column index ("A", "Z", "AA", ...).
 std::string ColumnLetters(int col);
-
-// A temporary file next to path, removed when the object dies unless it was
-// renamed into place by Commit.
-class TSiblingTempFile {
-public:
-  explicit TSiblingTempFile(const std::string& target);
-  ~TSiblingTempFile();
-  TSiblingTempFile(const TSiblingTempFile&) = delete;
-  TSiblingTempFile& operator=(const TSiblingTempFile&) = delete;
-  const std::string& Path() const { return path_; }
-  // Flushes the written file to disk and renames it over the target.
-  void Commit();
-
-private:
-  std::string target_;
-  std::string path_;
-  bool committed_ = false;
-};
 
 }  // namespace qb

@@ -407,7 +407,8 @@ struct TXlsSheet {
 
 class TXlsWorkbook : public TWorkbook {
 public:
-  TXlsWorkbook(const std::string& path, bool readExisting) : path_(path) {
+  TXlsWorkbook(const std::string& path, bool readExisting, const std::string& outputPath)
+      : path_(path), outputPath_(outputPath) {
     if (readExisting) ReadExisting();
   }
 
@@ -865,9 +866,9 @@ private:
     const std::uint32_t fatStart = dirStart + 1;
     const std::uint32_t difatStart = fatStart + static_cast<std::uint32_t>(fatSectors);
 
-    TSiblingTempFile temp(path_);
-    std::FILE* file = std::fopen(temp.Path().c_str(), "wb");
-    if (!file) throw Exception("Cannot create \"" + temp.Path() + "\": " + std::strerror(errno));
+    if (outputPath_.empty()) throw Exception("The workbook \"" + path_ + "\" was opened for reading only");
+    std::FILE* file = std::fopen(outputPath_.c_str(), "wb");
+    if (!file) throw Exception("Cannot create \"" + outputPath_ + "\": " + std::strerror(errno));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
     auto write = [&](std::string_view data) {
       if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file) != data.size())
@@ -941,11 +942,12 @@ private:
       write(sector);
     }
     if (std::fflush(file) != 0) throw Exception("Cannot write \"" + path_ + "\": " + std::strerror(errno));
-    guard.reset();
-    temp.Commit();
+    if (std::fclose(guard.release()) != 0)
+      throw Exception("Cannot write \"" + path_ + "\": " + std::strerror(errno));
   }
 
   std::string path_;
+  std::string outputPath_;
   std::string stream_;
   std::vector<std::string> oldStrings_;
   std::vector<TXlsSheet> sheets_;
@@ -960,8 +962,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TWorkbook> OpenXlsWorkbook(const std::string& path, bool readExisting) {
-  return std::make_unique<TXlsWorkbook>(path, readExisting);
+std::unique_ptr<TWorkbook> OpenXlsWorkbook(const std::string& path, bool readExisting, const std::string& outputPath) {
+  return std::make_unique<TXlsWorkbook>(path, readExisting, outputPath);
 }
 
 }  // namespace qb

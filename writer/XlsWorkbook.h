@@ -7,6 +7,6 @@
 namespace qb {
 
 // An ".xls" workbook (Excel 97: BIFF8 records in a compound document).
-std::unique_ptr<TWorkbook> OpenXlsWorkbook(const std::string& path, bool readExisting);
+std::unique_ptr<TWorkbook> OpenXlsWorkbook(const std::string& path, bool readExisting, const std::string& outputPath);
 
 }  // namespace qb

@@ -580,7 +580,8 @@ struct TCellTags {
 
 class TXlsxWorkbook : public TWorkbook {
 public:
-  TXlsxWorkbook(const std::string& path, bool readExisting) : path_(path) {
+  TXlsxWorkbook(const std::string& path, bool readExisting, const std::string& outputPath)
+      : path_(path), outputPath_(outputPath) {
     if (readExisting) ReadPackage();
   }
 
@@ -695,7 +696,6 @@ public:
     out_ = nullptr;
     if (rc != ZIP_OK) throw Exception("Cannot write \"" + path_ + "\"");
     source_.reset();
-    temp_->Commit();
   }
 
 private:
@@ -801,9 +801,9 @@ private:
 
   void OpenOutput() {
     if (out_) return;
-    temp_ = std::make_unique<TSiblingTempFile>(path_);
-    out_ = zipOpen64(temp_->Path().c_str(), APPEND_STATUS_CREATE);
-    if (!out_) throw Exception("Cannot create \"" + temp_->Path() + "\"");
+    if (outputPath_.empty()) throw Exception("The workbook \"" + path_ + "\" was opened for reading only");
+    out_ = zipOpen64(outputPath_.c_str(), APPEND_STATUS_CREATE);
+    if (!out_) throw Exception("Cannot create \"" + outputPath_ + "\"");
   }
 
   void OpenEntry(const std::string& name, int level) {
@@ -1096,7 +1096,7 @@ private:
   std::vector<TXlsxSheet> sheets_;
   std::vector<std::string> names_;
 
-  std::unique_ptr<TSiblingTempFile> temp_;
+  std::string outputPath_;
   zipFile out_ = nullptr;
   std::string entryName_;
   std::uint64_t entryBytes_ = 0;
@@ -1113,8 +1113,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TWorkbook> OpenXlsxWorkbook(const std::string& path, bool readExisting) {
-  return std::make_unique<TXlsxWorkbook>(path, readExisting);
+std::unique_ptr<TWorkbook> OpenXlsxWorkbook(const std::string& path, bool readExisting, const std::string& outputPath) {
+  return std::make_unique<TXlsxWorkbook>(path, readExisting, outputPath);
 }
 
 }  // namespace qb

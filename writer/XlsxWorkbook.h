@@ -21,6 +21,6 @@ std::string UnescapeOoxmlText(std::string_view text);
 // An ".xlsx" workbook: a new package, or an existing one changed at the
 // package level. Sheets are streamed straight into their compressed entries;
 // the parts the export does not touch are copied without recompressing.
-std::unique_ptr<TWorkbook> OpenXlsxWorkbook(const std::string& path, bool readExisting);
+std::unique_ptr<TWorkbook> OpenXlsxWorkbook(const std::string& path, bool readExisting, const std::string& outputPath);
 
 }  // namespace qb

@@ -311,7 +311,7 @@ void TXmlWriter::Write() {
     line_ += "/>";
   }
   line_ += "\r\n";
-  WriteText(line_);
+  WriteRecord(line_);
 }
 
 void TXmlWriter::AfterWork() {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "Version.h"
 #include "app/CmdLineProcessor.h"
@@ -97,6 +98,34 @@ TEST_F(CmdLineRun, FailuresAreLoggedAndEndWithNonZeroStatus) {
   EXPECT_FALSE(test::FileExists(dir_.File("nofile.db")));
 }
 
+// Files named on the command line end in a run or a message: an endless
+// source is read only up to a limit, and a workspace line with a NUL byte
+// names no file (the system would see only the part before it).
+TEST_F(CmdLineRun, EndlessOrDamagedCommandFilesEndInAMessage) {
+  WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
+  WriteFile(dir_.File("nul.txt"), std::string("t.uld\0.old\n", 11));
+  struct Case {
+    const char* name;
+    std::string args;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {"endless workspace", "sqlite_database=shop.db workspace=/dev/zero",
+       {"[error]\tThe workspace file /dev/zero holds more than 16 MiB: it is not read."}},
+      {"endless script", "sqlite_database=shop.db sql=/dev/zero",
+       {"[error]\texception: The SQL file /dev/zero holds more than 64 MiB: it is not read.",
+        "[info]\tend execute sql."}},
+      {"workspace line with a NUL byte", "sqlite_database=shop.db workspace=nul.txt",
+       {"[error]\tsession file: t.uld\\0.old not exists."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log;
+    EXPECT_EQ(Run(c.args, &log), 1);
+    for (const std::string& line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << log;
+  }
+  EXPECT_FALSE(test::FileExists(dir_.File("t.csv")));
+}
+
 TEST_F(CmdLineRun, ScriptRunsAndSucceeds) {
   WriteFile(dir_.File("ok.sql"), "create table u(x);\ninsert into u values (';');\n");
   std::string log;
@@ -104,6 +133,180 @@ TEST_F(CmdLineRun, ScriptRunsAndSucceeds) {
   EXPECT_EQ(Rows("u"), 1);
   EXPECT_NE(log.find("[info]\tend execute sql."), std::string::npos);
   EXPECT_EQ(log.find("[error]"), std::string::npos);
+}
+
+// A script that keys, rekeys or attaches encrypted databases is logged with
+// those keys hidden; after a rekey the run reopens the database with the new
+// key and succeeds, and the file opens with the new key only.
+TEST_F(CmdLineRun, ScriptKeysStayOutOfTheLogAndARekeySucceeds) {
+  const std::string secret = dir_.File("secret.db");
+  const char* scheme = "";  // the engine's own default scheme
+  test::MakeCipherDb(secret, "old pw", scheme, "create table t(a integer); insert into t values (5);");
+  test::MakeCipherDb(dir_.File("side.db"), "side pw", scheme, "create table s(x);");
+  WriteFile(dir_.File("rekey.sql"),
+            "PRAGMA rekey = 'new pw';\n"
+            "ATTACH 'side.db' AS side KEY 'side pw';\n"
+            "insert into side.s values (1);\n"
+            "DETACH side;\n"
+            "insert into t values (6);\n");
+  std::string log, out;
+  EXPECT_EQ(Run("sqlite_database=secret.db \"sqlite_password=old pw\" sql=rekey.sql", &log, &out), 0) << log << out;
+  for (const char* hidden : {"old pw", "new pw", "side pw"}) {
+    EXPECT_EQ(log.find(hidden), std::string::npos) << hidden << "\n" << log;
+    EXPECT_EQ(out.find(hidden), std::string::npos) << hidden << "\n" << out;
+  }
+  EXPECT_NE(log.find("PRAGMA rekey = ******;"), std::string::npos) << log;
+  EXPECT_NE(log.find("ATTACH 'side.db' AS side KEY ******;"), std::string::npos) << log;
+  EXPECT_NE(log.find("[info]\tend execute sql."), std::string::npos) << log;
+
+  auto count = [&](const std::string& key) {
+    return test::RunOnEngine(secret, key, scheme, "select count(*) from t;");
+  };
+  EXPECT_EQ(count("new pw"), "2\n");
+  EXPECT_NE(count("old pw"), "2\n");
+  // SQLite's message about a mistyped key quotes a piece of it: hidden too.
+  WriteFile(dir_.File("typo.sql"), "ATTACH 'side.db' AS side KEY 'side pw' 'tail secret';\n");
+  EXPECT_EQ(Run("sqlite_database=secret.db \"sqlite_password=new pw\" sql=typo.sql", &log, &out), 1) << log;
+  EXPECT_NE(log.find("[error]\texception: near \"******\": syntax error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("tail secret"), std::string::npos) << log;
+  EXPECT_EQ(out.find("tail secret"), std::string::npos) << out;
+  // The next run logs on with the new key.
+  WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
+  EXPECT_EQ(Run("sqlite_database=secret.db \"sqlite_password=new pw\" session=t.uld", &log), 0) << log;
+  EXPECT_EQ(ReadFile(dir_.File("t.csv")), "5\r\n6\r\n");
+}
+
+// A password is used exactly as given: blanks around it belong to it, and
+// only a password that is blank means a plain database.
+TEST_F(CmdLineRun, PasswordsWithBlanksAreUsedAsGiven) {
+  test::MakeCipherDb(dir_.File("blanks.db"), " pw ", test::kSchemeFixtures[0].Settings,
+                     "create table t(a integer); insert into t values (8);");
+  WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
+  struct Case {
+    const char* name;
+    std::string args;
+    const char* value;  // empty when the logon fails
+  } cases[] = {
+      {"blanks kept", "sqlite_database=blanks.db \"sqlite_password= pw \"", "8"},
+      {"blanks are part of the password", "sqlite_database=blanks.db sqlite_password=pw", ""},
+      {"a blank password opens a plain database", "sqlite_database=shop.db \"sqlite_password=   \"", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(dir_.File("t.csv").c_str());
+    std::string log;
+    const int status = Run(c.args + " session=t.uld", &log);
+    if (*c.value) {
+      EXPECT_EQ(status, 0) << log;
+      EXPECT_EQ(ReadFile(dir_.File("t.csv")), std::string(c.value) + "\r\n");
+    } else {
+      EXPECT_EQ(status, 1) << log;
+      EXPECT_NE(log.find("[error]\tCan not via cmd login database blanks.db. "), std::string::npos) << log;
+    }
+  }
+}
+
+// The password can stay off the command line: in a file only its owner can
+// read, or in the environment. A value on the command line still wins, and a
+// session's "SourceDB" section without a password takes it too.
+TEST_F(CmdLineRun, PasswordFromAPrivateFileOrTheEnvironment) {
+  test::MakeCipherDb(dir_.File("secret.db"), "file pw", test::kSchemeFixtures[0].Settings,
+                     "create table t(a integer); insert into t values (9);");
+  WriteFile(dir_.File("pw.txt"), "file pw\n");
+  ::chmod(dir_.File("pw.txt").c_str(), 0600);
+  WriteFile(dir_.File("open.txt"), "file pw\n");
+  ::chmod(dir_.File("open.txt").c_str(), 0644);
+  const std::string session = "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n";
+  WriteFile(dir_.File("t.uld"), session);
+  WriteFile(dir_.File("s.uld"), session + "[SourceDB]\nDatabase=secret.db\n");
+  struct Case {
+    const char* name;
+    std::string args;
+    const char* variable;  // nullptr: not set
+    bool exports;
+    std::string logged;
+  } cases[] = {
+      {"file", "sqlite_database=secret.db sqlite_password_file=pw.txt session=t.uld", nullptr, true, ""},
+      {"environment", "sqlite_database=secret.db session=t.uld", "file pw", true, ""},
+      {"command line wins", "sqlite_database=secret.db sqlite_password=wrong sqlite_password_file=pw.txt session=t.uld",
+       "file pw", false, "[error]\tCan not via cmd login database secret.db. "},
+      {"file that others can read", "sqlite_database=secret.db sqlite_password_file=open.txt session=t.uld", "file pw",
+       false, "[error]\tThe password file open.txt can be read by other users (mode 0644): it is not used."},
+      {"section without a password, file", "sqlite_password_file=pw.txt session=s.uld", nullptr, true, ""},
+      {"section without a password, environment", "session=s.uld", "file pw", true, ""},
+      {"section without a password, none given", "session=s.uld", nullptr, false,
+       "[error]\tCan not via ini login database secret.db. "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TScopedEnv env;
+    if (c.variable)
+      env.Set("QUILLBARROW_SQLITE_PASSWORD", c.variable);
+    else
+      env.Unset("QUILLBARROW_SQLITE_PASSWORD");
+    std::remove(dir_.File("t.csv").c_str());
+    std::string log;
+    const int status = Run(c.args, &log);
+    EXPECT_EQ(status, c.exports ? 0 : 1) << log;
+    EXPECT_EQ(test::FileExists(dir_.File("t.csv")) ? ReadFile(dir_.File("t.csv")) : "", c.exports ? "9\r\n" : "");
+    if (!c.logged.empty()) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find("file pw"), std::string::npos) << log;
+  }
+}
+
+// A per-user folder that cannot be written (a read-only home) does not stop
+// an export: the recent-sessions list it cannot save is only warned about.
+TEST_F(CmdLineRun, AHomeThatCannotBeWrittenDoesNotStopTheExport) {
+  WriteFile(dir_.File("home"), "a file where the folders would be");
+  test::TScopedEnv env;
+  env.Set("XDG_CONFIG_HOME", dir_.File("home/.config"));
+  env.Set("XDG_DATA_HOME", dir_.File("home/.local/share"));
+  WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
+  WriteFile(dir_.File("q.ulq"), "[Unload]\nSourceType=Query\nDestType=Json\nSql=select a from t\nDestFile=q.json\n");
+  WriteFile(dir_.File("s.uls"), "[Unload]\nSourceType=TableSet\nDestType=Xml\nSelectedItems=t\nDestFile=s.xml\n");
+  WriteFile(dir_.File("a.ula"), "[Unload]\nSourceType=TableSet\nDestType=CsvSet\nSelectedItems=t\nDestFolder=set\n");
+  WriteFile(dir_.File("ws.txt"), "t.uld\nq.ulq\ns.uls\na.ula\n");
+  std::string log;
+  EXPECT_EQ(Run("sqlite_database=shop.db workspace=ws.txt", &log), 0) << log;
+  for (const char* output : {"t.csv", "q.json", "s.xml", "set/t.csv"})
+    EXPECT_TRUE(test::FileExists(dir_.File(output))) << output;
+  for (const char* session : {"t.uld", "q.ulq", "s.uls", "a.ula"})
+    EXPECT_NE(log.find(std::string("[warn]\tCannot add \"") + session + "\" to the recent sessions, the export goes on: "),
+              std::string::npos)
+        << log;
+  EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+}
+
+// An export's query only reads: a query that writes, or that has more
+// statements after the one that returns the rows, fails with a message
+// before any of it runs; the database and the output are left alone.
+TEST_F(CmdLineRun, AnExportQueryThatWritesIsRefusedBeforeItRuns) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    const char* message;
+  } cases[] = {
+      {"insert returning", "insert into t values (2) returning a",
+       "[error]\tAn export query may only read: \"insert into t values (2) returning a\" can change the database."},
+      {"update returning", "update t set a = a + 1 returning a",
+       "[error]\tAn export query may only read: \"update t set a = a + 1 returning a\" can change the database."},
+      {"a statement after the rows", "select a from t; drop table t",
+       "[error]\tAn export query must be a single statement: \"drop table t\" follows \"select a from t\"."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir_.File("q.ulq"), std::string("[Unload]\nSourceType=Query\nDestType=Csv\nSql=") + c.sql +
+                                      "\nDestFile=q.csv\n");
+    std::string log;
+    EXPECT_EQ(Run("sqlite_database=shop.db session=q.ulq", &log), 1) << log;
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_FALSE(test::FileExists(dir_.File("q.csv")));
+    std::string rows;
+    RunCommand("sqlite3 '" + db_ + "' 'select group_concat(a) from t'", &rows);
+    EXPECT_EQ(rows, "1\n");
+  }
 }
 
 // A workspace lists one session per line, whatever editor wrote it: LF,
@@ -162,7 +365,7 @@ TEST_F(CmdLineRun, LogsOnFromParametersOrTheSessionsSourceDBSection) {
       {"short names, encrypted, absolute with blanks", session,
        "\"database=" + secret + "\" \"password=pass word\"", "7", ""},
       {"parameters, relative path with blanks", session,
-       "\"sqlite_database=my data/se cret.db\" \"sqlite_password= pass word \"", "7", ""},
+       "\"sqlite_database=my data/se cret.db\" \"sqlite_password=pass word\"", "7", ""},
       {"parameters, wrong password", session, "\"sqlite_database=my data/se cret.db\" sqlite_password=nope", "",
        "[error]\tCan not via cmd login database my data/se cret.db. "},
       {"section, plain, relative", withLogon("Database=shop.db\n"), "", "1", ""},
@@ -293,7 +496,7 @@ TEST_F(CmdLineRun, HelpAndVersion) {
   std::string out;
   EXPECT_EQ(RunCommand("'" + test::ProgramPath() + "' --help", &out), 0);
   for (const char* name : {"session=", "workspace=", "logfile=", "sql=", "source_sql=", "dest_sql=", "sqlite_database=",
-                           "sqlite_password=", "sqlite_unicode="})
+                           "sqlite_password=", "sqlite_password_file=", "QUILLBARROW_SQLITE_PASSWORD", "sqlite_unicode="})
     EXPECT_NE(out.find(name), std::string::npos) << name;
   EXPECT_EQ(RunCommand("'" + test::ProgramPath() + "' -h", &out), 0);
   EXPECT_NE(out.find("Usage:"), std::string::npos);

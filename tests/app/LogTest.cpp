@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sys/stat.h>
 
 #include "app/Log.h"
 #include "platform/Error.h"
@@ -159,6 +160,24 @@ TEST(Log, UserFolderCreatesLastLevelOnly) {
   } catch (const Exception& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot create \"" + user.Home() + "/plainfile/share/Quillbarrow\"");
   }
+}
+
+// A log may quote data and statements: a new one is for its owner only,
+// whatever the umask; an existing one keeps the mode its owner gave it.
+TEST(LogFile, NewLogFilesAreReadableByTheirOwnerOnly) {
+  TTempDir dir;
+  const mode_t previous = ::umask(0);
+  AppendLogLine(dir.File("new.log"), "first");
+  test::WriteFile(dir.File("shared.log"), "");
+  ::chmod(dir.File("shared.log").c_str(), 0644);
+  AppendLogLine(dir.File("shared.log"), "first");
+  ::umask(previous);
+  struct stat st{};
+  ASSERT_EQ(::stat(dir.File("new.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(dir.File("shared.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_NE(ReadFile(dir.File("shared.log")).find("] first\r\n"), std::string::npos);
 }
 
 }  // namespace

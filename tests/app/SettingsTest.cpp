@@ -58,6 +58,30 @@ TEST(Settings, ReadBuffer) {
   }
 }
 
+TEST(Settings, BusyTimeout) {
+  struct Case {
+    const char* name;
+    const char* config;
+    int expected;
+  } cases[] = {
+      {"missing file", nullptr, 5000},
+      {"missing key", "[DBRead]\r\nReadBuffer=200\r\n", 5000},
+      {"milliseconds", "[DBRead]\r\nBusyTimeout=250\r\n", 250},
+      {"zero does not wait", "[dbread]\r\nbusytimeout=0\r\n", 0},
+      {"negative counts as the default", "[DBRead]\r\nBusyTimeout=-1\r\n", 5000},
+      {"beyond an int counts as the default", "[DBRead]\r\nBusyTimeout=4294967296\r\n", 5000},
+      {"not a number", "[DBRead]\r\nBusyTimeout=long\r\n", 5000},
+      {"another section", "[Unload]\r\nBusyTimeout=10\r\n", 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSettingsUser user;
+    if (c.config) user.WriteConfig(c.config);
+    LoadProgramSettings();
+    EXPECT_EQ(ProgramSettings().BusyTimeout, c.expected);
+  }
+}
+
 TEST(Settings, DefaultFieldTypeAndCodePage) {
   TSettingsUser user;
   user.WriteConfig("[DBImport]\nDefaultFieldType=varchar(100)\n[Platform]\nAnsiCodePage=CP1251\n");

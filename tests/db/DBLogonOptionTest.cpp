@@ -6,6 +6,7 @@
 
 #include "db/PasswordCipher.h"
 #include "db/SqliteDBLogonOption.h"
+#include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "tests/db/LogonTestUser.h"
@@ -186,7 +187,7 @@ TEST_F(LogonOption, SessionFileMode) {
   EXPECT_EQ(Mode(existing), 0644u);
 }
 
-TEST_F(LogonOption, SavePasswordOffKeepsPasswordOutOfRegistryOnly) {
+TEST_F(LogonOption, SavePasswordOffKeepsPasswordOutOfRegistryAndTunnelPasswordOutOfBoth) {
   TSqliteDBLogonOption option = FullOption();
   option.SavePassword = false;
   option.SSHOptions.SSHSavePassword = false;
@@ -194,13 +195,18 @@ TEST_F(LogonOption, SavePasswordOffKeepsPasswordOutOfRegistryOnly) {
   FullOption().SaveToRegistry(option.Database);
   option.SaveToRegistry(option.Database);
   const std::string file = dir_.File("a.uld");
+  FullOption().SaveToIni(file, "SourceDB");
   option.SaveToIni(file, "SourceDB");
 
   EXPECT_EQ(RegistryValue(option.Database, "Password"), "");
   EXPECT_EQ(RegistryValue(option.Database, "SSHPassword"), "");
   TIniFile ini(file);
+  // The database password goes into a session whatever the flag says (a
+  // session run from the command line needs it); the tunnel password only
+  // when the user saves it.
   EXPECT_EQ(ini.ReadString("SourceDB", "Password", ""), EncryptPassword(kPassword));
-  EXPECT_EQ(ini.ReadString("SourceDB", "SSHPassword", ""), EncryptPassword(kSSHPassword));
+  EXPECT_EQ(ini.ReadString("SourceDB", "SSHPassword", "<absent>"), "");
+  EXPECT_EQ(test::ReadFile(file).find(EncryptPassword(kSSHPassword)), std::string::npos);
 
   TSqliteDBLogonOption fromRegistry;
   fromRegistry.LoadFromRegistry(option.Database);
@@ -210,7 +216,8 @@ TEST_F(LogonOption, SavePasswordOffKeepsPasswordOutOfRegistryOnly) {
   TSqliteDBLogonOption fromIni;
   fromIni.LoadFromIni(file, "SourceDB");
   EXPECT_EQ(fromIni.Password, kPassword);
-  EXPECT_EQ(fromIni.SSHOptions.SSHPassword, kSSHPassword);
+  EXPECT_EQ(fromIni.SSHOptions.SSHPassword, "");
+  EXPECT_FALSE(fromIni.SSHOptions.SSHSavePassword);
 }
 
 TEST_F(LogonOption, EmptyPasswordIsStoredEmpty) {
@@ -306,11 +313,17 @@ TEST_F(LogonOption, LoadFromParams) {
       {"empty own value falls back", {"sqlite_database=", "database=x.db"}, "x.db", "", "False"},
       {"first entry wins, names ignore case", {"Sqlite_Database=first.db", "sqlite_database=second.db"}, "first.db", "",
        "False"},
-      {"values trimmed, text after first =", {"sqlite_database=  /d/a b.db ", "sqlite_password= p=w "}, "/d/a b.db", "p=w",
+      {"values trimmed, text after first =", {"sqlite_database=  /d/a b.db ", "sqlite_password=p=w"}, "/d/a b.db", "p=w",
        "False"},
+      // A password is used exactly as given; only a blank one means none.
+      {"password keeps its blanks", {"sqlite_password= p w\t"}, "", " p w\t", "False"},
+      {"blank password falls back", {"sqlite_password=  ", "password= pw "}, "", " pw ", "False"},
+      {"blank passwords mean none", {"sqlite_password= ", "password=\t"}, "", "", "False"},
       {"entry without = never matches", {"sqlite_database", "database=x.db", "sqlite_unicode=False"}, "x.db", "",
        "false"},
   };
+  test::TScopedEnv env;
+  env.Unset(kSqlitePasswordVariable);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TSqliteDBLogonOption option;
@@ -319,6 +332,80 @@ TEST_F(LogonOption, LoadFromParams) {
     EXPECT_EQ(option.Password, c.password);
     EXPECT_EQ(option.UseUnicode, c.useUnicode);
   }
+}
+
+// The password of a command-line run comes from the first source that is not
+// blank: the parameters, a private password file, the environment.
+TEST_F(LogonOption, CommandLinePasswordFromParametersFileOrEnvironment) {
+  auto privateFile = [&](const std::string& name, const std::string& content, mode_t mode) {
+    const std::string path = dir_.File(name);
+    test::WriteFile(path, content);
+    ::chmod(path.c_str(), mode);
+    return path;
+  };
+  const std::string pw = privateFile("pw", " line one \r\nline two\n", 0600);
+  const std::string bare = privateFile("bare", "no line break", 0400);
+  const std::string blank = privateFile("blank", "  \n", 0600);
+  const std::string shared = privateFile("shared", "pw\n", 0640);
+  const std::string world = privateFile("world", "pw\n", 0604);
+  struct Case {
+    const char* name;
+    std::vector<std::string> params;
+    const char* variable;  // nullptr: not set
+    const char* password;  // nullptr: a message
+    std::string message;
+  } cases[] = {
+      {"parameter wins", {"sqlite_password=p1", "sqlite_password_file=" + world}, "env", "p1", ""},
+      {"alias wins over the file", {"password= p2", "sqlite_password_file=" + pw}, "env", " p2", ""},
+      {"file: first line as given, line ending removed", {"sqlite_password= ", "sqlite_password_file=" + pw}, "env",
+       " line one ", ""},
+      {"file without a line break", {"sqlite_password_file= " + bare + " "}, nullptr, "no line break", ""},
+      {"blank first line: no password", {"sqlite_password_file=" + blank}, "env", "", ""},
+      {"environment", {"sqlite_password=", "sqlite_database=a.db"}, " e n v ", " e n v ", ""},
+      {"blank environment", {}, "  ", "", ""},
+      {"nothing", {}, nullptr, "", ""},
+      {"file the group can read", {"sqlite_password_file=" + shared}, "env", nullptr,
+       "The password file " + shared +
+           " can be read by other users (mode 0640): it is not used. Let only its owner read it, for example with "
+           "chmod 600."},
+      {"file everyone can read", {"sqlite_password_file=" + world}, nullptr, nullptr,
+       "The password file " + world +
+           " can be read by other users (mode 0604): it is not used. Let only its owner read it, for example with "
+           "chmod 600."},
+      {"missing file", {"sqlite_password_file=" + dir_.File("none")}, nullptr, nullptr,
+       "Cannot read the password file " + dir_.File("none") + ": No such file or directory"},
+      {"folder", {"sqlite_password_file=" + dir_.Path()}, nullptr, nullptr,
+       "The password file " + dir_.Path() + " is not a regular file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TScopedEnv env;
+    if (c.variable)
+      env.Set(kSqlitePasswordVariable, c.variable);
+    else
+      env.Unset(kSqlitePasswordVariable);
+    TSqliteDBLogonOption option;
+    try {
+      option.LoadFromParams(c.params);
+      if (c.password)
+        EXPECT_EQ(option.Password, c.password);
+      else
+        ADD_FAILURE() << "no message";
+    } catch (const Exception& error) {
+      EXPECT_EQ(c.password, nullptr) << error.what();
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+  // A section's own password stays; a blank one takes the run's.
+  test::TScopedEnv env;
+  env.Set(kSqlitePasswordVariable, "from env");
+  TSqliteDBLogonOption option;
+  option.Password = "own";
+  option.TakeCommandLinePassword({});
+  EXPECT_EQ(option.Password, "own");
+  option.Password = " ";
+  option.TakeCommandLinePassword({});
+  EXPECT_EQ(option.Password, "from env");
 }
 
 TEST_F(LogonOption, ParamsAndDescriptionsMaskThePassword) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "source/DBReader.h"
+#include "source/TableStruct.h"
 #include "tests/db/DbTestSupport.h"
 #include "tests/db/LogonTestUser.h"
 #include "writer/DBHelper.h"
@@ -175,7 +177,7 @@ TEST_F(DBLogonTest, SessionSectionAskingForATunnel) {
   TDBLogon logon("Sqlite");
   EXPECT_EQ(ErrorOf([&] { logon.LogonFromIni(SessionFile(path, "", "", true), "SourceDB"); }),
             "Can not via ini login database " + path +
-                ". At SSH connect: SSH tunnels are not available in this program.");
+                ". At SSH connect: " + kTunnelNeedsServerMessage);
   EXPECT_FALSE(logon.Connection().Connected());
 }
 
@@ -461,6 +463,70 @@ TEST_F(DBLogonTest, SourceDatabaseOverTheFactories) {
   // The factory's SQL executor works on the same connection.
   EXPECT_TRUE(factory.SqlExecutor().Execute("delete from \"a]b\" where n = 2;"));
   EXPECT_EQ(CountRows(factory.Logon().Connection(), "\"a]b\""), 2);
+}
+
+// The steps of an export each run the query: the sample (ten rows), the
+// structure, the export. The sample reads only the rows it takes, the
+// structure takes the columns the sample just saw, and no step runs the query
+// again to count it: every row of the result is made once for the export and
+// at most eleven times more for the sample.
+TEST_F(DBLogonTest, AQueryRunsNoMoreOftenThanTheStepsNeed) {
+  const std::string path = dir_.File("runs.db");
+  MakePlainDb(path, "create table t (n INTEGER);"
+                    "with recursive c(n) as (select 1 union all select n + 1 from c where n < 25) "
+                    "insert into t select n from c;");
+  TDBObjectFactory factory("Sqlite");
+  TDBConvertObjectFactory convert;
+  convert.SetConnection(factory.Connection());
+  TDBSourceDatabase database(factory, convert);
+  ASSERT_TRUE(factory.Logon().LogonFromParams({"sqlite_database=" + path}));
+  // tick() counts the rows SQLite makes: it runs once for every row the
+  // statement looks at, in a count of the statement as well.
+  static int ticks;
+  ticks = 0;
+  ASSERT_EQ(sqlite3_create_function(factory.Logon().Connection().Handle(), "tick", 0, SQLITE_UTF8, nullptr,
+                                    [](sqlite3_context* context, int, sqlite3_value**) {
+                                      ++ticks;
+                                      sqlite3_result_int(context, 1);
+                                    },
+                                    nullptr, nullptr),
+            SQLITE_OK);
+  const TSourceStatement query{"Query", "", "", "select n, n * 2 as twice from t where tick() = 1"};
+
+  const TSourceSample sample = database.ReadSample(query, 10);
+  EXPECT_EQ(sample.Rows.size(), 10u);
+  EXPECT_LE(ticks, 11) << "the sample reads its ten rows and at most one more";
+  const int afterSample = ticks;
+
+  TTableStruct structure;
+  database.FillTableStruct(query, structure);
+  EXPECT_EQ(structure.FieldNames().Items(), (V{"n", "twice"}));
+  EXPECT_EQ(structure.FieldTypes().Get("n"), ftLargeint);
+  EXPECT_EQ(structure.FieldTypes().Get("twice"), ftLargeint) << "an expression's type from the first row";
+  EXPECT_EQ(structure.DBTypes().Get("n"), "INTEGER");
+  EXPECT_EQ(ticks, afterSample) << "the structure comes from the sample";
+
+  std::unique_ptr<TDataReader> reader = database.NewReader(query);
+  reader->Open();
+  EXPECT_TRUE(reader->IsCountUnknown());
+  int rows = 0;
+  for (; reader->HasNext(); reader->Next()) ++rows;
+  reader->Close();
+  EXPECT_EQ(rows, 25);
+  EXPECT_EQ(ticks, afterSample + 25) << "the export makes every row once, and nothing counts them";
+
+  // A structure asked for without a sample just before runs the query for
+  // its first row; a writing query is refused before it runs.
+  ticks = 0;
+  database.FillTableStruct(query, structure);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(structure.FieldNames().Items(), (V{"n", "twice"}));
+  const TSourceStatement writing{"Query", "", "", "delete from t where tick() = 1 returning n"};
+  const std::string refused = "An export query may only read: \"delete from t where tick() = 1 returning n\" can "
+                              "change the database.";
+  EXPECT_EQ(ErrorOf([&] { database.ReadSample(writing, 10); }), refused);
+  EXPECT_EQ(ErrorOf([&] { database.FillTableStruct(writing, structure); }), refused);
+  EXPECT_EQ(CountRows(factory.Logon().Connection(), "t"), 25);
 }
 
 }  // namespace

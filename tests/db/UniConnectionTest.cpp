@@ -2,11 +2,15 @@
 
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <set>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "app/Settings.h"
 #include "db/UniConnection.h"
 #include "db/UniMetaData.h"
 #include "db/UniQuery.h"
@@ -511,6 +515,75 @@ TEST(UniConnection, PlainAndEncryptedConnectionsWorkSideBySide) {
   EXPECT_EQ(meta.FieldByName("COLUMN_NAME"), "b");
   EXPECT_EQ(meta.FieldByName("NULLABLE"), "0");
   EXPECT_EQ(meta.FieldByName("DEFAULT_VALUE"), "'x'");
+}
+
+}  // namespace
+}  // namespace qb
+
+namespace qb {
+namespace {
+
+// "config.ini" of a fresh fake user, loaded while it lives; the settings of
+// the surrounding user are loaded again afterwards.
+class TConfigIni {
+public:
+  explicit TConfigIni(const std::string& text) : user_(std::make_unique<test::TFakeUser>()) {
+    std::filesystem::create_directories(user_->DataHome() + "/Quillbarrow");
+    test::WriteFile(user_->DataHome() + "/Quillbarrow/config.ini", text);
+    LoadProgramSettings();
+  }
+  ~TConfigIni() {
+    user_.reset();
+    LoadProgramSettings();
+  }
+
+private:
+  std::unique_ptr<test::TFakeUser> user_;
+};
+
+// Another process commits every few milliseconds: a connection waits for such
+// a short write instead of failing with "database is locked", on plain and
+// encrypted files, as long as "config.ini" [DBRead] BusyTimeout allows (5
+// seconds by default).
+TEST(UniConnection, WaitsForAShortWriteOfAnotherConnection) {
+  for (const bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+    TTempDir dir;
+    const std::string path = dir.File("busy.db");
+    if (encrypted)
+      test::MakeCipherDb(path, "pw", test::kSchemeFixtures[0].Settings, "create table t(x); insert into t values (1);");
+    else
+      MakePlainDb(path, "create table t(x); insert into t values (1);");
+    auto open = [&](TUniConnection& c) {
+      c.SetDatabase(path);
+      if (encrypted) c.SpecificOptions().SetValue("EncryptionKey", "pw");
+    };
+    // The writer holds the file locked: a reader cannot even read the schema.
+    TUniConnection writer;
+    open(writer);
+    writer.Connect();
+    writer.ExecSQL("BEGIN EXCLUSIVE; insert into t values (2);");
+    {
+      TConfigIni config("[DBRead]\nBusyTimeout=0\n");
+      TUniConnection reader;
+      open(reader);
+      EXPECT_EQ(ConnectError(reader), "database is locked");
+    }
+    // With the default the reader waits until the writer commits, and reads
+    // what it committed.
+    std::thread commit([&writer] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      writer.ExecSQL("COMMIT");
+    });
+    TUniConnection reader;
+    open(reader);
+    std::string error = ConnectError(reader);
+    commit.join();
+    EXPECT_EQ(error, "(connected)");
+    if (reader.Connected()) {
+      EXPECT_EQ(ReadOne(reader, "select count(*) from t"), "2");
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/common/TestEnv.h"
 
 namespace qb {
@@ -135,6 +137,44 @@ TEST_F(SqliteExport, RowWindowAndErrorsEndTheProgramAsTheyShould) {
   EXPECT_NE(log.find("] Cannot write file \"/dev/full\": No space left on device"), std::string::npos) << log;
   EXPECT_NE(log.find("] Incomplete output, it does not hold every row: To File: /dev/full"), std::string::npos) << log;
   EXPECT_EQ(log.find("] Succeeded"), std::string::npos) << log;
+}
+
+// A source that fails part-way: the item fails, its output is given up so the
+// earlier file stays, and the log counts no rows as written (a full disk
+// keeps none either).
+TEST_F(SqliteExport, AnItemThatFailsPartWayCountsTheRowsItWrote) {
+  // abs() of the smallest integer raises "integer overflow" on the row of id
+  // 300, after the 200 rows of ids 100 to 299.
+  const std::string failing =
+      "Sql=select id, customer from archive where abs(case when id = 300 then -9223372036854775808 else id end) > 0\n";
+  struct TCase {
+    const char* name;
+    std::string lines;
+    std::string file;
+    long long written;
+  } cases[] = {
+      {"delimited text", "SourceType=Query\nDestType=Csv\n" + failing + "DestFile=" + dir_.File("part.csv") + "\n",
+       dir_.File("part.csv"), 0},
+      {"workbook", "SourceType=Query\nDestType=Excel\nSheetName=part\nSaveType=Replace\n" + failing +
+                       "DestFile=" + dir_.File("part.xlsx") + "\n",
+       dir_.File("part.xlsx"), 0},
+      // Without a byte-order mark nothing reaches the disk before the end:
+      // the rows read were all lost with the last write.
+      {"a full disk", "SourceType=Query\nDestType=Csv\n" + failing + "DestFile=/dev/full\nEncoding=UTF-8\n", "", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log;
+    EXPECT_NE(Run("part.ulq", c.lines + kCsv, &log), 0) << log;
+    EXPECT_NE(log.find("integer overflow"), std::string::npos) << log;
+    EXPECT_NE(log.find("] Total Convert Records: " + std::to_string(c.written) + "\r\n"), std::string::npos) << log;
+    if (!c.file.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(c.file)) << log;
+      EXPECT_NE(log.find("] Output not written, the earlier file stays as it was: To File: " + c.file),
+                std::string::npos)
+          << log;
+    }
+  }
 }
 
 }  // namespace

@@ -327,6 +327,25 @@ TEST(ConvertSession, RecentFilesListsOfTheKinds) {
   EXPECT_TRUE(TRecentFiles(TRecentFiles::KeyFor("AllSessions")).Items().empty());
 }
 
+// A recent-files list that cannot be written (a read-only home) does not
+// keep a session from being saved or loaded: it is only warned about.
+TEST(ConvertSession, ARecentListThatCannotBeWrittenIsOnlyAWarning) {
+  TSessionTestEnv env;
+  test::WriteFile(env.File("home"), "a file where the folder would be");
+  test::TScopedEnv scoped;
+  scoped.Set("XDG_CONFIG_HOME", env.File("home/.config"));
+  test::TLogCapture log;
+  auto table = env.NewSession("TableToSelectFile", "Txt");
+  TableSource(*table).SetItemName("orders");
+  ASSERT_NO_THROW(table->SaveToFile(env.File("a.uld")));
+  EXPECT_NE(test::ReadFile(env.File("a.uld")).find("SourceTable=orders"), std::string::npos);
+  std::unique_ptr<TConvertSession> loaded;
+  ASSERT_NO_THROW(loaded = env.Factory.LoadConvertSession(env.File("a.uld")));
+  EXPECT_EQ(TableSource(*loaded).GetItemName(), "orders");
+  const std::string warning = "[warn]\tCannot add \"" + env.File("a.uld") + "\" to the recent sessions, the export goes on: ";
+  EXPECT_NE(log.Text().find(warning), std::string::npos) << log.Text();
+}
+
 TEST(ConvertSession, BlankDescriptionAndItems) {
   TSessionTestEnv env;
   auto session = env.NewSession("TableToSelectFile", "Csv");

@@ -10,10 +10,11 @@ namespace {
 using test::TSessionTestEnv;
 
 TEST(ItemSets, DelimitedNames) {
+  using namespace std::string_literals;
   struct Case {
     const char* name;
     std::vector<std::string> names;
-    const char* text;
+    std::string text;
   } cases[] = {
       {"plain", {"orders", "customers"}, "orders,customers"},
       {"blank", {"orders", "order items", "customers"}, "orders,\"order items\",customers"},
@@ -23,6 +24,7 @@ TEST(ItemSets, DelimitedNames) {
       {"single empty name", {""}, "\"\""},
       {"empty name among others", {"a", "", "b"}, "a,,b"},
       {"non-ASCII", {"b\xC3\xA4ume"}, "b\xC3\xA4ume"},
+      {"NUL inside a name", {"a\0b"s}, "\"a\0b\""s},
       {"none", {}, ""},
   };
   for (const Case& c : cases) {
@@ -35,6 +37,13 @@ TEST(ItemSets, DelimitedNames) {
   EXPECT_EQ(ParseDelimitedText("  a b, c"), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(ParseDelimitedText("a,"), (std::vector<std::string>{"a", ""}));
   EXPECT_EQ(ParseDelimitedText("\"open"), (std::vector<std::string>{"open"}));
+  // Outside quotes a NUL byte separates names like every character up to the
+  // blank; every text ends in a list.
+  EXPECT_EQ(ParseDelimitedText("a\0b"s), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(ParseDelimitedText("\0"s), (std::vector<std::string>{}));
+  EXPECT_EQ(ParseDelimitedText("\0\0a,\0"s), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(ParseDelimitedText(",\0,"s), (std::vector<std::string>{"", "", ""}));
+  EXPECT_EQ(ParseDelimitedText("\"x\0"s), (std::vector<std::string>{"x\0"s}));
 }
 
 TEST(ItemSets, SelectedItemsAndOlderKeys) {

@@ -122,6 +122,44 @@ TEST(LoadSession, ModelErrorsStopTheLoad) {
   }
 }
 
+// A NUL byte in a table list once made the list reader loop for ever while
+// its memory grew. A value with a NUL byte is refused with a message that
+// names the key, whichever key it is: the list keys of every several-tables
+// kind, the query, the output file. (Blanks and control characters at either
+// end of a value, NUL included, are trimmed as in every INI value.)
+TEST(LoadSession, ANulByteInAValueEndsInAMessage) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* file;
+    std::string kind;
+    const char* key;
+    std::string value;
+  } cases[] = {
+      {"a.uls", "SourceType=TableSet\nDestType=Txt\n", "SelectedItems", "orders,\0customers"s},
+      {"a.ula", "SourceType=TableSet\nDestType=TxtSet\n", "SelectedItems", "x\0y"s},
+      {"a.uls", "SourceType=TableSet\nDestType=Txt\n", "Tables", "orders\0x"s},
+      {"a.ula", "SourceType=TableSet\nDestType=TxtSet\n", "Tables", "\"orders\0\""s},
+      {"a.ula", "SourceType=TableSet\nDestType=TxtSet\n", "SelectedTables", "a\0\0\0b"s},
+      {"a.uls", "SourceType=TableSet\nDestType=Txt\n", "Collections", "a,\0,b"s},
+      {"a.uls", "SourceType=TableSet\nDestType=Txt\n", "TableMaps", "1#orders\0|1#customers"s},
+      {"a.ulq", "SourceType=Query\nDestType=Txt\n", "Sql", "select 1\0; drop table orders"s},
+      {"a.uld", "SourceType=Table\nDestType=Txt\nSourceTable=orders\n", "DestFile", "out.txt\0.exe"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.key);
+    test::TSessionTestEnv env;
+    const std::string file = env.File(c.file);
+    test::WriteFile(file, "[Unload]\n" + c.kind + c.key + "=" + c.value + "\n");
+    try {
+      env.Factory.LoadConvertSession(file);
+      ADD_FAILURE() << "loaded";
+    } catch (const Exception& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "The value of \"" + std::string(c.key) + "\" in section \"Unload\" of " + file + " holds a NUL byte.");
+    }
+  }
+}
+
 TEST(LoadSession, NewOfSameKindLoadsTheSameFileEqual) {
   test::TSessionTestEnv env;
   const std::string file = env.File("orders.uld");

@@ -141,7 +141,7 @@ TEST_P(UniDBReaderTest, TableValuesAsText) {
   const TRows rows = ReadLikeRecordLoop(*reader);
   const TCell null;
   const TRows expected = {
-      {"1", "0", "0.1", "line1\r\nline2\nline3\rend", zeros, "01AB", "00FF10", null},
+      {"1", "0", "0.1", "line1\r\nline2\nline3\rend", "61006200", "01AB", "00FF10", null},
       {"2", "-9223372036854775808", "3", "", "", "", null, null},
       {"3", "9223372036854775807", "-2.5", "Äpfel \"q\" 'x'\t;,", null, null, null, null},
       {"4", "-1", "1e+20", null, null, null, null, null},
@@ -153,6 +153,48 @@ TEST_P(UniDBReaderTest, TableValuesAsText) {
       {"10", "10", null, null, null, null, null, null},
   };
   EXPECT_EQ(rows, expected);
+}
+
+// Bytes never arrive raw: a BLOB is upper-case hexadecimal in every column,
+// and a column declared binary gives every value so; the storage class tells
+// each value's own class.
+TEST_P(UniDBReaderTest, BlobsReadAsHexadecimalWithTheirStorageClass) {
+  connection_.ExecSQL(
+      "insert into vals (id, i, r, t, b, bin, vb, u) values "
+      "(1, x'3132', x'', x'C3A9', x'00FF', x'0a', 'text', x'FF'), "
+      "(2, 7, 2.5, 'plain', 'text', 5, 0.5, 'u'), "
+      "(3, -1, null, '', x'', null, '', 42);");
+  struct TExpected {
+    TCell text;
+    TStorageClass storage;
+  };
+  const std::vector<std::vector<TExpected>> expected = {
+      {{"1", scInteger}, {"3132", scBlob}, {"", scBlob}, {"C3A9", scBlob}, {"00FF", scBlob}, {"0A", scBlob},
+       {"74657874", scText}, {"FF", scBlob}},
+      {{"2", scInteger}, {"7", scInteger}, {"2.5", scReal}, {"plain", scText}, {"74657874", scText}, {"35", scInteger},
+       {"302E35", scReal}, {"u", scText}},
+      {{"3", scInteger}, {"-1", scInteger}, {std::nullopt, scNull}, {"", scText}, {"", scBlob}, {std::nullopt, scNull},
+       {"", scText}, {"42", scInteger}},
+  };
+  auto reader = Reader("Table", "select * from vals order by id", "vals");
+  reader->Open();
+  for (const std::vector<TExpected>& row : expected) {
+    ASSERT_TRUE(reader->HasNext());
+    for (int i = 0; i < static_cast<int>(row.size()); ++i) {
+      SCOPED_TRACE("row " + std::to_string(reader->RecNo()) + ", column " + std::to_string(i));
+      const TExpected& cell = row[static_cast<std::size_t>(i)];
+      EXPECT_EQ(reader->StorageClass(i), cell.storage);
+      EXPECT_EQ(reader->IsNull(i), !cell.text.has_value());
+      EXPECT_EQ(std::string(reader->Value(i)), cell.text.value_or(""));
+    }
+    reader->Next();
+  }
+  EXPECT_FALSE(reader->HasNext());
+  reader->Close();
+
+  // An expression has no declared type: each value in the form of its class.
+  auto query = Reader("Query", "select coalesce(b, null) as any, u from vals order by id");
+  EXPECT_EQ(ReadLikeRecordLoop(*query), (TRows{{"00FF", "FF"}, {"text", "u"}, {"", "42"}}));
 }
 
 TEST_P(UniDBReaderTest, RealsReadBackToTheStoredNumber) {
@@ -179,37 +221,99 @@ TEST_P(UniDBReaderTest, RealsReadBackToTheStoredNumber) {
   }
 }
 
-TEST_P(UniDBReaderTest, ColumnListAndMultiStatementQuery) {
+TEST_P(UniDBReaderTest, ColumnListAndQuery) {
   Insert(1, 11, 1.5, std::string("a"), std::nullopt, std::nullopt, std::nullopt);
   Insert(2, 22, std::nullopt, std::string("b\nc"), std::nullopt, std::nullopt, std::nullopt);
   auto columns = Reader("Table", "select t, i from [vals]", "vals");
   EXPECT_EQ(ReadLikeRecordLoop(*columns), (TRows{{"a", "11"}, {"b\nc", "22"}}));
 
-  auto script = Reader("Query",
-                       "create temp table pick (k INTEGER, note TEXT);\n"
-                       "insert into pick select i, t || '!' from vals;\n"
-                       "insert into pick values (3, null);\n"
-                       "select k, note from pick order by k;");
   TLogCapture log;
-  script->Open();
-  EXPECT_EQ(script->FieldCount(), 2);
-  EXPECT_EQ(script->FieldName(0), "k");
-  EXPECT_EQ(script->FieldName(1), "note");
-  EXPECT_EQ(script->RecordCount(), 3);
-  script->Close();
-  EXPECT_EQ(script->RecordCount(), 0);
-  EXPECT_EQ(script->FieldCount(), 0);
-  connection_.ExecSQL("drop table temp.pick");
-  EXPECT_EQ(ReadLikeRecordLoop(*script), (TRows{{"3", TCell()}, {"11", "a!"}, {"22", "b\nc!"}}));
+  auto query = Reader("Query", "select i as k, t || '!' as note from vals order by k desc;");
+  query->Open();
+  EXPECT_EQ(query->FieldCount(), 2);
+  EXPECT_EQ(query->FieldName(0), "k");
+  EXPECT_EQ(query->FieldName(1), "note");
+  query->Close();
+  EXPECT_EQ(query->FieldCount(), 0);
+  EXPECT_EQ(ReadLikeRecordLoop(*query), (TRows{{"22", "b\nc!"}, {"11", "a!"}}));
   EXPECT_NE(log.Text().find("TUniDBReader.Open"), std::string::npos);
 }
 
-TEST_P(UniDBReaderTest, CountsQueriesEndingInSemicolonsAndComments) {
+// A query runs several times while an export is prepared and run: one that
+// writes would write each time, and statements after the first would run
+// unseen. A query must be one statement that returns rows and only reads;
+// anything else is refused before any of it runs.
+TEST_P(UniDBReaderTest, QueriesOnlyRead) {
+  Insert(1, 11, std::nullopt, std::string("a"), std::nullopt, std::nullopt, std::nullopt);
+  Insert(2, 22, std::nullopt, std::string("b"), std::nullopt, std::nullopt, std::nullopt);
+  const struct {
+    const char* name;
+    const char* sql;
+    const char* message;
+  } cases[] = {
+      {"insert returning", "insert into vals (id, i) values (3, 33) returning id",
+       "An export query may only read: \"insert into vals (id, i) values (3, 33) returning id\" can change the "
+       "database."},
+      {"update returning", "update vals set i = i + 1 returning i;",
+       "An export query may only read: \"update vals set i = i + 1 returning i\" can change the database."},
+      {"delete returning", "delete from vals returning *",
+       "An export query may only read: \"delete from vals returning *\" can change the database."},
+      {"a writing statement first", "create temp table pick (k);\ninsert into pick select i from vals;\nselect k from pick",
+       "An export query may only read: \"create temp table pick (k)\" can change the database."},
+      {"a statement after the rows", "select i from vals; drop table vals",
+       "An export query must be a single statement: \"drop table vals\" follows \"select i from vals\"."},
+      {"two reading statements", "select 1;\n-- and\nselect 2;",
+       "An export query must be a single statement: \"-- and\nselect 2\" follows \"select 1\"."},
+      {"a key after the rows", "select 1; PRAGMA rekey = 'new key'",
+       "An export query must be a single statement: \"PRAGMA rekey = ******\" follows \"select 1\"."},
+      {"no rows", "begin", "An export query must return rows: \"begin\" returns none."},
+      // A pragma may act as it is prepared (SQLCipher rekeys then): only a
+      // pragma known to read gets so far.
+      {"a rekey", "PRAGMA rekey = 'new key'", "An export query may only read: \"PRAGMA rekey = ******\" can change the "
+                                               "database."},
+      {"a setting", "PRAGMA user_version = 7;", "An export query may only read: \"PRAGMA user_version = 7\" can "
+                                                 "change the database."},
+      {"attach", "attach ':memory:' as other", "An export query must return rows: \"attach ':memory:' as other\" returns none."},
+  };
+  // RETURNING came with SQLite 3.35; an older engine reads it as an error.
+  const bool returning = sqlite3_libversion_number() >= 3035000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!returning && std::string_view(c.sql).find("returning") != std::string_view::npos) continue;
+    auto reader = Reader("Query", c.sql);
+    EXPECT_EQ(ErrorOf([&] { reader->Open(); }), c.message);
+    EXPECT_EQ(ErrorOf([&] { reader->OpenFirst(10); }), c.message);
+    EXPECT_FALSE(reader->HasNext());
+  }
+  // Nothing ran: the rows are as they were, no table was made or dropped,
+  // no transaction is open and nothing was attached.
+  auto check = Reader("Query", "select id, i from vals order by id");
+  EXPECT_EQ(ReadLikeRecordLoop(*check), (TRows{{"1", "11"}, {"2", "22"}}));
+  EXPECT_NO_THROW(connection_.ExecSQL("begin; commit;"));
+  auto version = Reader("Query", "PRAGMA user_version");
+  EXPECT_EQ(ReadLikeRecordLoop(*version), (TRows{{"0"}}));
+  // The file still opens as it did (with its key when it has one).
+  TUniConnection again;
+  again.SetDatabase(connection_.Database());
+  if (GetParam()) {
+    again.SpecificOptions().SetValue("EncryptionKey", "reader key");
+    again.SpecificOptions().SetValue("EncryptionAlgorithm", "aes128cbc");
+  }
+  EXPECT_NO_THROW(again.Connect());
+  auto schemas = Reader("Query", "PRAGMA database_list");
+  for (const auto& row : ReadLikeRecordLoop(*schemas)) EXPECT_NE(row.at(1), "other");
+  auto temp = Reader("Query", "select name from sqlite_temp_master");
+  EXPECT_EQ(ReadLikeRecordLoop(*temp), TRows{});
+}
+
+// A query is not run a second time to be counted: its count is unknown and
+// its rows are counted as they are read, whatever ends the statement.
+TEST_P(UniDBReaderTest, QueriesAreCountedWhileRead) {
   for (int i = 1; i <= 7; ++i)
     Insert(i, i, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
   const struct {
     const char* sql;
-    std::int64_t count;
+    std::size_t count;
   } cases[] = {
       {"select i from vals", 7},
       {"select i from vals;", 7},
@@ -218,7 +322,6 @@ TEST_P(UniDBReaderTest, CountsQueriesEndingInSemicolonsAndComments) {
       {"select i from vals where i > 2 -- the rest;\n", 5},
       {"select i from vals /* open comment", 7},
       {"-- leading comment\nselect i from vals where i <= 3; -- trailing", 3},
-      // " pivot" in the text leaves the row count intact.
       {"select i from vals where ' pivot' <> t or t is null", 7},
       {"select i from vals where 0", 0},
   };
@@ -226,21 +329,27 @@ TEST_P(UniDBReaderTest, CountsQueriesEndingInSemicolonsAndComments) {
     SCOPED_TRACE(c.sql);
     auto reader = Reader("Query", c.sql);
     reader->Open();
-    EXPECT_EQ(reader->RecordCount(), c.count);
-    EXPECT_FALSE(reader->IsCountUnknown());
+    EXPECT_EQ(reader->RecordCount(), -1);
+    EXPECT_TRUE(reader->IsCountUnknown());
     reader->Close();
-    EXPECT_EQ(ReadLikeRecordLoop(*reader).size(), static_cast<std::size_t>(c.count));
+    EXPECT_EQ(ReadLikeRecordLoop(*reader).size(), c.count);
   }
+  // A table is counted before its first row.
+  auto table = Reader("Table", "select * from [vals] -- all", "vals");
+  table->Open();
+  EXPECT_EQ(table->RecordCount(), 7);
+  EXPECT_FALSE(table->IsCountUnknown());
 }
 
-TEST_P(UniDBReaderTest, AFailedCountStillExportsEveryRow) {
+TEST_P(UniDBReaderTest, AnUnknownCountStillExportsEveryRow) {
   TLogCapture log;
-  // A PRAGMA delivers rows but cannot stand inside "select count(1) from (...)".
+  // A PRAGMA that only reads is a query; it could not even be counted inside
+  // "select count(1) from (...)". Its count is unknown and no count runs.
   auto reader = Reader("Query", "PRAGMA table_info(vals)");
   reader->Open();
   EXPECT_EQ(reader->RecordCount(), -1);
   EXPECT_TRUE(reader->IsCountUnknown());
-  EXPECT_NE(log.Text().find("count query error: select count(1) from (PRAGMA table_info(vals)"), std::string::npos);
+  EXPECT_EQ(log.Text().find("count query error"), std::string::npos);
   reader->Close();
   const TRows rows = ReadLikeRecordLoop(*reader);
   ASSERT_EQ(rows.size(), 8u);
@@ -262,17 +371,14 @@ TEST_P(UniDBReaderTest, FailingStatements) {
   // pass for an empty success.
   auto missing = Reader("Query", "select * from nosuch");
   EXPECT_EQ(ErrorOf([&] { missing->Open(); }), "no such table: nosuch");
+  auto before = Reader("Query", "insert into nosuch values (1);\nselect i from vals");
+  EXPECT_EQ(ErrorOf([&] { before->Open(); }), "no such table: nosuch");
+  // A table whose statement fails at a later row raises then.
+  auto table = Reader("Table", "select * from [nosuch]", "nosuch");
+  EXPECT_EQ(ErrorOf([&] { table->Open(); }), "no such table: nosuch");
 
-  // A failing statement before the rows is logged and the script goes on.
-  TLogCapture log;
-  auto script = Reader("Query", "insert into nosuch values (1);\nselect i from vals");
-  EXPECT_EQ(ReadLikeRecordLoop(*script), (TRows{{"1"}}));
-  EXPECT_NE(log.Text().find("Script Error: insert into nosuch values (1)\r\nno such table: nosuch"),
-            std::string::npos)
-      << log.Text();
-
-  // Nothing that returns rows: no columns, no rows, a count of 0.
-  for (const char* sql : {"", "  -- nothing\n", "update vals set i = i"}) {
+  // Nothing to run: no columns, no rows, a count of 0.
+  for (const char* sql : {"", "  -- nothing\n", " ; ;"}) {
     auto none = Reader("Query", sql);
     none->Open();
     EXPECT_EQ(none->FieldCount(), 0);
@@ -282,7 +388,7 @@ TEST_P(UniDBReaderTest, FailingStatements) {
   }
 }
 
-TEST_P(UniDBReaderTest, OpenFirstLimitsATableAndReadsAQueryWhole) {
+TEST_P(UniDBReaderTest, OpenFirstLimitsATableAndOpensAQuery) {
   for (int i = 1; i <= 25; ++i)
     Insert(i, i, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
   auto table = Reader("Table", "select * from [vals]", "vals");
@@ -300,11 +406,13 @@ TEST_P(UniDBReaderTest, OpenFirstLimitsATableAndReadsAQueryWhole) {
   EXPECT_FALSE(gone->HasNext());
   EXPECT_EQ(gone->OpenFirstError(), "no such table: gone");
 
+  // A query's sample reads only the rows it takes: no count.
   auto query = Reader("Query", "select i from vals");
   query->OpenFirst(10);
   EXPECT_EQ(query->SQL(), "select i from vals");
-  EXPECT_EQ(query->RecordCount(), 25);
+  EXPECT_EQ(query->RecordCount(), -1);
   EXPECT_EQ(query->RecNo(), 1);
+  EXPECT_EQ(query->Value(0), "1");
 }
 
 TEST_P(UniDBReaderTest, Positioning) {

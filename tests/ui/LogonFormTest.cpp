@@ -6,17 +6,23 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QThread>
 #include <QToolButton>
 
 #include "db/DBLogon.h"
 #include "db/DBLogonOption.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqliteDBClasses.h"
+#include "db/SSHConnection.h"
 #include "db/SqliteDBLogonOption.h"
+#include "platform/IniFile.h"
 #include "platform/Registry.h"
+#include "tests/common/SshTestServer.h"
 #include "tests/db/DbTestSupport.h"
 #include "tests/db/LogonTestUser.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/BackgroundWork.h"
 #include "ui/SqliteLogonForm.h"
 
 namespace qb {
@@ -26,6 +32,27 @@ using test::App;
 using test::TPrompts;
 
 QString Plain(const QString& caption) { return QString(caption).remove('&'); }
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+// Answers prompts with `hook` while it lives.
+class THookGuard {
+public:
+  explicit THookGuard(TPromptHook hook) : previous_(SetPromptHook(std::move(hook))) {}
+  ~THookGuard() { SetPromptHook(std::move(previous_)); }
+  THookGuard(const THookGuard&) = delete;
+  THookGuard& operator=(const THookGuard&) = delete;
+
+private:
+  TPromptHook previous_;
+};
 
 class LogonFormTest : public testing::Test {
 protected:
@@ -128,7 +155,7 @@ TEST_F(LogonFormTest, AnEmptyFileNameIsRefused) {
 
 TEST_F(LogonFormTest, ConnectSavesTheLogonWithTheSavedPasswordEnciphered) {
   const std::string db = dir_.File("secret.db");
-  test::MakeCipherDb(db, "pa55word", "", "create table t(a);");
+  test::MakeCipherDb(db, "pa55word", test::kSchemeFixtures[0].Settings, "create table t(a);");
   TDBLogon logon("Sqlite");
   TPrompts prompts;
   QString status;
@@ -178,7 +205,7 @@ TEST_F(LogonFormTest, ConnectSavesTheLogonWithTheSavedPasswordEnciphered) {
 
 TEST_F(LogonFormTest, AFailedConnectKeepsTheDialogOpenInRed) {
   const std::string db = dir_.File("secret.db");
-  test::MakeCipherDb(db, "right", "", "create table t(a);");
+  test::MakeCipherDb(db, "right", test::kSchemeFixtures[0].Settings, "create table t(a);");
   TDBLogon logon("Sqlite");
   TPrompts prompts;
   bool stayedOpen = false;
@@ -275,6 +302,204 @@ TEST_F(LogonFormTest, BrowseFillsTheFileFromTheChooser) {
   EXPECT_EQ(prompts.Seen[0].Filter, "SQLite DB Files (*.db *.db3 *.sqlite)");
   EXPECT_EQ(prompts.Seen[0].DefaultSuffix, "db");
   EXPECT_EQ(form.Dialog()->edtSqliteFile->text(), "/data/chosen.sqlite");
+}
+
+// ------------------------------------------------------------- the tunnel
+
+TEST_F(LogonFormTest, TunnelFieldsShowWhileTickedWithCaptionsAndBuddies) {
+  TDBLogon logon("Sqlite");
+  TSqliteLogonDialog* d = Form(logon).Dialog();
+  const struct {
+    QAbstractButton* button;
+    const char* name;
+    const char* caption;
+  } buttons[] = {{d->chkUseSSH, "chkUseSSH", "Use SSH Tunnel"},
+                 {d->chkSSHSavePassword, "chkSSHSavePassword", "Save SSH Password"}};
+  for (const auto& b : buttons) {
+    EXPECT_EQ(b.button->objectName(), b.name);
+    EXPECT_EQ(Plain(b.button->text()), b.caption);
+  }
+  const struct {
+    QLabel* label;
+    QWidget* field;
+    const char* labelName;
+    const char* fieldName;
+    const char* caption;
+  } fields[] = {{d->lblSSHHost, d->edtSSHHost, "lblSSHHost", "edtSSHHost", "SSH Host"},
+                {d->lblSSHPort, d->edtSSHPort, "lblSSHPort", "edtSSHPort", "SSH Port"},
+                {d->lblSSHUserName, d->edtSSHUserName, "lblSSHUserName", "edtSSHUserName", "SSH User Name"},
+                {d->lblSSHPassword, d->edtSSHPassword, "lblSSHPassword", "edtSSHPassword", "SSH Password"}};
+  for (const auto& f : fields) {
+    EXPECT_EQ(f.label->objectName(), f.labelName);
+    EXPECT_EQ(f.field->objectName(), f.fieldName);
+    EXPECT_EQ(Plain(f.label->text()), f.caption);
+    EXPECT_EQ(f.label->buddy(), f.field) << f.labelName;
+  }
+  EXPECT_EQ(d->edtSSHPassword->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(d->edtSSHPort->value(), 22);
+  EXPECT_FALSE(d->chkUseSSH->isChecked());
+  auto shown = [d] {
+    int count = 0;
+    for (QWidget* field : d->SSHFields()) count += field->isHidden() ? 0 : 1;
+    return count;
+  };
+  EXPECT_EQ(d->SSHFields().size(), 9u);
+  EXPECT_EQ(shown(), 0);
+  d->chkUseSSH->setChecked(true);
+  EXPECT_EQ(shown(), 9);
+  d->chkUseSSH->setChecked(false);
+  EXPECT_EQ(shown(), 0);
+}
+
+// The fields go into the option, the saved logon and the session file, and
+// a logon from that session hands them to its tunnel, which refuses to carry
+// a database file.
+TEST_F(LogonFormTest, TunnelFieldsTravelToSavedLogonSessionFileAndTunnel) {
+  struct TCase {
+    bool savePassword;
+  };
+  for (const TCase c : {TCase{true}, TCase{false}}) {
+    SCOPED_TRACE(c.savePassword);
+    const std::string db = dir_.File("plain.db");
+    if (!test::FileExists(db)) test::MakePlainDb(db, "create table t(a);");
+    TDBLogon logon("Sqlite");
+    TSqliteLogonForm& form = Form(logon);
+    TSqliteLogonDialog* d = form.Dialog();
+    d->edtSqliteFile->setText(QString::fromStdString(db));
+    d->chkUseSSH->setChecked(true);
+    d->edtSSHHost->setText(" gate.example ");
+    d->edtSSHPort->setValue(2222);
+    d->edtSSHUserName->setText("alice");
+    d->edtSSHPassword->setText(" tunnel pw ");
+    d->chkSSHSavePassword->setChecked(c.savePassword);
+
+    TSqliteDBLogonOption read;
+    form.ReadOption(read);
+    EXPECT_TRUE(read.UseSSH);
+    EXPECT_EQ(read.SSHOptions.SSHHost, "gate.example");
+    EXPECT_EQ(read.SSHOptions.SSHPort, 2222);
+    EXPECT_EQ(read.SSHOptions.SSHUserName, "alice");
+    EXPECT_EQ(read.SSHOptions.SSHPassword, " tunnel pw ");
+    EXPECT_EQ(read.SSHOptions.SSHSavePassword, c.savePassword);
+
+    // Saved logon: shown again as it was saved.
+    read.SaveToRegistry(db);
+    TSqliteDBLogonOption reloaded;
+    reloaded.LoadFromRegistry(db);
+    d->chkUseSSH->setChecked(false);
+    d->edtSSHHost->clear();
+    form.ShowOption(reloaded);
+    EXPECT_TRUE(d->chkUseSSH->isChecked());
+    EXPECT_FALSE(d->edtSSHHost->isHidden());
+    EXPECT_EQ(d->edtSSHHost->text(), "gate.example");
+    EXPECT_EQ(d->edtSSHPort->value(), 2222);
+    EXPECT_EQ(d->edtSSHUserName->text(), "alice");
+    EXPECT_EQ(d->edtSSHPassword->text(), c.savePassword ? " tunnel pw " : "");
+    EXPECT_EQ(d->chkSSHSavePassword->isChecked(), c.savePassword);
+
+    // Session file: the tunnel password only when saved, never in clear.
+    const std::string session = dir_.File("tunnel.uld");
+    read.SaveToIni(session, "SourceDB");
+    const std::string text = test::ReadFile(session);
+    EXPECT_EQ(text.find("tunnel pw"), std::string::npos);
+    TIniFile ini(session);
+    EXPECT_EQ(ini.ReadString("SourceDB", "SSHPassword", "").empty(), !c.savePassword);
+
+    TDBLogon fromSession("Sqlite");
+    EXPECT_EQ(ErrorOf([&] { fromSession.LogonFromIni(session, "SourceDB"); }),
+              "Can not via ini login database " + db + ". At SSH connect: " + kTunnelNeedsServerMessage);
+    EXPECT_EQ(fromSession.Tunnel().Host(), "gate.example");
+    EXPECT_EQ(fromSession.Tunnel().Port(), 2222);
+    EXPECT_EQ(fromSession.Tunnel().UserName(), "alice");
+    EXPECT_EQ(fromSession.Tunnel().Password(), c.savePassword ? " tunnel pw " : "");
+    EXPECT_EQ(fromSession.Tunnel().Authentication(), c.savePassword ? "Password" : "PublicKey");
+    EXPECT_FALSE(fromSession.Connection().Connected());
+  }
+}
+
+TEST_F(LogonFormTest, ConnectWithTheTunnelTickedSaysWhyAndOpensNothing) {
+  const std::string db = dir_.File("plain.db");
+  test::MakePlainDb(db, "create table t(a);");
+  TDBLogon logon("Sqlite");
+  TPrompts prompts;
+  QString status;
+  test::WhenModal([&] {
+    TSqliteLogonDialog* d = dynamic_cast<TSqliteLogonForm*>(logon.LogonForm())->Dialog();
+    d->edtSqliteFile->setText(QString::fromStdString(db));
+    d->chkUseSSH->setChecked(true);
+    d->edtSSHHost->setText("127.0.0.1");
+    d->btnConnect->click();
+    status = d->lblConnect->text();
+    d->reject();
+  });
+  EXPECT_FALSE(logon.LogonByDialog());
+  EXPECT_EQ(status, "Cannot Connect.");
+  EXPECT_EQ(prompts.LastMessage().toStdString(), std::string(kTunnelNeedsServerMessage) + "  Sqlite file: " + db);
+  EXPECT_FALSE(logon.Tunnel().IsOpen());
+  EXPECT_TRUE(logon.LogonOption().SavedLogonNames().empty());
+}
+
+// The windowed program asks about an unknown server key, on the window
+// thread even when the tunnel opens on a worker.
+TEST_F(LogonFormTest, UnknownServerKeyIsAskedInTheWindows) {
+  test::TScopedEnv env;
+  env.Unset("SSH_AUTH_SOCK");
+  test::TSshTestServer server;
+  if (const std::string why = server.Start(); !why.empty()) GTEST_SKIP() << "no test SSH server could start: " << why;
+  test::TEchoServer echo;
+  THostKeyQuestionInstaller installed;
+  struct TCase {
+    const char* name;
+    bool onWorker;
+    bool accept;
+  };
+  for (const TCase c : {TCase{"window thread, OK", false, true}, TCase{"worker, OK", true, true},
+                        TCase{"worker, Cancel", true, false}}) {
+    SCOPED_TRACE(c.name);
+    test::TFakeUser user;  // nothing accepted yet
+    server.InstallUserKey(user.Home());
+    std::vector<TPromptRequest> seen;
+    bool askedOnWindowThread = false;
+    THookGuard answer([&](const TPromptRequest& request) {
+      askedOnWindowThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+      seen.push_back(request);
+      TPromptAnswer reply;
+      reply.Accepted = c.accept;
+      return reply;
+    });
+    TSSHConnection tunnel;
+    tunnel.SetHost(server.Host());
+    tunnel.SetPort(server.Port());
+    tunnel.SetUserName(server.UserName());
+    tunnel.SetAuthentication(kSSHPublicKeyAuthentication);
+    tunnel.SetDestPort(echo.Port());
+    tunnel.SetLocalPort(test::FindFreePortRun(kSSHLocalPortsTried));
+    const std::string error = ErrorOf([&] {
+      if (c.onWorker)
+        RunInBackground([&] { tunnel.Open(); });
+      else
+        tunnel.Open();
+    });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(askedOnWindowThread);
+    EXPECT_EQ(seen[0].Type, TPromptRequest::ptConfirm);
+    EXPECT_EQ(seen[0].Title, "Quillbarrow");
+    EXPECT_EQ(seen[0].Text.toStdString(),
+              "The authenticity of server can not be verified.\n"
+              "Fingerprint for the key received from server: " +
+                  server.HostKeyMd5() + ".\nKey length: 256 bits.\nAre you sure you want to continue connecting?");
+    if (c.accept) {
+      EXPECT_EQ(error, "<no error>");
+      EXPECT_EQ(test::RoundTrip(tunnel.LocalPort(), "window"), "window");
+      // Known now: no second question.
+      tunnel.Close();
+      tunnel.Open();
+      EXPECT_EQ(seen.size(), 1u);
+    } else {
+      EXPECT_EQ(error, "The key of SSH server 127.0.0.1:" + std::to_string(server.Port()) + " was not accepted.");
+      EXPECT_FALSE(tunnel.IsOpen());
+    }
+  }
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST_F(MainFormTest, LogonFillsTheTreeAndLogoffEmptiesIt) {
 
 TEST_F(MainFormTest, EncryptedDatabaseConnectsWithItsPassword) {
   const std::string db = dir_.File("secret.db");
-  test::MakeCipherDb(db, "s3cret pass", "",
+  test::MakeCipherDb(db, "s3cret pass", test::kSchemeFixtures[0].Settings,
                      "create table payroll(id integer, amount real); create view v_pay as select * from payroll;");
   TDBObjectFactory factory("Sqlite");
   TMainForm form(&factory);

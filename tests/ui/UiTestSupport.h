@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ inline void ProcessEvents() {
 
 // Answers every message box, confirmation and file chooser while it lives
 // and keeps what was asked. Confirmations take `Confirm`; file choosers take
-// the next of `Files` (empty: cancelled).
+// the next of `Files` (empty: cancelled), input boxes the next of `Inputs`.
 class TPrompts {
 public:
   TPrompts() {
@@ -56,6 +57,11 @@ public:
           !Files.empty()) {
         answer.Text = Files.front();
         Files.pop_front();
+      }
+      if (request.Type == TPromptRequest::ptInput) {
+        answer.Accepted = !Inputs.empty() && Inputs.front().has_value();
+        if (answer.Accepted) answer.Text = *Inputs.front();
+        if (!Inputs.empty()) Inputs.pop_front();
       }
       return answer;
     });
@@ -79,6 +85,9 @@ public:
   std::vector<TPromptRequest> Seen;
   bool Confirm = true;
   std::deque<QString> Files;
+  // Answers of input boxes in order: a text for OK, nullopt (or none left)
+  // for Cancel.
+  std::deque<std::optional<QString>> Inputs;
 
 private:
   TPromptHook previous_;

@@ -186,6 +186,38 @@ TEST_P(ExcelFileTest, ChangesOneSheetOfItsOwnWorkbook) {
   EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"one", "two", "three"}, expected), "");
 }
 
+// Appending runs go on where the earlier ones stopped: a full sheet is passed
+// over, the sheets of the series are continued in turn, new ones are added
+// when they run out, and no sheet passes the limit.
+TEST_P(ExcelFileTest, AppendingContinuesTheSheetsOfTheSeries) {
+  TTempDir dir;
+  TSource source;
+  const std::string path = dir.File(std::string("series") + GetParam());
+  const auto run = [&](const std::string& saveType, int from, int to) {
+    TDirectExcelWriter writer;
+    SetUpWriter(writer, source.Struct, path, "s", 3);  // a header and two records
+    writer.SetSaveType(saveType);
+    std::vector<TValueRow> rows;
+    for (int i = from; i <= to; ++i) rows.push_back({std::to_string(i), std::nullopt, "r" + std::to_string(i)});
+    WriteRows(writer, rows);
+  };
+  run("Replace", 1, 5);  // s: 1 2, s_2: 3 4, s_3: 5
+  run("", 6, 9);         // s_3: 5 6, s_4: 7 8, s_5: 9
+  run("Append", 10, 10); // s_5: 9 10
+  const std::vector<std::string> sheets = {"s", "s_2", "s_3", "s_4", "s_5"};
+  std::vector<TExpectedCell> expected;
+  for (const std::string& sheet : sheets) {
+    auto header = HeaderCells(sheet, {"id", "amount", "note"});
+    expected.insert(expected.end(), header.begin(), header.end());
+  }
+  for (int i = 1; i <= 10; ++i) {
+    const std::string& sheet = sheets[static_cast<std::size_t>((i - 1) / 2)];
+    expected.push_back({sheet, (i - 1) % 2 + 1, 0, true, std::to_string(i)});
+    expected.push_back({sheet, (i - 1) % 2 + 1, 2, false, "r" + std::to_string(i)});
+  }
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, sheets, expected), "");
+}
+
 TEST_P(ExcelFileTest, EmptyTableGivesTheHeaderRow) {
   TTempDir dir;
   TSource source;
@@ -220,6 +252,35 @@ print(book.sheet_names(), a.nrows, a.cell_value(0, 0), a.cell_value(65535, 0), b
             0)
       << output;
   EXPECT_EQ(output, "['big', 'big_2'] 65536 n 65535.0 3 n 65536.0 65537.0\n");
+}
+
+// Appending to a full ".xls" sheet: the record goes to the next sheet, not to
+// row 65,537, which the file cannot hold.
+TEST(ExcelWriter, AppendingToAFullXlsSheetStartsTheNextSheet) {
+  TTempDir dir;
+  TTableStruct source;
+  source.SetSelectedNames({"n"});
+  source.FieldTypes().Set("n", ftInteger);
+  const std::string path = dir.File("full.xls");
+  for (int run = 0; run < 2; ++run) {
+    TDirectExcelWriter writer;
+    SetUpWriter(writer, source, path, "big", 65536);
+    writer.SetSaveType(run == 0 ? "Replace" : "");
+    std::vector<TValueRow> rows;
+    for (int i = 1; i <= (run == 0 ? 65535 : 2); ++i) rows.push_back({std::to_string(run * 100000 + i)});
+    WriteRows(writer, rows);
+  }
+  std::string output;
+  ASSERT_EQ(test::RunPython(dir.Path(), R"PY(
+import xlrd
+book = xlrd.open_workbook(")PY" + path + R"PY(")
+a, b = book.sheet_by_index(0), book.sheet_by_index(1)
+print(book.sheet_names(), a.nrows, a.cell_value(65535, 0), b.nrows, b.cell_value(0, 0), b.cell_value(1, 0), b.cell_value(2, 0))
+)PY",
+                            &output),
+            0)
+      << output;
+  EXPECT_EQ(output, "['big', 'big_2'] 65536 65535.0 3 n 100001.0 100002.0\n");
 }
 
 // A record that fails part-way costs its own row only.
@@ -426,7 +487,9 @@ TEST(ExcelWriter, ReplacesOneSheetOfAnExistingWorkbookAndKeepsTheOthers) {
   options.CreateWriter();
   options.Writer()->SetFileName(path);
   options.ConfigWriter();
-  ASSERT_EQ(ReadFile(path + ".bak"), before);  // the copy is there before any row
+  // The earlier workbook becomes the ".bak" only when the new one takes its
+  // place: a run that fails leaves both names as they were.
+  EXPECT_FALSE(test::FileExists(path + ".bak"));
   options.Writer()->InitBySourceTableStruct(source.Struct);
   WriteRows(*options.Writer(), {{"1", "2.5", "new"}});
   std::vector<TExpectedCell> expected = HeaderCells("orders", {"id", "amount", "note"});

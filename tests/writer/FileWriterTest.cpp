@@ -126,6 +126,39 @@ TEST(TextFileOutput, BufferBoundaryInsideACharacterLosesNothing) {
   EXPECT_EQ(Hex(bytes.substr(bytes.size() - 4)), "00 78 20 AC");
 }
 
+// Records count as saved once their bytes were written: never while they
+// wait in the buffer, never when the write of their buffer failed.
+TEST(TextFileOutput, RecordsCountAsSavedOnceWritten) {
+  const std::string record(1000, 'r');
+  for (const char* encoding : {"UTF-8", "Unicode"}) {
+    SCOPED_TRACE(encoding);
+    TTempDir dir;
+    TTextFileOutput output;
+    output.Open(dir.File("out.txt"), encoding);
+    output.WriteText("header\r\n");
+    std::int64_t firstSaved = 0;
+    int written = 0;
+    for (; written < 1000 && firstSaved == 0; ++written) {
+      output.WriteRecord(record);
+      firstSaved = output.SavedRecords();
+    }
+    // The first full buffer went out with every record in it.
+    EXPECT_EQ(firstSaved, written);
+    EXPECT_EQ(written, static_cast<int>(TTextFileOutput::kBufferSize / record.size()) + 1);
+    output.WriteRecord(record);
+    EXPECT_EQ(output.Records(), written + 1);
+    EXPECT_EQ(output.SavedRecords(), written);
+    output.Close();
+    EXPECT_EQ(output.SavedRecords(), written + 1);
+  }
+  TTextFileOutput full;
+  full.Open("/dev/full", "UTF-8");
+  full.WriteRecord(record);
+  EXPECT_THROW(full.Close(), EFileOutputError);
+  EXPECT_EQ(full.Records(), 1);
+  EXPECT_EQ(full.SavedRecords(), 0);
+}
+
 TEST(TextFileOutput, LargeOutputInEveryEncodingArrivesWhole) {
   test::TAnsiCodePageGuard codePage("CP1252");
   std::string line;

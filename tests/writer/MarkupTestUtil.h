@@ -30,7 +30,7 @@ inline void MakeAwkwardDatabase(const std::string& path) {
 
 // Feeds every row of a table to a writer the way the record loop does: the
 // source structure first (names and field types of the connection layer),
-// then BeforeWork, per row NewRecord, SetValue or SetNullValue, Write, and
+// then BeforeWork, per row NewRecord, SetStoredValue or SetNullValue, Write, and
 // AfterWork. Several tables may share one BeforeWork/AfterWork when
 // `open` and `close` say so.
 inline void ExportTable(TFileWriter& writer, const std::string& database, const std::string& table,
@@ -57,10 +57,11 @@ inline void ExportTable(TFileWriter& writer, const std::string& database, const 
   for (; reader.HasNext(); reader.Next()) {
     writer.NewRecord();
     for (int i = 0; i < reader.FieldCount(); ++i) {
-      if (reader.IsNull(i))
+      const TStorageClass storage = reader.StorageClass(i);
+      if (storage == scNull)
         writer.SetNullValue(i);
       else
-        writer.SetValue(i, reader.FilteredValue(i));
+        writer.SetStoredValue(i, reader.FilteredValue(i), storage);
     }
     writer.Write();
   }

@@ -115,10 +115,11 @@ inline std::string ExportSql(TUniConnection& connection, const std::string& sql,
   while (reader.HasNext()) {
     writer.NewRecord();
     for (int i = 0; i < n; ++i) {
-      if (reader.IsNull(i))
+      const TStorageClass storage = reader.StorageClass(i);
+      if (storage == scNull)
         writer.SetNullValue(i);
       else
-        writer.SetValue(i, reader.Value(i));
+        writer.SetStoredValue(i, reader.Value(i), storage);
     }
     writer.Write();
     reader.Next();

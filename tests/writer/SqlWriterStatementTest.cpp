@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,11 +26,22 @@ struct TSetup {
   std::map<std::string, TFieldType> Types = {{"id", ftLargeint}, {"name", ftWideString}};
   std::map<std::string, std::string> DateFormats;
   std::map<std::string, std::string> NullIfs;
+  // Numeric by the column map.
+  std::vector<std::string> NumericColumns;
+};
+
+// A value with the storage class the source holds it in.
+struct TStored {
+  std::string Text;
+  TStorageClass Storage;
 };
 
 // The statements written for the rows, without the first line break pair of
 // each statement's template (the file as it is).
-std::string Export(const TSetup& setup, const std::vector<TValueRow>& rows, std::string* templateText = nullptr) {
+// Writes rowCount rows through the writer; each row's values are given to it
+// by `feed`.
+std::string ExportWith(const TSetup& setup, std::size_t rowCount,
+                       const std::function<void(TSqlWriter&, std::size_t)>& feed, std::string* templateText = nullptr) {
   RegisterWriterClasses();
   test::TTempDir dir;
   TSqlExportOptions options;
@@ -44,14 +56,42 @@ std::string Export(const TSetup& setup, const std::vector<TValueRow>& rows, std:
   writer.SetEncoding("UTF-8");
   for (const auto& [name, format] : setup.DateFormats) options.TableStruct().DateFormats().Set(name, format);
   for (const auto& [name, text] : setup.NullIfs) options.TableStruct().NullIfs().Set(name, text);
+  for (const std::string& name : setup.NumericColumns) options.TableStruct().NumericColumns().Add(name);
   options.ConfigWriter();
   TTableStruct source;
   for (const auto& [name, type] : setup.Types) source.FieldTypes().Set(name, type);
   source.SetSelectedNames(setup.Columns);
   writer.InitBySourceTableStruct(source);
-  test::WriteRows(writer, rows);
+  writer.BeforeWork();
+  for (std::size_t r = 0; r < rowCount; ++r) {
+    writer.NewRecord();
+    feed(writer, r);
+    writer.Write();
+  }
+  writer.AfterWork();
   if (templateText) *templateText = writer.Template();
   return test::ReadFile(dir.File("out.sql"));
+}
+
+std::string Export(const TSetup& setup, const std::vector<TValueRow>& rows, std::string* templateText = nullptr) {
+  return ExportWith(
+      setup, rows.size(),
+      [&](TSqlWriter& writer, std::size_t r) {
+        for (std::size_t i = 0; i < rows[r].size(); ++i) {
+          if (rows[r][i])
+            writer.SetValue(static_cast<int>(i), *rows[r][i]);
+          else
+            writer.SetNullValue(static_cast<int>(i));
+        }
+      },
+      templateText);
+}
+
+// One column, one value per row, each with its storage class.
+std::string ExportStored(const TSetup& setup, const std::vector<TStored>& values) {
+  return ExportWith(setup, values.size(), [&](TSqlWriter& writer, std::size_t r) {
+    writer.SetStoredValue(0, values[r].Text, values[r].Storage);
+  });
 }
 
 // The values part of each insert statement ("(...)"), one per row.
@@ -144,6 +184,55 @@ TEST(SqlWriterStatements, LiteralsOfEveryColumnKind) {
   std::string statement;
   Export(twins, {}, &statement);
   EXPECT_EQ(statement, "insert into [t] ([a b],[a_b]) \r\n  values (:p_a_b_0,:p_a_b_0_001) ;\r\n");
+}
+
+// A value whose storage class the source tells is written in the form of its
+// own class, whatever the column; a date format and the column map's numeric
+// flag still convert what they are asked to.
+TEST(SqlWriterStatements, StoredValuesTakeTheFormOfTheirOwnClass) {
+  const auto setupOf = [](TFieldType type) {
+    TSetup setup;
+    setup.Columns = {"c"};
+    setup.Types = {{"c", type}};
+    return setup;
+  };
+  TSetup mapNumeric = setupOf(ftWideString);
+  mapNumeric.NumericColumns = {"c"};
+  TSetup date = setupOf(ftWideString);
+  date.DateFormats = {{"c", "dd/mm/yyyy"}};
+  struct TCase {
+    const char* Name;
+    TSetup Setup;
+    std::vector<TStored> Values;
+    std::vector<std::string> Expected;
+  } cases[] = {
+      {"a column without a declared type holds every class",
+       setupOf(ftWideString),
+       {{"5", scInteger}, {"-2.5", scReal}, {"1e+20", scReal}, {"inf", scReal}, {"5", scText}, {"00FF", scBlob},
+        {"", scBlob}, {"", scText}},
+       {"(5)", "(-2.5)", "(1e+20)", "(1e999)", "('5')", "(X'00FF')", "(X'')", "('')"}},
+      {"a text in a numeric column stays a text",
+       setupOf(ftLargeint),
+       {{"1,234", scText}, {"", scText}, {"n/a", scText}, {"7", scInteger}, {"3132", scBlob}},
+       {"('1,234')", "('')", "('n/a')", "(7)", "(X'3132')"}},
+      {"the column map's numeric flag converts texts",
+       mapNumeric,
+       {{"1,234", scText}, {"n/a", scText}, {"5", scInteger}, {"0A", scBlob}},
+       {"(1234)", "(null)", "(5)", "(X'0A')"}},
+      {"a binary column gives its texts and numbers in hexadecimal",
+       setupOf(ftBlob),
+       {{"74657874", scText}, {"35", scInteger}, {"302E35", scReal}, {"00FF", scBlob}, {"4F27", scText}},
+       {"('text')", "(5)", "(0.5)", "(X'00FF')", "('O''')"}},
+      {"a date column converts its texts, a BLOB stays binary",
+       date,
+       {{"31/01/2024", scText}, {"00", scBlob}},
+       {"('2024-01-31')", "(X'00')"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = ExportStored(c.Setup, c.Values);
+    EXPECT_EQ(ValuesOf(file), c.Expected) << file;
+  }
 }
 
 TEST(SqlWriterStatements, ParameterNames) {

@@ -43,8 +43,10 @@ TEST(TxtWriter, EscapingOfEveryCharacterItTouches) {
       {"only double quotes", "\"", true, "\"\"", "\"\"\"\"\"\""},
       {"CR LF becomes one space", "\"", true, "a\r\nb", "\"a b\""},
       {"lone CR becomes a space", "\"", true, "a\rb", "\"a b\""},
-      {"lone LF disappears", "\"", true, "a\nb", "\"ab\""},
-      {"LF CR becomes one space", "\"", true, "a\n\rb", "\"a b\""},
+      {"lone LF becomes a space", "\"", true, "first line\nsecond line", "\"first line second line\""},
+      {"LF CR are two line breaks", "\"", true, "a\n\rb", "\"a  b\""},
+      {"CR LF pairs and lone breaks in a row", "\"", true, "\r\n\r\n\n\r\r\n", "\"     \""},
+      {"line break at the end", "\"", true, "a\r", "\"a \""},
       {"quote and line break together", "\"", true, "x\"\r\ny\"", "\"x\"\" y\"\"\""},
       {"empty value", "\"", true, "", "\"\""},
       {"NULL", "\"", true, std::nullopt, "\"\""},
@@ -88,12 +90,20 @@ TEST(TxtWriter, LinesHeaderAndTrailingDelimiter) {
     EXPECT_EQ(WriteFileWith(writer, {"id", "na\"me"}, {{"1", "x"}, {"2", std::nullopt}}),
               "'id'|'na\"me'|\r\n'1'|'x'|\r\n'2'|''|\r\n");
   }
-  {  // header names are written as they are, not escaped
+  {  // header names are escaped as values are
     TTxtWriter writer;
     writer.SetDelimiter(",");
     writer.SetQuote("\"");
     writer.SetHeader(true);
-    EXPECT_EQ(WriteFileWith(writer, {"a\"b", "c\r\nd"}, {}), "\"a\"b\",\"c\r\nd\"\r\n");
+    EXPECT_EQ(WriteFileWith(writer, {"c\"d", "e\r\nf\ng"}, {}), "\"c\"\"d\",\"e f g\"\r\n");
+  }
+  {  // and kept as they are where values are
+    TTxtWriter writer;
+    writer.SetDelimiter(",");
+    writer.SetQuote("\"");
+    writer.SetReplaceCRLF(false);
+    writer.SetHeader(true);
+    EXPECT_EQ(WriteFileWith(writer, {"c\"d", "e\r\nf"}, {}), "\"c\"\"d\",\"e\r\nf\"\r\n");
   }
   {  // texts of any length
     TTxtWriter writer;
@@ -234,7 +244,7 @@ std::vector<TValueRow> AwkwardRows() {
 }
 
 TEST(TxtWriter, CsvReadsBackWithPythonRowForRow) {
-  const std::vector<std::string> names = {"n", "c1", "c2", "c3", "c4", "long"};
+  const std::vector<std::string> names = {"n", "c\"1", "\"c2\"", "c,3", "c4", "long"};
   const std::vector<TValueRow> rows = AwkwardRows();
   struct TCase {
     const char* encoding;
@@ -266,9 +276,10 @@ TEST(TxtWriter, CsvReadsBackWithPythonRowForRow) {
       for (const auto& value : rows[r]) {
         std::string text = value.value_or("");  // NULL is written as the empty value
         if (c.replaceCRLF) {
+          // Every line break is one space: CR LF, a lone CR, a lone LF.
+          for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
           for (char& ch : text)
-            if (ch == '\r') ch = ' ';
-          std::erase(text, '\n');
+            if (ch == '\r' || ch == '\n') ch = ' ';
         }
         expected.push_back(text);
       }

@@ -29,7 +29,7 @@ TEXTS = [
 BLOBS = [b"", b"\x00\xff", b"abc", bytes(range(256)), b"\xc3\xa9", b"\xed\xa0\x80", b"\x01x", b"]]>"]
 INTS = [0, -1, 1, 9223372036854775807, -9223372036854775808, 42]
 REALS = [0.1, -2.5, 1e20, 1.5e-07, 3.0, 1e308, -0.0, float("inf"), 123456.789]
-MIXED = [7, 2.25, "text", b"\x00b", None, "{\"k\":\"v\"}"]
+MIXED = [7, 2.25, "text", b"\x00b", None, "{\"k\":\"v\"}", b"\x12\x34"]
 
 
 def make(db):
@@ -50,9 +50,17 @@ def make(db):
     con.close()
 
 
+class Text(bytes):
+    """A stored text as its bytes (a BLOB arrives as plain bytes)."""
+
+
+def is_blob(value):
+    return isinstance(value, bytes) and not isinstance(value, Text)
+
+
 def stored_rows(db, table):
     con = sqlite3.connect(db)
-    con.text_factory = bytes  # texts as their stored bytes
+    con.text_factory = Text  # texts as their stored bytes
     sql = table if table.lower().startswith("select ") else 'SELECT * FROM "%s"' % table.replace('"', '""')
     cur = con.execute(sql)
     names = [d[0].decode() if isinstance(d[0], bytes) else d[0] for d in cur.description]
@@ -62,7 +70,9 @@ def stored_rows(db, table):
 
 
 def as_text(value):
-    """The text form a stored value arrives in, or None for bytes that are no UTF-8."""
+    """The text form a stored value arrives in, or None for a text that is no UTF-8."""
+    if is_blob(value):
+        return value.hex().upper()  # a BLOB: its bytes in upper-case hexadecimal
     if isinstance(value, bytes):
         try:
             return value.decode("utf-8")
@@ -97,6 +107,8 @@ def json_matches(got, stored):
             return got == stored
         return isinstance(got, str) and same_number(got, stored)
     text = as_text(stored)
+    if is_blob(stored):
+        return got == text  # always a string, never a number
     if text is None:
         return got == {"$base64": base64.b64encode(stored).decode()}
     ok, value = embedded(text)
@@ -139,6 +151,8 @@ def xml_matches(got, stored):
         return got == str(stored)
     if isinstance(stored, float):
         return same_number(got, stored)
+    if is_blob(stored):
+        return got == as_text(stored)  # never base64
     return got == stored if isinstance(got, bytes) else got == as_text(stored)
 
 

@@ -1,0 +1,264 @@
+#include "platform/StagedFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Error.h"
+
+namespace qb {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The process's umask, read without changing it.
+mode_t CurrentUmask() {
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask);
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+// Files of the process (/proc/self/fd/1) and devices (/dev/stdout): their
+// names are kept and written through.
+bool InSystemFolder(const std::string& path) {
+  char real[PATH_MAX];
+  if (!::realpath(FolderOf(path).c_str(), real)) return false;
+  const std::string folder = real;
+  return folder == "/dev" || folder.rfind("/dev/", 0) == 0 || folder == "/proc" || folder.rfind("/proc/", 0) == 0;
+}
+
+enum class TKind { Missing, Regular, Link, Folder, InPlace };
+
+// What is at path, and how it is written.
+TKind Classify(const std::string& path, struct stat& st) {
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return TKind::Missing;
+    throw Exception("Cannot create file \"" + path + "\": " + std::strerror(errno));
+  }
+  if (S_ISDIR(st.st_mode)) return TKind::Folder;
+  if (S_ISREG(st.st_mode)) return TKind::Regular;
+  if (!S_ISLNK(st.st_mode)) return TKind::InPlace;
+  struct stat target{};
+  if (::stat(path.c_str(), &target) != 0) return TKind::Link;  // a dangling link is replaced
+  if (S_ISDIR(target.st_mode)) return TKind::Folder;
+  if (!S_ISREG(target.st_mode)) return TKind::InPlace;
+  return InSystemFolder(path) ? TKind::InPlace : TKind::Link;
+}
+
+// A name beside path that does not exist yet, made by create (which returns
+// false with errno EEXIST to ask for another name).
+template <typename Create>
+std::string MakeUnique(const std::string& path, const char* infix, Create&& create) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0;; ++attempt) {
+    std::string name = path + infix;
+    for (int i = 0; i < 6; ++i) name += kLetters[rng() % (sizeof kLetters - 1)];
+    if (create(name)) return name;
+    if (errno != EEXIST || attempt > 100) return {};
+  }
+}
+
+bool CopyBytes(int from, int to) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      done += w;
+    }
+  }
+}
+
+}  // namespace
+
+void TStagedFile::Begin(const std::string& path, const TDestinationLock::TNotice& notice) {
+  Abandon();
+  Reset();
+  path_ = path;
+  try {
+    struct stat st{};
+    TKind kind = Classify(path, st);
+    if (kind != TKind::InPlace && kind != TKind::Folder) {
+      // Looked at again under the lock: the export before may have changed it.
+      lock_.Acquire(path, notice);
+      kind = Classify(path, st);
+    }
+    if (kind == TKind::Folder) throw Exception("Cannot create file \"" + path + "\": " + std::strerror(EISDIR));
+    if (kind == TKind::InPlace) {
+      lock_.Release();
+      inPlace_ = true;
+      fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd_ < 0) throw Exception("Cannot create file \"" + path + "\": " + std::strerror(errno));
+      return;
+    }
+    hadRegularFile_ = kind == TKind::Regular;
+    if (kind != TKind::Missing) KeepPrevious(st, kind == TKind::Link);
+    // A file that replaces one of the same owner keeps its mode; any other
+    // gets the mode of a new file under the umask (so a file that someone
+    // else made readable to all does not pass that on to this output).
+    finalMode_ = hadRegularFile_ && st.st_uid == ::geteuid() ? (st.st_mode & 0777) : (0666 & ~CurrentUmask());
+    int fd = -1;
+    tempPath_ = MakeUnique(path, ".tmp", [&](const std::string& name) {
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      return fd >= 0;
+    });
+    if (fd < 0) throw Exception("Cannot create file \"" + path + "\": " + std::strerror(errno));
+    fd_ = fd;
+  } catch (...) {
+    Abandon();
+    throw;
+  }
+}
+
+void TStagedFile::KeepPrevious(const struct stat& previous, bool isLink) {
+  const std::string backup = path_ + ".bak";
+  auto fail = [&](int error) {
+    throw Exception("Cannot keep the previous file \"" + path_ + "\" as \"" + backup + "\": " + std::strerror(error));
+  };
+  struct stat old{};
+  if (::lstat(backup.c_str(), &old) == 0 && S_ISDIR(old.st_mode)) fail(EISDIR);
+
+  if (isLink) {
+    // The link itself is kept, not the file it names.
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path_.c_str(), target.data(), target.size());
+    if (n < 0) fail(errno);
+    target.resize(static_cast<std::size_t>(n));
+    pendingBackup_ = MakeUnique(backup, ".tmp", [&](const std::string& name) {
+      return ::symlink(target.c_str(), name.c_str()) == 0;
+    });
+    if (pendingBackup_.empty()) fail(errno);
+    return;
+  }
+
+  // A second name for the same file costs nothing and keeps its owner and
+  // mode; where the file system refuses one, the bytes are copied.
+  int linkError = 0;
+  pendingBackup_ = MakeUnique(backup, ".tmp", [&](const std::string& name) {
+    if (::link(path_.c_str(), name.c_str()) == 0) return true;
+    linkError = errno;
+    return false;
+  });
+  if (!pendingBackup_.empty()) return;
+  if (linkError == EEXIST) fail(linkError);
+
+  const int from = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (from < 0) fail(errno);
+  struct stat source{};
+  if (::fstat(from, &source) != 0 || !S_ISREG(source.st_mode) || source.st_ino != previous.st_ino) {
+    ::close(from);
+    fail(EAGAIN);
+  }
+  int to = -1;
+  pendingBackup_ = MakeUnique(backup, ".tmp", [&](const std::string& name) {
+    to = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return to >= 0;
+  });
+  if (to < 0) {
+    const int error = errno;
+    ::close(from);
+    fail(error);
+  }
+  // The copy keeps the previous file's mode.
+  int error = 0;
+  if (!CopyBytes(from, to) || ::fchmod(to, source.st_mode & 0777) != 0) error = errno;
+  ::close(from);
+  if (::close(to) != 0 && error == 0) error = errno;
+  if (error != 0) fail(error);
+}
+
+void TStagedFile::Commit() {
+  if (fd_ < 0) throw Exception("Cannot write file \"" + path_ + "\": the file is not open");
+  const int fd = fd_;
+  fd_ = -1;
+  if (inPlace_) {
+    if (::close(fd) != 0) {
+      const int error = errno;
+      Abandon();
+      throw Exception("Cannot close file \"" + path_ + "\": " + std::strerror(error));
+    }
+    Abandon();
+    return;
+  }
+  int error = 0;
+  std::string what = "Cannot write file \"" + path_ + "\": ";
+  if (::fdatasync(fd) != 0 || ::fchmod(fd, finalMode_) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && !pendingBackup_.empty()) {
+    if (::rename(pendingBackup_.c_str(), (path_ + ".bak").c_str()) == 0)
+      pendingBackup_.clear();
+    else {
+      error = errno;
+      what = "Cannot keep the previous file \"" + path_ + "\" as \"" + path_ + ".bak\": ";
+    }
+  }
+  if (error == 0) {
+    if (::rename(tempPath_.c_str(), path_.c_str()) == 0)
+      tempPath_.clear();
+    else
+      error = errno;
+  }
+  if (error != 0) {
+    Abandon();
+    throw Exception(what + std::strerror(error));
+  }
+  // The new names reach the disk with the folder.
+  const int folder = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    (void)::fsync(folder);
+    ::close(folder);
+  }
+  Abandon();
+}
+
+bool TStagedFile::Abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  tempPath_.clear();
+  if (!pendingBackup_.empty()) ::unlink(pendingBackup_.c_str());
+  pendingBackup_.clear();
+  lock_.Release();
+  return !inPlace_;
+}
+
+void TStagedFile::Reset() {
+  fd_ = -1;
+  tempPath_.clear();
+  pendingBackup_.clear();
+  inPlace_ = false;
+  hadRegularFile_ = false;
+  finalMode_ = 0;
+}
+
+}  // namespace qb

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/FileLock.h"
+#include "tests/common/TestEnv.h"
+
+namespace qb {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::RunCommand;
+using test::TTempDir;
+using test::WriteFile;
+
+std::set<std::string> Names(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The program started as a child process in a folder, its standard output
+// and error going to a file there.
+class TChild {
+public:
+  TChild(const std::string& dir, const std::vector<std::string>& args, const std::string& outputFile) {
+    std::vector<std::string> argv = {test::ProgramPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    // A child of its own: the default action of every signal, none blocked.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0) ::_exit(127);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    ::execv(pointers[0], pointers.data());
+    ::_exit(127);
+  }
+  ~TChild() {
+    if (pid_ > 0 && !waited_) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+  }
+  TChild(const TChild&) = delete;
+  TChild& operator=(const TChild&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  bool Running() {
+    if (waited_) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    waited_ = true;
+    status_ = status;
+    return false;
+  }
+  // The exit status, or -signal when a signal ended the child.
+  int Wait() {
+    if (!waited_) {
+      ::waitpid(pid_, &status_, 0);
+      waited_ = true;
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -WTERMSIG(status_);
+  }
+
+private:
+  pid_t pid_ = -1;
+  bool waited_ = false;
+  int status_ = 0;
+};
+
+// Waits, a millisecond at a time, until the condition holds or the child
+// ended; false when the child ended first (or after a minute, so a broken
+// program does not hang the tests).
+template <typename Condition>
+bool AwaitWhileRunning(TChild& child, Condition&& condition) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < limit) {
+    if (condition()) return true;
+    if (!child.Running()) return condition();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// The temporary file of an output under way ("out.csv.tmpXXXXXX") with
+// something written in it, or "".
+std::string TemporaryFileWithData(const std::string& folder, const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind(name + ".tmp", 0) == 0 && fs::file_size(entry.path(), ec) > 0 && !ec) return entry.path().string();
+  }
+  return {};
+}
+
+// Whether a process has the file open.
+bool HasOpen(pid_t pid, const std::string& path) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const fs::path target = fs::read_symlink(entry.path(), ec);
+    if (!ec && target == path) return true;
+  }
+  return false;
+}
+
+// One database with a table large enough that an export of it is still
+// running when the test has seen its first bytes, made once.
+class SafeRun : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    shared_ = new TTempDir();
+    const std::string db = shared_->File("big.db");
+    std::string output;
+    ASSERT_EQ(RunCommand("sqlite3 '" + db +
+                             "' \"create table big(id integer primary key, name text, amount real);"
+                             " with recursive c(x) as (select 1 union all select x + 1 from c limit 300000)"
+                             " insert into big select x, 'name ' || x || ' ' || hex(randomblob(12)), x * 1.25 from c;\"",
+                         &output),
+              0)
+        << output;
+  }
+  static void TearDownTestSuite() {
+    delete shared_;
+    shared_ = nullptr;
+  }
+  static std::string Database() { return shared_->File("big.db"); }
+
+  TTempDir dir_;
+
+private:
+  static TTempDir* shared_;
+};
+
+TTempDir* SafeRun::shared_ = nullptr;
+
+struct TInterruptCase {
+  const char* name;
+  const char* file;
+  std::string lines;  // the session's lines after DestFile
+  int signal;
+  int status;
+  const char* signalName;
+};
+
+// SIGTERM or SIGINT in the middle of a real export of a large table: the
+// program stops before the next record, says so in its log, removes its
+// temporary file, leaves the earlier output and its backup as they were, and
+// ends with the status a shell expects.
+TEST_F(SafeRun, ASignalStopsTheExportAndLeavesTheEarlierOutput) {
+  const TInterruptCase cases[] = {
+      {"csv, SIGTERM", "big.csv", "DestType=Csv\nDestDelimiter=,\nDestQuotedBy=\"\nEncoding=UTF-8\n", SIGTERM, 143,
+       "SIGTERM"},
+      {"json, SIGINT", "big.json", "DestType=Json\nEncoding=UTF-8\nJsonFormat=Array With Name\nArrayName=big\n", SIGINT,
+       130, "SIGINT"},
+      {"xlsx, SIGTERM", "big.xlsx", "DestType=Excel\nSheetName=big\nRecordLimit=0\nReplaceExistFile=-1\n", SIGTERM, 143,
+       "SIGTERM"},
+      {"sql, SIGINT", "big.sql", "DestType=Sql\nEncoding=UTF-8\nDestDBType=Sqlite\nDestTable=big\nDestMode=Insert\n",
+       SIGINT, 130, "SIGINT"},
+  };
+  for (const TInterruptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempDir dir;
+    const std::string out = dir.File("out");
+    fs::create_directory(out);
+    const std::string path = out + "/" + c.file;
+    WriteFile(path, "earlier output");
+    WriteFile(path + ".bak", "older output");
+    WriteFile(dir.File("s.uld"), "[Unload]\nSourceType=Table\nSourceTable=big\nErrorsToAllow=0\nDestFile=" + path +
+                                     "\n" + c.lines);
+    TChild child(dir.Path(), {"sqlite_database=" + Database(), "session=s.uld", "logfile=run.log"},
+                 dir.File("stderr.txt"));
+    // Records are flowing into the temporary file: the program is stopped
+    // there for a moment, so the signal certainly arrives in the middle.
+    std::string temporary;
+    ASSERT_TRUE(AwaitWhileRunning(child, [&] { return !(temporary = TemporaryFileWithData(out, c.file)).empty(); }))
+        << "no output appeared:\n" << ReadFile(dir.File("run.log")) << ReadFile(dir.File("stderr.txt"));
+    ASSERT_EQ(::kill(child.Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(child.Running());
+    ASSERT_TRUE(test::FileExists(temporary)) << "the export ended before it could be stopped";
+    ASSERT_EQ(::kill(child.Pid(), c.signal), 0);
+    ASSERT_EQ(::kill(child.Pid(), SIGCONT), 0);
+    EXPECT_EQ(child.Wait(), c.status);
+
+    EXPECT_EQ(Names(out), (std::set<std::string>{c.file, std::string(c.file) + ".bak"}));
+    EXPECT_EQ(ReadFile(path), "earlier output");
+    EXPECT_EQ(ReadFile(path + ".bak"), "older output");
+    const std::string log = ReadFile(dir.File("run.log"));
+    for (const std::string& line :
+         {std::string("] Stopped\r\n"), std::string("] Interrupted by ") + c.signalName + "\r\n",
+          "] Output not written, the earlier file stays as it was: To File: " + path + "\r\n",
+          std::string("] End Convert\r\n")})
+      EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_NE(ReadFile(dir.File("stderr.txt")).find(std::string("Interrupted by ") + c.signalName),
+              std::string::npos);
+  }
+}
+
+// A signal during the first session of a workspace: no later session runs.
+TEST_F(SafeRun, ASignalEndsAWorkspace) {
+  const std::string first = dir_.File("first.csv");
+  const std::string second = dir_.File("second.csv");
+  WriteFile(dir_.File("first.uld"), "[Unload]\nSourceType=Table\nSourceTable=big\nDestType=Csv\nDestDelimiter=,\n"
+                                    "Encoding=UTF-8\nDestFile=" + first + "\n");
+  WriteFile(dir_.File("second.uld"), "[Unload]\nSourceType=Query\nSql=select 1\nDestType=Csv\nDestDelimiter=,\n"
+                                     "Encoding=UTF-8\nDestFile=" + second + "\n");
+  WriteFile(dir_.File("nightly.txt"), "first.uld\nsecond.uld\n");
+  TChild child(dir_.Path(), {"sqlite_database=" + Database(), "workspace=nightly.txt", "logfile=run.log"},
+               dir_.File("stderr.txt"));
+  ASSERT_TRUE(AwaitWhileRunning(child, [&] { return !TemporaryFileWithData(dir_.Path(), "first.csv").empty(); }))
+      << ReadFile(dir_.File("run.log"));
+  ASSERT_EQ(::kill(child.Pid(), SIGSTOP), 0);
+  ASSERT_FALSE(TemporaryFileWithData(dir_.Path(), "first.csv").empty()) << "the export ended before it could be stopped";
+  ASSERT_EQ(::kill(child.Pid(), SIGTERM), 0);
+  ASSERT_EQ(::kill(child.Pid(), SIGCONT), 0);
+  EXPECT_EQ(child.Wait(), 143);
+  EXPECT_FALSE(test::FileExists(first));
+  EXPECT_FALSE(test::FileExists(second));
+  const std::string log = ReadFile(dir_.File("run.log"));
+  EXPECT_NE(log.find("] Interrupted by SIGTERM\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("second.uld"), std::string::npos) << log;
+  EXPECT_TRUE(TemporaryFileWithData(dir_.Path(), "first.csv").empty());
+}
+
+// Two exports of one file at once: the second waits for the first (and says
+// so after a few seconds), so each file is complete and the earlier one is
+// the backup of the later one.
+TEST_F(SafeRun, TwoExportsOfOneFileRunOneAfterTheOther) {
+  const std::string db = dir_.File("two.db");
+  std::string output;
+  ASSERT_EQ(RunCommand("sqlite3 '" + db + "' \"create table a(id integer primary key, name text);"
+                       " create table b(id integer primary key, name text);"
+                       " with recursive c(x) as (select 1 union all select x + 1 from c limit 2000)"
+                       " insert into a select x, 'a' || x from c;"
+                       " with recursive c(x) as (select 1 union all select x + 1 from c limit 3000)"
+                       " insert into b select x, 'b' || x from c;\"",
+                       &output),
+            0)
+      << output;
+  const std::string path = dir_.File("shared.csv");
+  std::string expected[2];
+  for (int t = 0; t < 2; ++t) {
+    const std::string table = t == 0 ? "a" : "b";
+    WriteFile(dir_.File(table + ".uld"), "[Unload]\nSourceType=Table\nSourceTable=" + table +
+                                             "\nDestType=Csv\nDestDelimiter=,\nDestQuotedBy=None\nDestHeader=0\n"
+                                             "Encoding=UTF-8\nDestFile=" + path + "\n");
+    for (int i = 1; i <= (t == 0 ? 2000 : 3000); ++i)
+      expected[t] += std::to_string(i) + "," + table + std::to_string(i) + "\r\n";
+  }
+  // The test holds the lock until both exports wait for it.
+  TDestinationLock held;
+  held.Acquire(path, {});
+  TChild a(dir_.Path(), {"sqlite_database=" + db, "session=a.uld", "logfile=a.log"}, dir_.File("a.err"));
+  TChild b(dir_.Path(), {"sqlite_database=" + db, "session=b.uld", "logfile=b.log"}, dir_.File("b.err"));
+  const std::string waiting =
+      "Waiting for another export of \"" + path + "\" to finish (lock file \"" + path + ".lock\")";
+  for (TChild* child : {&a, &b})
+    ASSERT_TRUE(AwaitWhileRunning(*child, [&] { return HasOpen(child->Pid(), path + ".lock"); }));
+  for (const char* name : {"a", "b"})
+    ASSERT_TRUE(AwaitWhileRunning(a, [&] {
+      return ReadFile(dir_.File(std::string(name) + ".log")).find("[warn]\t" + waiting) != std::string::npos;
+    })) << ReadFile(dir_.File(std::string(name) + ".log"));
+  EXPECT_FALSE(test::FileExists(path));
+  held.Release();
+  EXPECT_EQ(a.Wait(), 0) << ReadFile(dir_.File("a.log"));
+  EXPECT_EQ(b.Wait(), 0) << ReadFile(dir_.File("b.log"));
+  for (const char* name : {"a.err", "b.err"}) EXPECT_NE(ReadFile(dir_.File(name)).find(waiting), std::string::npos);
+  const std::string last = ReadFile(path);
+  const std::string backup = ReadFile(path + ".bak");
+  EXPECT_TRUE((last == expected[0] && backup == expected[1]) || (last == expected[1] && backup == expected[0]))
+      << last.size() << " and " << backup.size() << " bytes";
+  EXPECT_FALSE(test::FileExists(path + ".lock"));
+}
+
+// Two exports adding different sheets to one workbook at once: the workbook
+// ends with both sheets.
+TEST_F(SafeRun, TwoExportsIntoOneWorkbookKeepBothSheets) {
+  const std::string db = dir_.File("two.db");
+  std::string output;
+  ASSERT_EQ(RunCommand("sqlite3 '" + db + "' \"create table a(id integer primary key, name text);"
+                       " create table b(id integer primary key, name text);"
+                       " with recursive c(x) as (select 1 union all select x + 1 from c limit 500)"
+                       " insert into a select x, 'a' || x from c; insert into b select id, 'b' || id from a;\"",
+                       &output),
+            0)
+      << output;
+  const std::string path = dir_.File("book.xlsx");
+  for (const char* table : {"a", "b"})
+    WriteFile(dir_.File(std::string(table) + ".uld"),
+              std::string("[Unload]\nSourceType=Table\nSourceTable=") + table + "\nDestType=Excel\nSheetName=" +
+                  table + "\nSaveType=Replace\nReplaceExistFile=0\nDestFile=" + path + "\n");
+  TDestinationLock held;
+  held.Acquire(path, {});
+  TChild a(dir_.Path(), {"sqlite_database=" + db, "session=a.uld", "logfile=a.log"}, dir_.File("a.err"));
+  TChild b(dir_.Path(), {"sqlite_database=" + db, "session=b.uld", "logfile=b.log"}, dir_.File("b.err"));
+  for (TChild* child : {&a, &b})
+    ASSERT_TRUE(AwaitWhileRunning(*child, [&] { return HasOpen(child->Pid(), path + ".lock"); }));
+  held.Release();
+  EXPECT_EQ(a.Wait(), 0) << ReadFile(dir_.File("a.log"));
+  EXPECT_EQ(b.Wait(), 0) << ReadFile(dir_.File("b.log"));
+  WriteFile(dir_.File("check.py"), "import openpyxl, sys\n"
+                                   "wb = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+                                   "for ws in wb.worksheets:\n"
+                                   "    rows = list(ws.iter_rows(values_only=True))\n"
+                                   "    print(ws.title, len(rows), rows[-1])\n");
+  ASSERT_EQ(RunCommand("/usr/bin/python3 '" + dir_.File("check.py") + "' '" + path + "'", &output), 0) << output;
+  // Sheets go last in the order the exports ran; both are there, whole.
+  EXPECT_TRUE(output == "a 501 (500, 'a500')\nb 501 (500, 'b500')\n" ||
+              output == "b 501 (500, 'b500')\na 501 (500, 'a500')\n")
+      << output;
+}
+
+}  // namespace
+}  // namespace qb

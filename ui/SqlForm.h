@@ -1,0 +1,216 @@
+#pragma once
+// The SQL query window: an SQL editor with colouring, the statements run on
+// the logged-on database, rows of a query in a grid read page by page,
+// affected-row counts and messages of other statements, DEFINE values and
+// parameter prompts, SQL files and the recent-file list.
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTableView>
+#include <QWidget>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStackedWidget;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+namespace qb {
+
+class TDBObjectFactory;
+class TSqlMruList;
+class TSqlResultModel;
+class TUniQuery;
+class TUniScript;
+
+// What of the grid is selected, for copying.
+struct TDBGridSelectOptions {
+  enum TMode { smNone, smColumn, smRow, smCell, smAll } Mode = smNone;
+  int Column = -1;
+  int Row = -1;
+};
+
+// The result grid: the record number in the row header, selection of a
+// cell, a row (row header), a column (column title) or everything (the corner
+// cell), and copying the selection as tab-separated text.
+class TPanDBGrid : public QTableView {
+  Q_OBJECT
+public:
+  explicit TPanDBGrid(QWidget* parent = nullptr);
+
+  void SetResultModel(TSqlResultModel* model);
+  TSqlResultModel* ResultModel() const { return model_; }
+  // Reads the rest of the result before a copy that takes every record;
+  // false when that was stopped (nothing is copied then).
+  void SetFetchAll(std::function<bool()> fetchAll) { fetchAll_ = std::move(fetchAll); }
+
+  const TDBGridSelectOptions& SelectOptions() const { return select_; }
+  void SelectColumn(int column);
+  void SelectRecord(int row);
+  void SelectCell(int row, int column);
+  void SelectEverything();
+
+  // The text copied for the selection (see CopySelection); empty when the
+  // result has no records or nothing is selected.
+  QString SelectionText();
+  // Puts SelectionText on the clipboard:
+  //   column: the title, CRLF, then the value of every record, each + CRLF;
+  //   row:    the values of the record separated by TAB, no line end;
+  //   cell:   the value (several cells: their rows, TAB between values,
+  //           CRLF after each row);
+  //   all:    the titles separated by TAB + CRLF, then every record so.
+  void CopySelection();
+
+public slots:
+  // The Copy command of the main window's Edit actions.
+  void copy() { CopySelection(); }
+
+protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+private:
+  TSqlResultModel* model_ = nullptr;
+  std::function<bool()> fetchAll_;
+  TDBGridSelectOptions select_;
+};
+
+// The text viewer of the SQL window (caption "Text", read-only).
+class TTextViewForm : public QDialog {
+  Q_OBJECT
+public:
+  explicit TTextViewForm(QWidget* parent = nullptr);
+  void SetText(const QString& text);
+  QString Text() const;
+
+private:
+  QPlainTextEdit* memText_;
+};
+
+class TSqlForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TSqlForm(QWidget* parent = nullptr);
+  ~TSqlForm() override;
+
+  // The database the window works on (its connection), and the recent SQL
+  // files that loading and saving add to.
+  void SetFactory(TDBObjectFactory* factory);
+  void SetSqlFiles(TSqlMruList* files) { sqlFiles_ = files; }
+
+  void SetSqlText(const QString& text);
+  QString SqlText() const;
+  // Loads the editor from an SQL file (UTF-8); a file that cannot be read
+  // raises its error.
+  void LoadFile(const QString& fileName);
+  // Runs the selected text, or the whole text when nothing is selected.
+  void Run();
+  // Asks the running statement to stop.
+  void Stop();
+  bool Running() const { return running_; }
+
+  // The toolbar's open and save buttons.
+  void LoadFromDialog();
+  void SaveToDialog();
+
+  // Shows a cell of a long text or bytes in the text viewer (modal).
+  void ShowCellValue(int row, int column);
+
+  TSqlResultModel& ResultModel() const { return *model_; }
+  TPanDBGrid& Grid() const { return *SqlGrid_; }
+  // The messages panel's text, and whether it shows an error (red).
+  QString InfoText() const;
+  bool InfoIsError() const { return infoError_; }
+  bool GridShown() const;
+  QString StatusText() const;
+  std::int64_t AffectedRows() const { return affected_; }
+
+  // The rows after those in the grid (what the grid asks for when scrolled
+  // to its end); false when nothing was read (the end, a stop, an error).
+  bool FetchNextPage();
+  // Reads every remaining row (before copying a whole column or everything);
+  // false when it was stopped.
+  bool FetchAll();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void CreateActions();
+  void CreateControls();
+  QString TextToRun() const;
+  // The text after DEFINE values and parameter values went in; false when
+  // the run should not go on.
+  QString Substitute(const QString& text);
+  void ExecuteScript(const QString& text);
+  void OpenQuery(const QString& text);
+  void ShowQueryResult();
+  void CloseResult();
+  void ResetConnection();
+  void SetInfo(const QString& text, bool error);
+  void AddInfo(const QString& text);
+  void SetError(bool error);
+  void ShowInfoPanel();
+  void ShowGridPanel();
+  void SetRunning(bool running);
+  void RequestFetch();
+  QString ElapsedSeconds() const;
+  void RunWork(const std::function<void()>& work);
+
+  TDBObjectFactory* factory_ = nullptr;
+  TSqlMruList* sqlFiles_ = nullptr;
+  std::unique_ptr<TUniQuery> query_;
+  std::unique_ptr<TUniScript> script_;
+  TSqlResultModel* model_ = nullptr;
+  TTextViewForm* textView_ = nullptr;
+  bool running_ = false;
+  bool fetchPending_ = false;
+  bool infoError_ = false;
+  bool countRecords_ = true;
+  // Set when the user asks to stop; read by the worker.
+  std::atomic<bool> stopRequested_{false};
+  std::int64_t affected_ = 0;
+  QElapsedTimer elapsed_;
+
+  // Controls.
+  QToolBar* ToolBar2_ = nullptr;
+  QToolButton* tbLoad_ = nullptr;
+  QToolButton* tbSave_ = nullptr;
+  QToolButton* tbClear_ = nullptr;
+  QToolButton* tbRun_ = nullptr;
+  QToolButton* tbBreak_ = nullptr;
+  QToolButton* btnWrap_ = nullptr;
+  QSplitter* splSql_ = nullptr;
+  QPlainTextEdit* edtSql_ = nullptr;
+  QStackedWidget* pnlResult_ = nullptr;
+  QWidget* pnlGrid_ = nullptr;
+  TPanDBGrid* SqlGrid_ = nullptr;
+  QWidget* pnlInfo_ = nullptr;
+  QPlainTextEdit* memInfo_ = nullptr;
+  QStatusBar* SqlStatusBar_ = nullptr;
+  QLabel* lblStatus_ = nullptr;
+  QMenu* pmEdit_ = nullptr;
+  QMenu* pmGrid_ = nullptr;
+
+  QAction* actRunSql_ = nullptr;
+  QAction* actClear_ = nullptr;
+  QAction* actPause_ = nullptr;
+  QAction* actCopyGrid_ = nullptr;
+  QAction* actLoad_ = nullptr;
+  QAction* actSave_ = nullptr;
+  QAction* actWrap_ = nullptr;
+  QAction* actFont_ = nullptr;
+};
+
+}  // namespace qb
