@@ -209,3 +209,74 @@ shot tab_rename "$id"
 kill "$APP_PID" 2>/dev/null || true
 wait "$APP_PID" 2>/dev/null || true
 APP_PID=""
+
+# The export wizards on the example database, page by page, from the
+# keyboard: the format dialog, then a table, a query and the tables of the
+# database into CSV files.
+"$PREVIEW" SelectType &
+APP_PID=$!
+id=$(window '^Select Convert Type$')
+shot wizard_select_convert_type "$id"
+kill "$APP_PID" 2>/dev/null || true
+wait "$APP_PID" 2>/dev/null || true
+
+wizard_focus() {
+  id=$(window "$1")
+  xdotool windowfocus --sync "$id" || true
+  sleep 0.3
+}
+"$PREVIEW" Wizard "$DATA/shop.db" TableToSelectFile Csv &
+APP_PID=$!
+wizard_focus '^Source$'
+xdotool type --delay 80 "orders"
+shot wizard_source_table "$id"
+keys Return
+wizard_focus '^Target$'
+shot wizard_target_csv "$id"
+keys Return
+wizard_focus '^Summary$'
+shot wizard_summary "$id"
+keys Return
+wizard_focus '^Convert$'
+shot wizard_convert "$id"
+kill "$APP_PID" 2>/dev/null || true
+wait "$APP_PID" 2>/dev/null || true
+
+"$PREVIEW" Wizard "$DATA/shop.db" QueryToSelectFile Txt &
+APP_PID=$!
+wizard_focus '^Source$'
+xdotool type --delay 60 "select c.first_name, c.last_name, o.id from customers c join orders o on o.customer_id = c.id"
+keys Tab space
+shot wizard_source_query "$id"
+kill "$APP_PID" 2>/dev/null || true
+wait "$APP_PID" 2>/dev/null || true
+
+"$PREVIEW" Wizard "$DATA/shop.db" TableSetToSelectFileSet Csv &
+APP_PID=$!
+wizard_focus '^Open Source$'
+shot wizard_source_tables "$id"
+keys Return
+wizard_focus '^Target$'
+shot wizard_target_csv_set "$id"
+keys Return
+wizard_focus '^Map$'
+shot wizard_map "$id"
+keys Return
+wizard_focus '^Summary$'
+keys Return
+wizard_focus '^Convert$'
+shot wizard_convert_all "$id"
+kill "$APP_PID" 2>/dev/null || true
+wait "$APP_PID" 2>/dev/null || true
+APP_PID=""
+
+# The destination pages of the formats whose areas come later, alone.
+for page in SaveExcelDlg SaveXmlDlg SaveJsonDlg SaveSqlDlg SaveExcelSetDlg SaveXmlSetDlg SaveJsonSetDlg SaveSqlSetDlg; do
+  "$PREVIEW" Page "$page" &
+  APP_PID=$!
+  id=$(window "^$page\$")
+  shot "wizard_page_$page" "$id"
+  kill "$APP_PID" 2>/dev/null || true
+  wait "$APP_PID" 2>/dev/null || true
+done
+APP_PID=""

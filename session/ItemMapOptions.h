@@ -78,6 +78,9 @@ public:
   void SetSourceSet(TSourceSetOptions* sourceSet) { sourceSet_ = sourceSet; }
   // Rebuilds the map items: one included item per name.
   void SetItems(const std::vector<std::string>& names);
+  // The map items (absent before SetMapItems).
+  const std::vector<TItemMapItem>* MapItems() const { return items_; }
+  TSourceSetOptions* SourceSet() const { return sourceSet_; }
 
 protected:
   std::vector<TItemMapItem>* items_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "session/ConvertSessionExecuteController.h"
 #include "session/DataConvertController.h"
 
 namespace qb {
@@ -97,22 +98,6 @@ public:
   void SetDestOptions(TDestOptions&) override {}
   void SourceChanged() override {}
   void FieldMapChanged() override {}
-};
-
-// The controller of the execution page: runs the whole session.
-class TConvertSessionExecuteController : public TDataConvertController {
-public:
-  // The session it runs (not owned).
-  virtual void SetSession(TConvertSession& session) { session_ = &session; }
-  // Slot 7: runs the session; true when it ran without error.
-  virtual bool Execute() = 0;
-  // Asks a running session to stop before its next record.
-  virtual void Stop() = 0;
-
-  TConvertSession* Session() const { return session_; }
-
-private:
-  TConvertSession* session_ = nullptr;
 };
 
 }  // namespace qb

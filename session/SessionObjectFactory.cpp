@@ -7,6 +7,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/Utf8.h"
+#include "session/ConvertSessionExecuteController.h"
 #include "session/ConvertSessionViewConfiguration.h"
 #include "session/ExcelFolderContainOptions.h"
 #include "session/FileDestOptions.h"
@@ -578,7 +579,8 @@ void TDBExportSessionObjectFactory::RegisterClassNames() {
 
   // The option classes of the tables that the core itself holds, and the
   // window parts that need no window: the plain packages, the controllers
-  // that do nothing, the session package and the view configuration. The
+  // that do nothing, the session package, the view configuration and the
+  // execute controllers (the page gives them its output). The
   // windows and the writers register the rest.
   TRttiUtil::RegisterType<TTableSourceOptions>(QualifiedClassName("TableSourceOptions"));
   TRttiUtil::RegisterType<TQuerySourceOptions>(QualifiedClassName("QuerySourceOptions"));
@@ -591,6 +593,9 @@ void TDBExportSessionObjectFactory::RegisterClassNames() {
   TRttiUtil::RegisterType<TNullItemMapController>(QualifiedClassName("NullItemMapController"));
   TRttiUtil::RegisterType<TNullPreviewController>(QualifiedClassName("NullPreviewController"));
   TRttiUtil::RegisterType<TConvertSessionViewConfiguration>(QualifiedClassName("ConvertSessionViewConfiguration"));
+  TRttiUtil::RegisterType<TConvertSessionExecuteController>(QualifiedClassName("ConvertSessionExecuteController"));
+  TRttiUtil::RegisterType<TNItemConvertSessionExecuteController>(
+      QualifiedClassName("NItemConvertSessionExecuteController"));
 }
 
 std::unique_ptr<TWizardDlg> TDBExportSessionObjectFactory::NewDialog(const std::string& itemWord,

@@ -17,6 +17,12 @@ std::string TDBSourceDatabase::CurrentSchema() { return factory_.Dictionary().Cu
 
 std::string TDBSourceDatabase::DefaultSchema() { return factory_.Dictionary().GetDefaultSchema(); }
 
+bool TDBSourceDatabase::SupportsSchemas() { return factory_.Dictionary().IsServerDatabase(); }
+
+std::vector<std::string> TDBSourceDatabase::GetSchemas() {
+  return SupportsSchemas() ? factory_.Dictionary().GetSchemas() : std::vector<std::string>();
+}
+
 std::vector<std::string> TDBSourceDatabase::GetTables(const std::string& schema) {
   return factory_.Dictionary().GetTables(schema);
 }

@@ -23,6 +23,9 @@ public:
   std::string DatabaseName() override;
   std::string CurrentSchema() override;
   std::string DefaultSchema() override;
+  // Server databases have schemas; file databases (SQLite) have none.
+  bool SupportsSchemas() override;
+  std::vector<std::string> GetSchemas() override;
   std::vector<std::string> GetTables(const std::string& schema) override;
   std::vector<std::string> GetViews(const std::string& schema) override;
   std::string QuoteName(std::string_view name) override;

@@ -42,6 +42,10 @@ public:
   virtual std::string CurrentSchema() = 0;
   // The dictionary's default schema (empty for SQLite).
   virtual std::string DefaultSchema() = 0;
+  // Whether the database has schemas to choose from (false for file
+  // databases such as SQLite), and their names.
+  virtual bool SupportsSchemas() { return false; }
+  virtual std::vector<std::string> GetSchemas() { return {}; }
   virtual std::vector<std::string> GetTables(const std::string& schema) = 0;
   virtual std::vector<std::string> GetViews(const std::string& schema) = 0;
   // A name quoted by the dialect of the source kind.

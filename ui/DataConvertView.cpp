@@ -1,6 +1,10 @@
 #include "ui/DataConvertView.h"
 
+#include "app/App.h"
+
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace qb {
@@ -58,6 +62,13 @@ bool TWidgetView::Refuse(QWidget* control, const QString& message) {
 
 // ------------------------------------------------------------- plain messages
 
+void ReportViewError(const std::string& message) {
+  if (TApp::Exists())
+    TApp::Instance().HandleException(message);
+  else
+    ShowPlainMessage(QString::fromStdString(message));
+}
+
 namespace {
 TPlainMessageHandler& PlainMessageHandler() {
   static TPlainMessageHandler handler;
@@ -78,6 +89,27 @@ void ShowPlainMessage(const QString& text) {
 TPlainMessageHandler SetPlainMessageHandler(TPlainMessageHandler handler) {
   TPlainMessageHandler previous = std::move(PlainMessageHandler());
   PlainMessageHandler() = std::move(handler);
+  return previous;
+}
+
+namespace {
+TTextPromptHandler& TextPromptHandler() {
+  static TTextPromptHandler handler;
+  return handler;
+}
+}  // namespace
+
+bool AskText(const QString& caption, const QString& label, QString& text) {
+  if (const TTextPromptHandler& handler = TextPromptHandler()) return handler(caption, label, text);
+  bool ok = false;
+  const QString entered = QInputDialog::getText(QApplication::activeWindow(), caption, label, QLineEdit::Normal, text, &ok);
+  if (ok) text = entered;
+  return ok;
+}
+
+TTextPromptHandler SetTextPromptHandler(TTextPromptHandler handler) {
+  TTextPromptHandler previous = std::move(TextPromptHandler());
+  TextPromptHandler() = std::move(handler);
   return previous;
 }
 

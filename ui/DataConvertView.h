@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <exception>
 #include <functional>
+#include <string>
+#include <type_traits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,6 +15,8 @@
 #include "session/DataConvertController.h"
 
 namespace qb {
+
+void ReportViewError(const std::string& message);
 
 // One suspended change event: the control sends no notifications while the
 // wrapper lives; destroying it gives the control back the blocking state it
@@ -74,10 +79,22 @@ public:
 
 protected:
   // Connects a control's signal to a routine of the view; the connection
-  // ends with the view. An absent optional control is skipped.
+  // ends with the view. An absent optional control is skipped. The routine
+  // takes all the signal's arguments or none; an error it raises goes to the
+  // application's error handling, never through the window toolkit.
   template <class Control, class Signal, class Routine>
   void Connect(Control* control, Signal signal, Routine&& routine) {
-    if (control) QObject::connect(control, signal, &context_, std::forward<Routine>(routine));
+    if (!control) return;
+    QObject::connect(control, signal, &context_, [routine = std::forward<Routine>(routine)](auto... args) mutable {
+      try {
+        if constexpr (std::is_invocable_v<Routine&, decltype(args)...>)
+          routine(args...);
+        else
+          routine();
+      } catch (const std::exception& error) {
+        ReportViewError(error.what());
+      }
+    });
   }
   // Connects a control's signal to DoChange with the control as sender.
   template <class Control, class Signal>
@@ -98,6 +115,11 @@ private:
   QObject context_;
 };
 
+// Reports an error of a control's handler to the application's error handling
+// (the error window), or as a plain message when no application object
+// exists.
+void ReportViewError(const std::string& message);
+
 // Shows the text in a plain message box (the program's name as title, an OK
 // button) and returns when it is closed.
 void ShowPlainMessage(const QString& text);
@@ -105,5 +127,14 @@ using TPlainMessageHandler = std::function<void(const QString& text)>;
 // Replaces how plain messages are shown (tests answer them); an empty handler
 // restores the message box. Returns the handler it replaces.
 TPlainMessageHandler SetPlainMessageHandler(TPlainMessageHandler handler);
+
+// Asks for a text in an input prompt with the caption and the label; true
+// with the entered text on OK, false when cancelled.
+bool AskText(const QString& caption, const QString& label, QString& text);
+// Replaces how texts are asked (tests answer them): the handler returns
+// whether OK was pressed and sets the text. An empty handler restores the
+// prompt. Returns the handler it replaces.
+using TTextPromptHandler = std::function<bool(const QString& caption, const QString& label, QString& text)>;
+TTextPromptHandler SetTextPromptHandler(TTextPromptHandler handler);
 
 }  // namespace qb

@@ -56,4 +56,31 @@ void TFileNameEdit::Browse() {
     SetFileName(dialog.selectedFiles().first());
 }
 
+// ---------------------------------------------------------------- TFolderEdit
+
+TFolderEdit::TFolderEdit(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  edit_ = new QLineEdit(this);
+  browse_ = new QToolButton(this);
+  browse_->setText("...");
+  browse_->setAccessibleName("Browse");
+  layout->addWidget(edit_, 1);
+  layout->addWidget(browse_);
+  setFocusProxy(edit_);
+  setFocusPolicy(edit_->focusPolicy());
+  connect(edit_, &QLineEdit::textChanged, this, &TFolderEdit::FolderChanged);
+  connect(browse_, &QToolButton::clicked, this, &TFolderEdit::Browse);
+}
+
+QString TFolderEdit::Folder() const { return edit_->text(); }
+
+void TFolderEdit::SetFolder(const QString& folder) { edit_->setText(folder); }
+
+void TFolderEdit::Browse() {
+  const QString chosen = QFileDialog::getExistingDirectory(window(), QString(), Folder());
+  if (!chosen.isEmpty()) SetFolder(chosen);
+}
+
 }  // namespace qb

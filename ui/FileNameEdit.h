@@ -45,4 +45,26 @@ private:
   QString filter_;
 };
 
+// A folder field: a line edit and a "..." button that opens a folder dialog.
+class TFolderEdit : public QWidget {
+  Q_OBJECT
+public:
+  explicit TFolderEdit(QWidget* parent = nullptr);
+
+  QString Folder() const;
+  void SetFolder(const QString& folder);
+
+  QLineEdit* LineEdit() const { return edit_; }
+  QToolButton* BrowseButton() const { return browse_; }
+
+signals:
+  void FolderChanged(const QString& folder);
+
+private:
+  void Browse();
+
+  QLineEdit* edit_;
+  QToolButton* browse_;
+};
+
 }  // namespace qb

@@ -4,18 +4,83 @@
 //
 //   ui_preview FileViewer <file>
 //   ui_preview TabRename <current name>
+//   ui_preview SelectType
+//   ui_preview Page <page class word>                   (a wizard page alone, e.g. SaveExcelDlg)
+//   ui_preview Wizard <database> <kind> <format word>   (an export wizard on the database)
 
 #include <QApplication>
 #include <cstdio>
 #include <string>
 
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "source/DBSourceDatabase.h"
+#include "db/SqliteDBClasses.h"
+#include "engine/EngineClasses.h"
+#include "session/SessionObjectFactory.h"
+#include "ui/ConvertWizard.h"
 #include "ui/FileViewerForm.h"
 #include "ui/TabRenameDlg.h"
+#include "ui/UIClasses.h"
+#include "ui/WizardDlg.h"
+#include "ui/WizardLauncher.h"
+#include "writer/WriterClasses.h"
+
+namespace {
+// An export wizard of the kind and format on the database, logged on as the
+// windowed program does.
+int ShowWizard(const std::string& database, const std::string& kind, const std::string& format) {
+  qb::RegisterSqliteDBClasses();
+  qb::RegisterWriterClasses();
+  qb::RegisterEngineClasses();
+  qb::InstallDateFormatDetectorFactory();
+  qb::RegisterUIClasses();
+  qb::TDBObjectFactory dbFactory("Sqlite");
+  if (!dbFactory.Logon().LogonFromParams({"sqlite_database=" + database})) return 1;
+  qb::TDBConvertObjectFactory convertFactory;
+  convertFactory.SetConnection(dbFactory.Connection());
+  qb::TDBSourceDatabase source(dbFactory, convertFactory);
+  qb::SetSourceDatabase(&source);
+  qb::TDBExportSessionObjectFactory factory;
+  {
+    auto wizard = qb::NewExportWizard(factory, kind, format);
+    wizard->Show();
+  }
+  qb::SetSourceDatabase(nullptr);
+  return 0;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  if (argc == 2 && std::string(argv[1]) == "SelectType") {
+    qb::TSelectDestFileTypeDlg dialog;
+    dialog.exec();
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "Page") {
+    try {
+      qb::RegisterUIClasses();
+      auto page = qb::TRttiUtil::Create<qb::TWizardWindow>(qb::TConvertSessionObjectFactory::QualifiedClassName(argv[2]));
+      page->setWindowTitle(QString::fromLocal8Bit(argv[2]));
+      page->exec();
+      return 0;
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+      return 1;
+    }
+  }
+  if (argc == 5 && std::string(argv[1]) == "Wizard") {
+    try {
+      return ShowWizard(argv[2], argv[3], argv[4]);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+      return 1;
+    }
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s FileViewer <file> | TabRename <name>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FileViewer <file> | TabRename <name> | SelectType | Wizard <db> <kind> <format>\n",
+                 argv[0]);
     return 2;
   }
   const std::string window = argv[1];

@@ -1,0 +1,91 @@
+#include "session/ConvertSessionExecuteController.h"
+
+#include "app/App.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "engine/DataConverter.h"
+#include "session/ConvertSession.h"
+#include "session/ConvertTypeOptions.h"
+#include "session/SessionObjectFactory.h"
+
+namespace qb {
+
+// ------------------------------------------- TConvertSessionExecuteController
+
+TConvertSessionExecuteController::TConvertSessionExecuteController()
+    : executor_(std::make_unique<TConvertSessionExecutor>()) {
+  executor_->SetOutputer(&outputer_);
+}
+
+TConvertSessionExecuteController::~TConvertSessionExecuteController() = default;
+
+void TConvertSessionExecuteController::SetSession(TConvertSession& session) {
+  session_ = &session;
+  executor_->SetSession(&session);
+}
+
+void TConvertSessionExecuteController::CreateView() {
+  // A package without the page's output runs the session without showing it.
+  auto* output = dynamic_cast<TExecutePageOutput*>(Package());
+  if (!output) return;
+  TExecutePageOutput& page = *output;
+  page_ = &page;
+  outputer_.Bind(
+      &page.RecordMonitor(), [&page](const std::string& line) { page.AddOutputLine(line); },
+      [&page] { page.ClearOutput(); });
+  executor_->Converter().SetProcessMessages([&page] { page.ProcessMessages(); }, kProcessMessagesIntervalMs);
+}
+
+bool TConvertSessionExecuteController::Execute() {
+  if (!session_) throw Exception("TConvertSessionExecuteController has no session");
+  if (TDBObjectFactory* source = SourceDBObjectFactory(); source && !source->Logon().CheckConnection()) return false;
+  if (TDBObjectFactory* dest = DestDBObjectFactory(); dest && dest != SourceDBObjectFactory() &&
+                                                       !dest->Logon().CheckConnection())
+    return false;
+  outputer_.SetOutputFile(session_->MiscOptions().LogFile);
+  outputer_.Reset();
+  outputer_.Output("Converting...");
+  stopRequested_ = false;
+  stoppedByUser_ = false;
+  running_ = true;
+  bool result = false;
+  try {
+    result = executor_->Execute();
+  } catch (...) {
+    running_ = false;
+    throw;
+  }
+  running_ = false;
+  if (stopRequested_) {
+    stoppedByUser_ = true;
+    // The written file was closed properly, but it holds only part of the
+    // rows: say so where the user looks, never as a finished export.
+    const std::string& dest = executor_->Converter().DestDesc();
+    outputer_.Output(dest.empty() ? std::string("Incomplete output, the run was stopped.")
+                                  : "Incomplete output, the run was stopped: " + dest);
+    if (page_) page_->RecordMonitor().Notify(kStoppedNotification);
+  }
+  return result;
+}
+
+void TConvertSessionExecuteController::Stop() {
+  // One stop per run: a second press says nothing more.
+  if (!running_ || stopRequested_) return;
+  stopRequested_ = true;
+  executor_->Stop();
+}
+
+// --------------------------------------- TNItemConvertSessionExecuteController
+
+void TNItemConvertSessionExecuteController::Configure(const TSessionPartArgs& args) {
+  if (args.ConvertTypeOptions)
+    unitWord_ = TConvertSessionObjectFactory::GetSetItemsWord(args.ConvertTypeOptions->SourceType);
+}
+
+void TNItemConvertSessionExecuteController::CreateView() {
+  if (auto* page = dynamic_cast<TExecutePageOutput*>(Package())) batchOutputer_.Bind(page->BatchMonitor(unitWord_));
+  Executor().SetBatchOutputer(&batchOutputer_);
+  TConvertSessionExecuteController::CreateView();
+}
+
+}  // namespace qb

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Paths.h"
+#include "session/ConvertSession.h"
+#include "tests/ui/WizardTestSupport.h"
+#include "ui/ConvertWizard.h"
+#include "ui/DestAreas.h"
+#include "ui/FileNameEdit.h"
+#include "ui/StepStrip.h"
+#include "ui/WizardLauncher.h"
+
+namespace qb {
+namespace {
+
+using test::ReadFile;
+
+const char* const kShop =
+    "create table orders (id integer, customer text, total real, note text);"
+    "insert into orders values (1, 'Ann', 9.5, 'plain'), (2, 'Bob, Jr.', 12, 'says \"hi\"'),"
+    " (3, 'Zoë', null, 'line1' || char(13) || char(10) || 'line2'), (4, 'Dan', 120.25, '');"
+    "create table orders_2020 (id integer, customer text, total real, note text);"
+    "insert into orders_2020 values (10, 'Eve', 1.5, 'old'), (11, 'Fay', 2, null);"
+    "create table customers (id integer, name text);"
+    "insert into customers values (1, 'Ann'), (2, 'Bob');"
+    "create table \"Sales/2019\" (id integer, amount real);"
+    "insert into \"Sales/2019\" values (1, 10), (2, 20);"
+    "create view big_orders as select * from orders where total > 10;";
+
+class ExportWizardTest : public test::TWizardTestBase {
+protected:
+  ExportWizardTest() : TWizardTestBase(kShop) {
+    std::filesystem::create_directories(dir_.File("out"));
+    previousViewer_ = SetViewFileHandler(
+        [this](const std::string& word, const std::string& file) { viewed_.push_back(word + " " + file); });
+  }
+  ~ExportWizardTest() override { SetViewFileHandler(previousViewer_); }
+
+  std::vector<std::string> viewed_;
+  TViewFileHandler previousViewer_;
+
+  std::unique_ptr<TConvertWizardBase> Start(const std::string& kind, const std::string& format) {
+    auto wizard = NewExportWizard(factory_, kind, format);
+    wizard->Start();
+    return wizard;
+  }
+
+  // The memo's lines.
+  static std::vector<std::string> OutputLines(const QWidget& page) {
+    std::vector<std::string> lines;
+    for (const QString& line : Get<QPlainTextEdit>(page, "memOutput").toPlainText().split('\n'))
+      lines.push_back(line.toStdString());
+    return lines;
+  }
+  static bool HasLine(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const std::string& line : lines)
+      if (line.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+
+  // Runs the saved session from the command line; its output replaces the
+  // wizard's files.
+  void RunCommandLine(const std::string& sessionFile) {
+    std::string output;
+    const int status = test::RunCommand("'" + test::ProgramPath() + "' sqlite_database='" + database_ + "' session='" +
+                                            sessionFile + "' logfile='" + dir_.File("cmd.log") + "'",
+                                        &output);
+    ASSERT_EQ(status, 0) << output << (test::FileExists(dir_.File("cmd.log")) ? ReadFile(dir_.File("cmd.log")) : "");
+  }
+
+  // The rows of a CSV file read back by Python's csv module.
+  int CsvRows(const std::string& file, const std::string& quote) {
+    std::string output;
+    test::RunCommand("python3 -c \"import csv,sys; print(len(list(csv.reader(open(sys.argv[1], newline='', "
+                     "encoding='utf-8'), quotechar=sys.argv[2]))))\" '" +
+                         file + "' \"" + (quote == "\"" ? "\\\"" : quote) + "\"",
+                     &output, false);
+    return std::atoi(output.c_str());
+  }
+};
+
+TEST_F(ExportWizardTest, TableToCsvRunsWhatTheCommandLineRunsOfTheSavedSession) {
+  auto wizard = Start("TableToSelectFile", "Csv");
+  QWidget& source = *wizard->CurrentPage();
+  EXPECT_EQ(source.objectName(), "OpenTableDlg");
+  Get<QComboBox>(source, "cbbSourceTable").setCurrentText("orders");
+  auto& data = Get<QTableWidget>(source, "grdData");
+  EXPECT_EQ(data.rowCount(), 4);
+  EXPECT_EQ(data.horizontalHeaderItem(1)->text(), "customer");
+  EXPECT_EQ(data.item(1, 1)->text(), "Bob, Jr.");
+  Click(source, "btnNext");
+
+  QWidget& dest = *wizard->CurrentPage();
+  ASSERT_EQ(dest.objectName(), "SaveTxtDlg");
+  auto& file = Get<TFileNameEdit>(dest, "edtDataFile");
+  EXPECT_EQ(file.FileName().toStdString(), DocumentsFolder() + "/orders.csv");
+  const std::string out = dir_.File("out/orders.csv");
+  file.SetFileName(QString::fromStdString(out));
+  Get<QComboBox>(dest, "cbbEncoding").setCurrentText("UTF-8");
+  Get<QComboBox>(dest, "cbbQuote").setCurrentText("\"");
+  EXPECT_TRUE(Get<QCheckBox>(dest, "chkHeader").isChecked());
+  EXPECT_EQ(Get<QTableWidget>(dest, "grdFields").rowCount(), 4);
+  Click(dest, "btnNext");
+
+  QWidget& summary = *wizard->CurrentPage();
+  ASSERT_EQ(summary.objectName(), "SimpleSummaryDlg");
+  const QString description = Get<QPlainTextEdit>(summary, "memSummary").toPlainText();
+  EXPECT_TRUE(description.startsWith("From : ")) << description.toStdString();
+  EXPECT_TRUE(description.contains("\nTo : ")) << description.toStdString();
+  Click(summary, "btnNext");
+
+  QWidget& convert = *wizard->CurrentPage();
+  ASSERT_EQ(convert.objectName(), "OutputDlg");
+  const auto lines = OutputLines(convert);
+  EXPECT_EQ(lines.front(), "Converting...");
+  EXPECT_TRUE(HasLine(lines, "Start Convert"));
+  EXPECT_TRUE(HasLine(lines, "Total Convert Records: 4"));
+  EXPECT_TRUE(HasLine(lines, "End Convert"));
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  EXPECT_EQ(CsvRows(out, "\""), 5);
+  const std::string written = ReadFile(out);
+  Click(convert, "btnView");
+  EXPECT_EQ(viewed_, std::vector<std::string>{"Csv " + out});
+
+  saveDialogs_.SaveTo = dir_.File("orders.uld");
+  Click(convert, "btnSaveConfig");
+  ASSERT_TRUE(test::FileExists(saveDialogs_.SaveTo));
+  std::filesystem::remove(out);
+  RunCommandLine(saveDialogs_.SaveTo);
+  EXPECT_EQ(ReadFile(out), written);
+}
+
+// Ticks exactly the named tables of a table-set page.
+void ChooseTables(const QWidget& page, const std::vector<QString>& names) {
+  auto& grid = test::TWizardTestBase::Get<QTableWidget>(page, "grdTableList");
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    const bool chosen = std::find(names.begin(), names.end(), grid.item(row, 1)->text()) != names.end();
+    grid.item(row, 0)->setCheckState(chosen ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+TEST_F(ExportWizardTest, QueryToCsvRunsWhatTheCommandLineRunsOfTheSavedSession) {
+  auto wizard = Start("QueryToSelectFile", "Csv");
+  QWidget& source = *wizard->CurrentPage();
+  ASSERT_EQ(source.objectName(), "OpenQueryDlg");
+  Get<QPlainTextEdit>(source, "edtSql").setPlainText("select customer, total from orders where total > 5 order by id;");
+  Click(source, "btnGetFields");
+  auto& data = Get<QTableWidget>(source, "grdData");
+  EXPECT_EQ(data.rowCount(), 3);
+  EXPECT_EQ(data.columnCount(), 2);
+  Click(source, "btnNext");
+
+  QWidget& dest = *wizard->CurrentPage();
+  ASSERT_EQ(dest.objectName(), "SaveTxtDlg");
+  auto& file = Get<TFileNameEdit>(dest, "edtDataFile");
+  EXPECT_EQ(file.FileName().toStdString(), DocumentsFolder() + "/data.csv");
+  const std::string out = dir_.File("out/big.csv");
+  file.SetFileName(QString::fromStdString(out));
+  Get<QComboBox>(dest, "cbbEncoding").setCurrentText("UTF-8");
+  EXPECT_EQ(Get<QTableWidget>(dest, "grdFields").rowCount(), 2);
+  Click(dest, "btnNext");
+  Click(*wizard->CurrentPage(), "btnNext");
+
+  QWidget& convert = *wizard->CurrentPage();
+  ASSERT_EQ(convert.objectName(), "OutputDlg");
+  EXPECT_TRUE(HasLine(OutputLines(convert), "Total Convert Records: 3"));
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  const std::string written = ReadFile(out);
+  EXPECT_NE(written.find("Bob, Jr."), std::string::npos) << written;
+
+  saveDialogs_.SaveTo = dir_.File("big.ulq");
+  Click(convert, "btnSaveConfig");
+  ASSERT_TRUE(test::FileExists(saveDialogs_.SaveTo));
+  std::filesystem::remove(out);
+  RunCommandLine(saveDialogs_.SaveTo);
+  EXPECT_EQ(ReadFile(out), written);
+}
+
+TEST_F(ExportWizardTest, SimilarTablesToOneCsvRunWhatTheCommandLineRunsOfTheSavedSession) {
+  auto wizard = Start("TableSetToSelectFile", "Csv");
+  QWidget& source = *wizard->CurrentPage();
+  ASSERT_EQ(source.objectName(), "SelectSourceDBSchemaDlg");
+  EXPECT_TRUE(Get<QPushButton>(source, "btnBack").isHidden());
+  auto& tables = Get<QTableWidget>(source, "grdTableList");
+  ASSERT_EQ(tables.rowCount(), 4);
+  ChooseTables(source, {"orders", "orders_2020"});
+  Click(source, "btnNext");
+
+  QWidget& dest = *wizard->CurrentPage();
+  ASSERT_EQ(dest.objectName(), "SaveTxtDlg");
+  const std::string out = dir_.File("out/all_orders.csv");
+  Get<TFileNameEdit>(dest, "edtDataFile").SetFileName(QString::fromStdString(out));
+  Get<QComboBox>(dest, "cbbEncoding").setCurrentText("UTF-8");
+  Click(dest, "btnNext");
+  Click(*wizard->CurrentPage(), "btnNext");
+
+  QWidget& convert = *wizard->CurrentPage();
+  ASSERT_EQ(convert.objectName(), "OutputAllDlg");
+  const auto lines = OutputLines(convert);
+  EXPECT_TRUE(HasLine(lines, "Total Convert Records: 6"));
+  EXPECT_TRUE(HasLine(lines, "Total 2 tables"));
+  EXPECT_TRUE(HasLine(lines, "Succeeded 2 tables"));
+  EXPECT_EQ(Get<QProgressBar>(convert, "pbBatch").value(), 2);
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  const std::string written = ReadFile(out);
+  EXPECT_NE(written.find("Fay"), std::string::npos) << written;
+  EXPECT_NE(written.find("Dan"), std::string::npos) << written;
+
+  saveDialogs_.SaveTo = dir_.File("orders.uls");
+  Click(convert, "btnSaveConfig");
+  ASSERT_TRUE(test::FileExists(saveDialogs_.SaveTo));
+  std::filesystem::remove(out);
+  RunCommandLine(saveDialogs_.SaveTo);
+  EXPECT_EQ(ReadFile(out), written);
+}
+
+TEST_F(ExportWizardTest, TablesToCsvFilesRunWhatTheCommandLineRunsOfTheSavedSession) {
+  auto wizard = Start("TableSetToSelectFileSet", "Csv");
+  QWidget& source = *wizard->CurrentPage();
+  ChooseTables(source, {"orders", "customers", "Sales/2019"});
+  Click(source, "btnNext");
+
+  QWidget& dest = *wizard->CurrentPage();
+  ASSERT_EQ(dest.objectName(), "SaveTxtSetDlg");
+  EXPECT_EQ(Get<QComboBox>(dest, "cbbDelimiter").currentText(), ",");
+  const std::string folder = dir_.File("out/set");
+  std::filesystem::create_directories(folder);
+  Get<TFolderEdit>(dest, "edtDataFolder").SetFolder(QString::fromStdString(folder));
+  Get<QComboBox>(dest, "cbbEncoding").setCurrentText("UTF-8");
+  Click(dest, "btnNext");
+
+  QWidget& map = *wizard->CurrentPage();
+  ASSERT_EQ(map.objectName(), "ItemMapDlg");
+  auto& items = Get<QTableWidget>(map, "grdTables");
+  ASSERT_EQ(items.rowCount(), 3);
+  std::vector<std::string> listed;
+  for (int row = 0; row < items.rowCount(); ++row) listed.push_back(items.item(row, 1)->text().toStdString());
+  EXPECT_EQ(listed, (std::vector<std::string>{"customers", "orders", "Sales/2019"}));
+  Click(map, "btnNext");
+  ASSERT_EQ(wizard->CurrentPage()->objectName(), "SimpleSummaryDlg");
+  Click(*wizard->CurrentPage(), "btnNext");
+
+  QWidget& convert = *wizard->CurrentPage();
+  ASSERT_EQ(convert.objectName(), "OutputAllDlg");
+  EXPECT_EQ(Get<QPushButton>(convert, "btnView").text(), "View &Last");
+  const auto lines = OutputLines(convert);
+  EXPECT_TRUE(HasLine(lines, "Total Convert Records: 8"));
+  EXPECT_TRUE(HasLine(lines, "Succeeded 3 tables"));
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const char* name : {"orders.csv", "customers.csv", "Sales_2019.csv"}) {
+    const std::string path = folder + "/" + name;
+    ASSERT_TRUE(test::FileExists(path)) << path;
+    files.emplace_back(path, ReadFile(path));
+  }
+  // View Last: the file of the table written last.
+  Click(convert, "btnView");
+  EXPECT_EQ(viewed_, std::vector<std::string>{"Csv " + folder + "/Sales_2019.csv"});
+
+  saveDialogs_.SaveTo = dir_.File("all.ula");
+  Click(convert, "btnSaveConfig");
+  ASSERT_TRUE(test::FileExists(saveDialogs_.SaveTo));
+  for (const auto& [path, content] : files) std::filesystem::remove(path);
+  RunCommandLine(saveDialogs_.SaveTo);
+  for (const auto& [path, content] : files) EXPECT_EQ(ReadFile(path), content) << path;
+
+  // The saved session opens on its summary; the earlier pages hold it.
+  auto reopened = NewSessionWizard(factory_, "TableSetToSelectFileSet", saveDialogs_.SaveTo);
+  reopened->OpenSession(saveDialogs_.SaveTo);
+  ASSERT_EQ(reopened->CurrentPage()->objectName(), "SimpleSummaryDlg");
+  Click(*reopened->CurrentPage(), "btnBack");
+  ASSERT_EQ(reopened->CurrentPage()->objectName(), "ItemMapDlg");
+  EXPECT_EQ(Get<QTableWidget>(*reopened->CurrentPage(), "grdTables").rowCount(), 3);
+  Click(*reopened->CurrentPage(), "btnBack");
+  ASSERT_EQ(reopened->CurrentPage()->objectName(), "SaveTxtSetDlg");
+  EXPECT_EQ(Get<TFolderEdit>(*reopened->CurrentPage(), "edtDataFolder").Folder().toStdString(), folder);
+  Click(*reopened->CurrentPage(), "btnBack");
+  auto& tables = Get<QTableWidget>(*reopened->CurrentPage(), "grdTableList");
+  std::vector<std::string> ticked;
+  for (int row = 0; row < tables.rowCount(); ++row)
+    if (tables.item(row, 0)->checkState() == Qt::Checked) ticked.push_back(tables.item(row, 1)->text().toStdString());
+  EXPECT_EQ(ticked, (std::vector<std::string>{"customers", "orders", "Sales/2019"}));
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+}  // namespace
+}  // namespace qb

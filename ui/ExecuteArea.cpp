@@ -1,0 +1,176 @@
+#include "ui/ExecuteArea.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/DataConverter.h"
+#include "ui/UIPage.h"
+
+namespace qb {
+
+namespace {
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+int BarValue(std::int64_t value) {
+  return static_cast<int>(std::clamp<std::int64_t>(value, 0, INT_MAX));
+}
+
+std::string PercentText(std::int64_t count, std::int64_t total) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f %%", static_cast<double>(count) * 100.0 / static_cast<double>(total));
+  return text;
+}
+}  // namespace
+
+// -------------------------------------------------------- TGUIProgressMonitor
+
+void TGUIProgressMonitor::Bind(QProgressBar* bar, QLabel* message, QLabel* percent, QLabel* notify) {
+  bar_ = bar;
+  message_ = message;
+  percent_ = percent;
+  notify_ = notify;
+  if (notify_) notify_->setStyleSheet("color: blue;");
+  unitWord_ = "records";
+  Reset();
+}
+
+void TGUIProgressMonitor::SetMax(std::int64_t total) {
+  total_ = total;
+  unknownTotal_ = total == -1;
+  if (bar_) bar_->setMaximum(unknownTotal_ ? 0 : BarValue(total));
+}
+
+void TGUIProgressMonitor::SetPosition(std::int64_t count) {
+  if (!bar_) return;
+  // A bar without a known total grows with the count.
+  if (unknownTotal_) bar_->setMaximum(BarValue(count + 1));
+  bar_->setValue(BarValue(std::clamp<std::int64_t>(count, 0, bar_->maximum())));
+}
+
+void TGUIProgressMonitor::ShowPercent(std::int64_t count) {
+  if (percent_ && total_ > 0) percent_->setText(Q(PercentText(count, total_)));
+}
+
+void TGUIProgressMonitor::Progress(std::int64_t count) {
+  if (step_ <= 0) step_ = 1;
+  if (count % step_ != 0) return;
+  // The window paints only when it processes its events; texts composed
+  // more often than that would never be seen.
+  const std::int64_t now = TickCountMs();
+  if (throttled_ && count != 0 && count != total_ && now - lastPaint_ < kRepaintIntervalMs) return;
+  lastPaint_ = now;
+  SetPosition(count);
+  std::string totalText;
+  if (total_ > 0) {
+    ShowPercent(count);
+    totalText = std::to_string(total_);
+  } else {
+    totalText = "> " + std::to_string(count);
+  }
+  const std::int64_t elapsed = now - startTime_;
+  std::int64_t remaining = 0;
+  if (count > 0 && total_ > 0)
+    remaining = static_cast<std::int64_t>(static_cast<double>(elapsed) / (static_cast<double>(count) / total_)) - elapsed;
+  SetMessage(std::to_string(count) + " " + unitWord_ + " / " + totalText + " " + unitWord_ +
+             "    Elapsed: " + FormatDuration(elapsed) + "    Remaining: " + FormatDuration(remaining));
+}
+
+void TGUIProgressMonitor::ShowDone(std::int64_t count) {
+  SetPosition(count);
+  if (unknownTotal_ && bar_) {
+    bar_->setMaximum(BarValue(count));
+    bar_->setValue(BarValue(count));
+  }
+  ShowPercent(count);
+}
+
+void TGUIProgressMonitor::Reset() {
+  lastPaint_ = 0;
+  if (bar_) bar_->setValue(0);
+  if (message_) message_->clear();
+  if (percent_) percent_->clear();
+  if (notify_) notify_->clear();
+}
+
+void TGUIProgressMonitor::Notify(const std::string& text) {
+  if (!notify_) return;
+  notify_->setText(Q(text));
+  notify_->setToolTip(Q(text));
+}
+
+void TGUIProgressMonitor::SetMessage(const std::string& text) {
+  if (!message_) return;
+  message_->setText(Q(text));
+  message_->setToolTip(Q(text));
+}
+
+void TGUIProgressMonitor::AppendMessage(const std::string& text) {
+  if (message_) SetMessage(message_->text().toStdString() + "    " + text);
+}
+
+// ---------------------------------------------------------------- packages
+
+void TOutputUIPackage::BindControls(TUIPage& page) {
+  pbConvert = page.Control<QProgressBar>("pbConvert");
+  lblMessage = page.Control<QLabel>("lblMessage");
+  lblNotify = page.Control<QLabel>("lblNotify");
+  lblPercent = page.Control<QLabel>("lblPercent");
+  memOutput = page.Control<QPlainTextEdit>("memOutput");
+}
+
+TConvertExecuteUIPackage::TConvertExecuteUIPackage() : recordMonitor_(std::make_unique<TGUIProgressMonitor>()) {}
+
+TConvertExecuteUIPackage::~TConvertExecuteUIPackage() = default;
+
+void TConvertExecuteUIPackage::BindControls(TUIPage& page) {
+  Output.BindControls(page);
+  btnView = page.Control<QAbstractButton>("btnView");
+  recordMonitor_->Bind(Output.pbConvert, Output.lblMessage, Output.lblPercent, Output.lblNotify);
+}
+
+void TConvertExecuteUIPackage::AddOutputLine(const std::string& line) {
+  if (!Output.memOutput) return;
+  QString text = Q(line);
+  text.replace("\r\n", "\n");
+  Output.memOutput->appendPlainText(text);
+}
+
+void TConvertExecuteUIPackage::ClearOutput() {
+  if (Output.memOutput) Output.memOutput->clear();
+}
+
+void TConvertExecuteUIPackage::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }
+
+void TProgressBatchOutputUIPackage::BindControls(TUIPage& page) {
+  pbBatch = page.Control<QProgressBar>("pbBatch");
+  lblBatchMessage = page.Control<QLabel>("lblBatchMessage");
+  lblBatchNotify = page.Control<QLabel>("lblBatchNotify");
+  lblBatchPercent = page.Control<QLabel>("lblBatchPercent");
+}
+
+TNItemConvertExecuteUIPackage::TNItemConvertExecuteUIPackage()
+    : batchMonitor_(std::make_unique<TGUIProgressMonitor>()) {}
+
+TNItemConvertExecuteUIPackage::~TNItemConvertExecuteUIPackage() = default;
+
+void TNItemConvertExecuteUIPackage::BindControls(TUIPage& page) {
+  TConvertExecuteUIPackage::BindControls(page);
+  Batch.BindControls(page);
+  batchMonitor_->Bind(Batch.pbBatch, Batch.lblBatchMessage, Batch.lblBatchPercent, Batch.lblBatchNotify);
+  batchMonitor_->SetThrottled(false);
+}
+
+TProgressMonitor* TNItemConvertExecuteUIPackage::BatchMonitor(const std::string& unitWord) {
+  batchMonitor_->SetUnitWord(unitWord);
+  return batchMonitor_.get();
+}
+
+}  // namespace qb

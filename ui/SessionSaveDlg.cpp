@@ -1,0 +1,125 @@
+#include "ui/SessionSaveDlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Paths.h"
+#include "session/TaskSession.h"
+#include "ui/DataConvertView.h"
+#include "ui/FileNameEdit.h"
+#include "ui/Prompts.h"
+
+namespace qb {
+
+TSessionSaveDlg::TSessionSaveDlg(TTaskSession& session, QWidget* parent) : QDialog(parent), session_(session) {
+  setObjectName("SessionSaveDlg");
+  setWindowTitle("Save Session");
+  auto* layout = new QVBoxLayout(this);
+  description_ = new QLabel(this);
+  description_->setObjectName("lblDescription");
+  description_->setWordWrap(true);
+  QString text = QString::fromStdString(session.GetDescription());
+  text.replace("\r\n", "  ");
+  description_->setText("Save Session (" + text + ")");
+  fileEdit_ = new TFileNameEdit(this);
+  fileEdit_->setObjectName("edtSessionFile");
+  fileEdit_->SetFilter(QString::fromStdString(session.Filter()));
+  fileEdit_->SetDefaultExt(QString::fromStdString(session.DefaultExt()));
+  fileEdit_->SetFileName(QString::fromStdString(session.FileName()));
+  description_->setBuddy(fileEdit_);
+  layout->addWidget(description_);
+  layout->addWidget(fileEdit_);
+  layout->addStretch(1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto* ok = new QPushButton("OK", this);
+  ok->setObjectName("btnOK");
+  ok->setDefault(true);
+  auto* batch = new QPushButton("Save && Make Batch File", this);
+  batch->setObjectName("btnSaveAndBatch");
+  auto* cancel = new QPushButton("Cancel", this);
+  cancel->setObjectName("btnCancel");
+  for (QPushButton* button : {ok, batch, cancel}) buttons->addWidget(button);
+  layout->addLayout(buttons);
+  connect(ok, &QPushButton::clicked, this, [this] { Accept(false); });
+  connect(batch, &QPushButton::clicked, this, [this] { Accept(true); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  resize(520, 150);
+}
+
+QString TSessionSaveDlg::FileName() const { return fileEdit_->FileName(); }
+
+bool TSessionSaveDlg::CheckFile() {
+  QString name = fileEdit_->FileName().trimmed();
+  if (name.isEmpty()) {
+    ShowPlainMessage("Please choose/enter Sessoin file.");
+    fileEdit_->setFocus();
+    return false;
+  }
+  if (!name.contains('/')) {
+    name.replace(' ', '_');
+    const QString folder = QString::fromStdString(DocumentsFolder()) + "/Quillbarrow";
+    QDir().mkpath(folder);
+    name = folder + "/" + name;
+  }
+  if (QFileInfo(name).suffix().isEmpty() && !fileEdit_->DefaultExt().isEmpty()) name += "." + fileEdit_->DefaultExt();
+  if (!QFileInfo::exists(name)) {
+    std::FILE* file = std::fopen(name.toStdString().c_str(), "wb");
+    std::string reason;
+    if (!file) {
+      reason = std::strerror(errno);
+    } else {
+      if (std::fputs("\r\n", file) < 0) reason = std::strerror(errno);
+      if (std::fclose(file) != 0 && reason.empty()) reason = std::strerror(errno);
+    }
+    if (!reason.empty()) {
+      ShowPlainMessage("Can not create Session file \"" + name + "\": " + QString::fromStdString(reason) +
+                       ", please select another file.");
+      fileEdit_->setFocus();
+      return false;
+    }
+  }
+  fileEdit_->SetFileName(name);
+  return true;
+}
+
+void TSessionSaveDlg::Accept(bool makeBatchFile) {
+  if (!CheckFile()) return;
+  Saved = true;
+  MakeBatchFile = makeBatchFile;
+  accept();
+}
+
+bool TWindowSessionSaveDialogs::AskYesNo(const std::string& question) {
+  QString text = QString::fromStdString(question);
+  text.replace("\r\n", "\n");
+  return QMessageBox::question(QApplication::activeWindow(), ProgramTitle(), text,
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool TWindowSessionSaveDialogs::SaveInteractive(TTaskSession& session) {
+  TSessionSaveDlg dialog(session, QApplication::activeWindow());
+  dialog.exec();
+  if (!dialog.Saved) return !session.FileName().empty() && QFileInfo::exists(QString::fromStdString(session.FileName()));
+  const std::string fileName = dialog.FileName().toStdString();
+  session.SaveToFile(fileName);
+  if (dialog.MakeBatchFile) ShowNotBuiltYet(QApplication::activeWindow(), "Create Batch File");
+  return QFileInfo::exists(QString::fromStdString(fileName));
+}
+
+void InstallSessionSaveDialogs() {
+  static TWindowSessionSaveDialogs dialogs;
+  if (!SessionSaveDialogs()) SetSessionSaveDialogs(&dialogs);
+}
+
+}  // namespace qb

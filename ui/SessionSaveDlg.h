@@ -1,0 +1,61 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+#include <string>
+
+#include "session/SessionSaver.h"
+
+class QLabel;
+
+namespace qb {
+
+class TFileNameEdit;
+class TTaskSession;
+
+// The "Save Session" window: the session file (the kind's filter and
+// default extension), a line describing the session, and the buttons "OK",
+// "Save && Make Batch File" and "Cancel".
+class TSessionSaveDlg : public QDialog {
+  Q_OBJECT
+public:
+  TSessionSaveDlg(TTaskSession& session, QWidget* parent = nullptr);
+
+  // Set when the window closed with a valid file: OK or the batch button.
+  bool Saved = false;
+  bool MakeBatchFile = false;
+  // The file, completed by the checks.
+  QString FileName() const;
+  TFileNameEdit* FileEdit() const { return fileEdit_; }
+
+  // The checks of OK and the batch button: an empty name shows "Please
+  // choose/enter Sessoin file."; a bare name (blanks made "_") goes into the
+  // folder "Quillbarrow" of the documents folder; a name without extension
+  // gets the default one; a file that does not exist is made with one empty
+  // line, and when that fails "Can not create Session file " + the name in
+  // double quotes + ": " + the reason + ", please select another file." is
+  // shown. True when the file is usable; the field then holds it.
+  bool CheckFile();
+  // The two buttons: CheckFile, then close with Saved (and MakeBatchFile).
+  void Accept(bool makeBatchFile);
+
+private:
+  TTaskSession& session_;
+  TFileNameEdit* fileEdit_;
+  QLabel* description_;
+};
+
+// The save window and the question of the windowed program, installed for
+// the wizards.
+class TWindowSessionSaveDialogs : public TSessionSaveDialogs {
+public:
+  // Yes or No in a question box.
+  bool AskYesNo(const std::string& question) override;
+  // Shows TSessionSaveDlg; a saved session is written to the file. The batch
+  // file is not made by this version; the user is told so.
+  bool SaveInteractive(TTaskSession& session) override;
+};
+
+// Installs the windowed program's save window unless one is installed.
+void InstallSessionSaveDialogs();
+
+}  // namespace qb
