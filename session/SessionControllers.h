@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "session/ConvertSessionExecuteController.h"
+#include "engine/ConvertSessionExecuteController.h"
 #include "session/DataConvertController.h"
 
 namespace qb {

@@ -7,7 +7,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/Utf8.h"
-#include "session/ConvertSessionExecuteController.h"
+#include "engine/ConvertSessionExecuteController.h"
 #include "session/ConvertSessionViewConfiguration.h"
 #include "session/ExcelFolderContainOptions.h"
 #include "session/FileDestOptions.h"

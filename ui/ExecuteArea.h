@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/Outputer.h"
-#include "session/ConvertSessionExecuteController.h"
+#include "engine/ConvertSessionExecuteController.h"
 #include "session/UIPackage.h"
 
 class QAbstractButton;

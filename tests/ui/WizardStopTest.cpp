@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "session/ConvertSessionExecuteController.h"
+#include "engine/ConvertSessionExecuteController.h"
 #include "tests/ui/WizardTestSupport.h"
 #include "ui/ConvertWizard.h"
 #include "ui/FileNameEdit.h"

@@ -1,4 +1,4 @@
-#include "session/ConvertSessionExecuteController.h"
+#include "engine/ConvertSessionExecuteController.h"
 
 #include "app/App.h"
 #include "db/DBLogon.h"
