@@ -1,6 +1,6 @@
 #include "engine/ConvertSessionExecuteController.h"
 
-#include "app/App.h"
+#include "base/Published.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "engine/DataConverter.h"
@@ -15,12 +15,13 @@ namespace qb {
 TConvertSessionExecuteController::TConvertSessionExecuteController()
     : executor_(std::make_unique<TConvertSessionExecutor>()) {
   executor_->SetOutputer(&outputer_);
+  executor_->SetDumpRecentSession(true);
 }
 
 TConvertSessionExecuteController::~TConvertSessionExecuteController() = default;
 
 void TConvertSessionExecuteController::SetSession(TConvertSession& session) {
-  session_ = &session;
+  TSessionExecuteController::SetSession(session);
   executor_->SetSession(&session);
 }
 
@@ -37,12 +38,13 @@ void TConvertSessionExecuteController::CreateView() {
 }
 
 bool TConvertSessionExecuteController::Execute() {
-  if (!session_) throw Exception("TConvertSessionExecuteController has no session");
+  TConvertSession* session = Session();
+  if (!session) throw Exception("TConvertSessionExecuteController has no session");
   if (TDBObjectFactory* source = SourceDBObjectFactory(); source && !source->Logon().CheckConnection()) return false;
   if (TDBObjectFactory* dest = DestDBObjectFactory(); dest && dest != SourceDBObjectFactory() &&
                                                        !dest->Logon().CheckConnection())
     return false;
-  outputer_.SetOutputFile(session_->MiscOptions().LogFile);
+  outputer_.SetOutputFile(session->MiscOptions().LogFile);
   outputer_.Reset();
   outputer_.Output("Converting...");
   stopRequested_ = false;

@@ -4,7 +4,7 @@
 
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
-#include "session/DataConvertController.h"
+#include "session/SessionControllers.h"
 
 namespace qb {
 
@@ -30,8 +30,10 @@ public:
 
 // The controller of the execution page: runs the whole session through a
 // session executor whose outputer writes into the page. It has no view and no
-// model of its own.
-class TConvertSessionExecuteController : public TDataConvertController {
+// model of its own. A windowed run writes the recent-session template; what
+// failed is reported to the page and the log, and the windows decide what
+// else the user sees.
+class TConvertSessionExecuteController : public TSessionExecuteController {
 public:
   // How often the record loop lets the window process its events.
   static constexpr int kProcessMessagesIntervalMs = 50;
@@ -40,21 +42,20 @@ public:
   ~TConvertSessionExecuteController() override;
 
   // The session it runs (not owned); handed to the executor.
-  virtual void SetSession(TConvertSession& session);
+  void SetSession(TConvertSession& session) override;
   // Slot 7: checks the source connection (no run when it fails), points the
   // outputer at the session's log file, clears the page, writes
   // "Converting..." and runs the session; the executor's result. A run the
   // user stopped is reported on the page as stopped, with its output
   // incomplete.
-  virtual bool Execute();
+  bool Execute() override;
   // Asks the running session to stop before its next record.
-  virtual void Stop();
+  void Stop() override;
 
   // Binds the outputer to the page when the package offers its output
   // (TExecutePageOutput); otherwise the run shows nothing.
   void CreateView() override;
 
-  TConvertSession* Session() const { return session_; }
   TConvertSessionExecutor& Executor() { return *executor_; }
   TProgressConvertOutputer& Outputer() { return outputer_; }
   // True while Execute runs.
@@ -66,7 +67,6 @@ protected:
   TExecutePageOutput* PageOutput() const { return page_; }
 
 private:
-  TConvertSession* session_ = nullptr;
   TProgressConvertOutputer outputer_;
   std::unique_ptr<TConvertSessionExecutor> executor_;
   TExecutePageOutput* page_ = nullptr;

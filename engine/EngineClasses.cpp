@@ -1,6 +1,7 @@
 #include "engine/EngineClasses.h"
 
 #include "base/RttiUtil.h"
+#include "engine/ConvertSessionExecuteController.h"
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
 #include "format/DateFormatDialects.h"
@@ -27,6 +28,8 @@ void RegisterEngineClasses() {
   TRttiUtil::RegisterClass<TConvertSessionExecutor>();
   TRttiUtil::RegisterClass<TLogConvertOutputer>();
   TRttiUtil::RegisterClass<TProgressConvertOutputer>();
+  TRttiUtil::RegisterClass<TConvertSessionExecuteController>();
+  TRttiUtil::RegisterClass<TNItemConvertSessionExecuteController>();
 }
 
 void InstallDateFormatDetectorFactory() {

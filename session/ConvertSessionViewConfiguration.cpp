@@ -76,7 +76,7 @@ void TConvertSessionViewConfiguration::Build(TConvertSession& session, TUIPackag
   fieldMap_ = &Adopt<TFieldMapController>(controllers_, factory.NewFieldMapController(kind));
   preview_ = &Adopt<TPreviewController>(controllers_, factory.NewPreviewController(kind));
   rowsSelect_ = &Adopt<TDataConvertController>(controllers_, NewOwnController("ConvertRowsSelectController"));
-  execute_ = &Adopt<TConvertSessionExecuteController>(controllers_, factory.NewExcuteController(kind));
+  execute_ = &Adopt<TSessionExecuteController>(controllers_, factory.NewExcuteController(kind));
   misc_ = &Adopt<TDataConvertController>(controllers_, NewOwnController("ConvertMiscController"));
 
   // The changes one area makes in the others.

@@ -54,7 +54,7 @@ public:
   TFieldMapController& FieldMapController() const { return *fieldMap_; }
   TPreviewController& PreviewController() const { return *preview_; }
   TDataConvertController& RowsSelectController() const { return *rowsSelect_; }
-  TConvertSessionExecuteController& ExecuteController() const { return *execute_; }
+  TSessionExecuteController& ExecuteController() const { return *execute_; }
   TDataConvertController& MiscController() const { return *misc_; }
   // The eight controllers in the order above.
   const std::vector<std::unique_ptr<TDataConvertController>>& Controllers() const { return controllers_; }
@@ -91,7 +91,7 @@ private:
   TFieldMapController* fieldMap_ = nullptr;
   TPreviewController* preview_ = nullptr;
   TDataConvertController* rowsSelect_ = nullptr;
-  TConvertSessionExecuteController* execute_ = nullptr;
+  TSessionExecuteController* execute_ = nullptr;
   TDataConvertController* misc_ = nullptr;
   TConvertSessionFormMapper mapper_;
   TConvertSessionSaveLoadAgent agent_{mapper_};

@@ -1,7 +1,6 @@
 #pragma once
 #include <string>
 
-#include "engine/ConvertSessionExecuteController.h"
 #include "session/DataConvertController.h"
 
 namespace qb {
@@ -98,6 +97,24 @@ public:
   void SetDestOptions(TDestOptions&) override {}
   void SourceChanged() override {}
   void FieldMapChanged() override {}
+};
+
+// The controller of the execution page: runs the session. The engine's
+// TConvertSessionExecuteController does it through the session executor; the
+// view configuration knows it by this family.
+class TSessionExecuteController : public TDataConvertController {
+public:
+  // The session it runs (not owned).
+  virtual void SetSession(TConvertSession& session) { session_ = &session; }
+  // Runs the session; true when the run completed.
+  virtual bool Execute() = 0;
+  // Asks the running session to stop before its next record.
+  virtual void Stop() = 0;
+
+  TConvertSession* Session() const { return session_; }
+
+private:
+  TConvertSession* session_ = nullptr;
 };
 
 }  // namespace qb

@@ -7,7 +7,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/Utf8.h"
-#include "engine/ConvertSessionExecuteController.h"
 #include "session/ConvertSessionViewConfiguration.h"
 #include "session/ExcelFolderContainOptions.h"
 #include "session/FileDestOptions.h"
@@ -593,9 +592,6 @@ void TDBExportSessionObjectFactory::RegisterClassNames() {
   TRttiUtil::RegisterType<TNullItemMapController>(QualifiedClassName("NullItemMapController"));
   TRttiUtil::RegisterType<TNullPreviewController>(QualifiedClassName("NullPreviewController"));
   TRttiUtil::RegisterType<TConvertSessionViewConfiguration>(QualifiedClassName("ConvertSessionViewConfiguration"));
-  TRttiUtil::RegisterType<TConvertSessionExecuteController>(QualifiedClassName("ConvertSessionExecuteController"));
-  TRttiUtil::RegisterType<TNItemConvertSessionExecuteController>(
-      QualifiedClassName("NItemConvertSessionExecuteController"));
 }
 
 std::unique_ptr<TWizardDlg> TDBExportSessionObjectFactory::NewDialog(const std::string& itemWord,

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "app/ErrorReport.h"
 #include "base/Log.h"
 #include "platform/Error.h"
 #include "session/SessionObjectFactory.h"
@@ -175,6 +176,9 @@ void TConvertWizardBase::RunSession() {
   }
   convertPage_->EndRun();
   configuration_->ItemMapController().AfterExecute();
+  // The engine only reported what failed; an error logged during the run
+  // shows the error window now.
+  ReportException("Convert Has Exception.");
 }
 
 void TConvertWizardBase::Start() {

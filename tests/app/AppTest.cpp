@@ -4,11 +4,13 @@
 
 #include "Version.h"
 #include "app/App.h"
+#include "app/ErrorReport.h"
 #include "db/DBObjectFactory.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
 #include "session/SessionObjectFactory.h"
 #include "tests/common/TestEnv.h"
+#include "tests/db/DbTestSupport.h"
 
 namespace qb {
 namespace {
@@ -108,6 +110,34 @@ TEST(App, NoParametersOpensTheWindow) {
     EXPECT_EQ(test::ReadFile(log).find("Start "), std::string::npos);
   }
 }
+
+// A command-line run reports a failed item on standard error and in its log,
+// never in a window, and leaves no recent-session template.
+TEST(App, TheCommandLineReportsAFailedItemWithoutAWindowOrARecentSession) {
+  test::TFakeUser user;
+  test::TTempDir dir;
+  std::vector<std::string> shown;
+  SetErrorReportHandler([&](const std::string& message) { shown.push_back(message); });
+  struct TRestore {
+    ~TRestore() {
+      SetErrorReportHandler({});
+      SetCommandLine(std::vector<std::string>{});
+    }
+  } restore;
+  test::MakePlainDb(dir.File("shop.db"), "create table t(a integer);");
+  const std::string file = dir.File("missing.uld");
+  test::WriteFile(file, "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=missing\nDestFile=" +
+                            dir.File("missing.csv") + "\n");
+  SetCommandLine({"sqlite_database=" + dir.File("shop.db"), "session=" + file, "logfile=" + dir.File("cmd.log")});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(TQuillbarrow::Instance().Run(), 1);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  SetCommandLine(std::vector<std::string>{});
+  EXPECT_TRUE(shown.empty());
+  EXPECT_NE(errors.find("no such table: missing"), std::string::npos) << errors;
+  EXPECT_FALSE(test::FileExists(user.DataHome() + "/Quillbarrow/recent.uld"));
+}
+
 
 }  // namespace
 }  // namespace qb

@@ -325,12 +325,12 @@ public:
   void FieldMapChanged() override { Note("FieldMapChanged"); }
 };
 
-class TJournalExecute : public TPart<TConvertSessionExecuteController> {
+class TJournalExecute : public TPart<TSessionExecuteController> {
 public:
   bool Result = true;
   void SetSession(TConvertSession& session) override {
     Note("SetSession");
-    TConvertSessionExecuteController::SetSession(session);
+    TSessionExecuteController::SetSession(session);
   }
   bool Execute() override {
     Note("Execute");
