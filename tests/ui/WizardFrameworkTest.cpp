@@ -19,6 +19,7 @@
 #include "platform/Paths.h"
 #include "session/ConvertSessionViewConfiguration.h"
 #include "session/FileDestOptions.h"
+#include "session/SessionControllers.h"
 #include "session/SessionObjectFactory.h"
 #include "session/TableSourceOptions.h"
 #include "source/DBConvertObjectFactory.h"
@@ -182,7 +183,7 @@ public:
   void DestChanged() override { ++DestChanges; }
 };
 
-class TIdleExecute : public TConvertSessionExecuteController {
+class TIdleExecute : public TSessionExecuteController {
 public:
   bool Execute() override { return false; }
   void Stop() override {}
