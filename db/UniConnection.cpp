@@ -79,7 +79,7 @@ constexpr TCipherScheme kAllSchemes[] = {
 
 // Chooses the scheme for the key of a freshly opened connection; the key
 // given next is read (or, for a new file, written) with it.
-void SelectScheme(sqlite3* db, TCipherScheme scheme) {
+bool SelectScheme(sqlite3* db, TCipherScheme scheme) {
   const TSchemeSettings settings = SettingsOf(scheme);
   const int cipher = sqlite3mc_cipher_index(settings.Cipher);
   bool selected = cipher > 0 && sqlite3mc_config(db, "cipher", cipher) == cipher;
@@ -88,7 +88,11 @@ void SelectScheme(sqlite3* db, TCipherScheme scheme) {
   if (selected && settings.SqlCipherVersion > 0)
     selected = sqlite3mc_config_cipher(db, settings.Cipher, "legacy", settings.SqlCipherVersion) ==
                settings.SqlCipherVersion;
-  if (!selected) FailOpen(db, std::string("Cannot select the encryption scheme ") + CipherSchemeName(scheme));
+  return selected;
+}
+
+std::string CannotSelectMessage(TCipherScheme scheme) {
+  return std::string("Cannot select the encryption scheme ") + CipherSchemeName(scheme);
 }
 
 }  // namespace
@@ -212,13 +216,18 @@ void TUniConnection::Open(int flags, const std::string& key, TCipherScheme schem
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, ProgramSettings().BusyTimeout);
   if (!key.empty()) {
-    SelectScheme(db, scheme);
+    if (!SelectScheme(db, scheme)) FailOpen(db, CannotSelectMessage(scheme));
     // The key goes in as bytes: no quoting, nothing in it can change a statement.
     if (sqlite3_key_v2(db, "main", key.data(), static_cast<int>(key.size())) != SQLITE_OK) FailOpen(db);
   }
   if (!RunQuiet(db, kVerifySql)) FailOpen(db);
   db_ = db;
   encrypted_ = !key.empty();
+  scheme_ = scheme;
+}
+
+void TUniConnection::KeepSchemeForNewKey() {
+  if (db_ && encrypted_ && !SelectScheme(db_, scheme_)) throw Exception(CannotSelectMessage(scheme_));
 }
 
 void TUniConnection::Disconnect() {

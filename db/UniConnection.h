@@ -176,6 +176,12 @@ public:
   // closed meanwhile. Does nothing when closed.
   void Interrupt() const;
 
+  // Makes a new key given to the open file ("PRAGMA rekey") encrypt it in
+  // the scheme it was opened with; otherwise the engine would write its own
+  // default scheme, which the program that made the file cannot read. Does
+  // nothing on a closed or plain connection.
+  void KeepSchemeForNewKey();
+
   // The open connection, for the query, script and metadata classes.
   sqlite3* Handle() const { return db_; }
 
@@ -194,6 +200,7 @@ private:
   TSpecificOptions options_;
   sqlite3* db_ = nullptr;
   bool encrypted_ = false;
+  TCipherScheme scheme_ = TCipherScheme::csSqlCipher4;
   std::vector<TUniQuery*> queries_;
 };
 

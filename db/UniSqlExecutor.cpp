@@ -29,6 +29,7 @@ bool TUniSqlExecutor::Execute(std::string_view script) {
     if (std::optional<std::string> key = MainRekeyOf(statement)) newKey = std::move(key);
   };
   script_->SetConnection(connection_);
+  connection_->KeepSchemeForNewKey();
   script_->SetSQL(std::string(script));
   try {
     script_->Execute();

@@ -135,6 +135,25 @@ TEST_F(CmdLineRun, ScriptRunsAndSucceeds) {
   EXPECT_EQ(log.find("[error]"), std::string::npos);
 }
 
+// A rekey in a script keeps the file in the scheme it was written in, so the
+// program that wrote it still opens it with the new key; the run reopens the
+// file with that key and succeeds.
+TEST_F(CmdLineRun, ARekeyKeepsTheSchemeOfTheFile) {
+  for (const test::TSchemeFixture& fixture : test::kSchemeFixtures) {
+    SCOPED_TRACE(fixture.Scheme);
+    const std::string secret = dir_.File(std::string(fixture.Scheme) + ".db");
+    test::MakeCipherDb(secret, "old pw", fixture.Settings, "create table t(a integer); insert into t values (5);");
+    WriteFile(dir_.File("rekey.sql"), "PRAGMA rekey = 'new pw';\ninsert into t values (6);\n");
+    std::string log;
+    EXPECT_EQ(Run("sqlite_database='" + secret + "' \"sqlite_password=old pw\" sqlite_cipher=" + fixture.Scheme +
+                      " sql=rekey.sql",
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(test::RunOnEngine(secret, "new pw", fixture.Settings, "select count(*) from t;"), "2\n");
+  }
+}
+
 // A script that keys, rekeys or attaches encrypted databases is logged with
 // those keys hidden; after a rekey the run reopens the database with the new
 // key and succeeds, and the file opens with the new key only.
