@@ -36,19 +36,19 @@ public:
   TApp(const TApp&) = delete;
   TApp& operator=(const TApp&) = delete;
 
-  // Slot 0: true when the process has at least one command-line parameter.
+  // True when the process has at least one command-line parameter.
   virtual bool IsCmdLineMode() const;
-  // Slot 1: the single application object ("TApp not create." when none).
+  // The single application object ("TApp not create." when none).
   static TApp& Instance();
-  // Slot 2: the whole run; returns the process exit status: 0 when everything
+  // The whole run; returns the process exit status: 0 when everything
   // asked for ran without error; 128 + the signal number (130, 143) when
   // SIGINT or SIGTERM stopped a command-line run.
   virtual int Run();
-  // Slot 3: the command-line run; true when it succeeded.
+  // The command-line run; true when it succeeded.
   virtual bool RunCmdLine();
-  // Slot 4: the windowed run; returns the message loop's exit status.
+  // The windowed run; returns the message loop's exit status.
   virtual int RunGui() = 0;
-  // Slot 5: system information for error reports.
+  // System information for error reports.
   virtual std::string GetSystemInfo();
 
   // Handler for exceptions that reach the window message loop.

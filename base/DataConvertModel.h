@@ -9,16 +9,16 @@ namespace qb {
 // into one section of a session file and loads itself from it.
 class TDataConvertModel : public TObject {
 public:
-  // Slot 0: writes this model's keys into the section.
+  // Writes this model's keys into the section.
   virtual void SaveToFile(const std::string& fileName, const std::string& section) = 0;
-  // Slot 1: reads this model's keys from the section.
+  // Reads this model's keys from the section.
   virtual void LoadFromFile(const std::string& fileName, const std::string& section) = 0;
-  // Slot 2: true when every persisted value equals that of other (a model of
+  // True when every persisted value equals that of other (a model of
   // the same class).
   virtual bool SameAs(const TDataConvertModel& other) const = 0;
-  // Slot 3: brings derived state up to date after loading or a change.
+  // Brings derived state up to date after loading or a change.
   virtual void Refresh() {}
-  // Slot 4: text for the log.
+  // Text for the log.
   virtual std::string GetDescription() const { return "DataConvertModel class " + ClassName(); }
 };
 

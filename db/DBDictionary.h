@@ -51,28 +51,28 @@ public:
   TDBDictionary();
   ~TDBDictionary() override;
 
-  // Slot 0: index flags and index columns from the catalogue.
+  // Index flags and index columns from the catalogue.
   virtual void GetIndexes(const std::string& schema, const std::string& table, TTableInfo& info);
-  // Slot 1: primary key and auto-increment; nothing in the base.
+  // Primary key and auto-increment; nothing in the base.
   virtual void GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info);
-  // Slot 2: a name as the catalogue wants it; the base returns it unchanged.
+  // A name as the catalogue wants it; the base returns it unchanged.
   virtual std::string MetaName(const std::string& name) const;
-  // Slot 3: the description of the connection (window caption).
+  // The description of the connection (window caption).
   virtual std::string DescribeConnection() = 0;
   virtual std::vector<std::string> GetSchemas() = 0;
   virtual std::string GetDefaultSchema() = 0;
-  // Slot 6: table names in catalogue order.
+  // Table names in catalogue order.
   virtual std::vector<std::string> GetTables(const std::string& schema) = 0;
-  // Slot 7: view names in catalogue order.
+  // View names in catalogue order.
   virtual std::vector<std::string> GetViews(const std::string& schema) = 0;
-  // Slot 8: name=database type text of every column, in table order.
+  // Name=database type text of every column, in table order.
   virtual THashedNameValueList GetDBFieldTypes(const std::string& schema, const std::string& table);
-  // Slot 9: columns, indexes and constraints of a table.
+  // Columns, indexes and constraints of a table.
   virtual std::unique_ptr<TTableInfo> GetTableInfo(const std::string& schema, const std::string& table);
-  // Slot 10: columns that identify a row: those of single-column unique
+  // Columns that identify a row: those of single-column unique
   // indexes.
   virtual std::vector<std::string> GetUniqueIndexFields(const std::string& schema, const std::string& table);
-  // Slot 11: "drop table " + QualifiedName.
+  // Gives "drop table " + QualifiedName.
   virtual std::string DropTableSql(const std::string& schema, const std::string& table);
 
   // Stores the connection (not owned) and creates the dialect of its

@@ -52,20 +52,20 @@ public:
   TDBLogonOption* DBLogonOption() const { return option_; }
   void SetDBLogonOption(TDBLogonOption* option) { option_ = option; }
 
-  // Slot 1: fills the controls (recent logons) for the connection.
+  // Fills the controls (recent logons) for the connection.
   virtual void InitControls() = 0;
-  // Slot 2: opens the connection; the base opens the tunnel first when the
+  // Opens the connection; the base opens the tunnel first when the
   // option asks for one.
   virtual void DoConnect();
-  // Slot 3: whether the input allows a connect (shows its own message).
+  // Whether the input allows a connect (shows its own message).
   virtual bool CheckInput() = 0;
-  // Slot 4: runs before the connect; nothing in the base.
+  // Runs before the connect; nothing in the base.
   virtual void BeforeConnect() {}
-  // Slot 5: appended to the message of a failed connect; empty in the base.
+  // Appended to the message of a failed connect; empty in the base.
   virtual std::string ErrorSuffix() { return {}; }
-  // Slot 6: option values into the controls.
+  // Option values into the controls.
   virtual void ShowOption(TDBLogonOption& option) = 0;
-  // Slot 7: control values into the option.
+  // Control values into the option.
   virtual void ReadOption(TDBLogonOption& option) = 0;
 
   // The window: shows the dialog modally until it closes.

@@ -24,34 +24,34 @@ public:
   // Set by Check when it fails.
   std::string ErrorMessage;
 
-  // Slot 0: the registry key of the saved logons of the kind.
+  // The registry key of the saved logons of the kind.
   virtual std::string RegistryKey() const = 0;
-  // Slot 1: whether the values can be used to log on; ErrorMessage says why not.
+  // Whether the values can be used to log on; ErrorMessage says why not.
   virtual bool Check() = 0;
-  // Slot 2: the values of the saved logon `name`. A name not stored yet
+  // The values of the saved logon `name`. A name not stored yet
   // creates its empty key and gives the defaults.
   virtual void LoadFromRegistry(const std::string& name);
-  // Slot 3: stores the values as saved logon `name`. The password is kept only
+  // Stores the values as saved logon `name`. The password is kept only
   // when SavePassword is set.
   virtual void SaveToRegistry(const std::string& name);
-  // Slot 4: the values of a section of a session file.
+  // The values of a section of a session file.
   virtual void LoadFromIni(const std::string& fileName, const std::string& section);
-  // Slot 5: writes the values into a section of a session file; the password
+  // Writes the values into a section of a session file; the password
   // is written enciphered whatever SavePassword says (the SSH password only
   // when SSHSavePassword is set). The file is made
   // private to the user (0600) when it is created or receives a password.
   virtual void SaveToIni(const std::string& fileName, const std::string& section);
   virtual std::string DisplayName() const = 0;
-  // Slot 7: the values of command-line "name=value" parameters.
+  // The values of command-line "name=value" parameters.
   virtual void LoadFromParams(const std::vector<std::string>& params) = 0;
   // A command-line run that logs on from a session file section: when the
   // section gives no password, the kind may take one that the run was given
   // (a parameter, a password file, the environment). Nothing by default.
   virtual void TakeCommandLinePassword(const std::vector<std::string>& /*params*/) {}
-  // Slot 8: the command-line fragment of the values. It holds the password in
+  // The command-line fragment of the values. It holds the password in
   // plain text: show MaskedParams instead.
   virtual std::string ToParams() const = 0;
-  // Slot 9: a description for logs and windows; never holds a password.
+  // A description for logs and windows; never holds a password.
   virtual std::string Describe() const { return {}; }
   // The names of the command-line parameters LoadFromParams reads.
   virtual std::vector<std::string> ParamNames() const { return {}; }
@@ -110,22 +110,22 @@ public:
   // "DBType: ..., UseSSH: -1|0, UseUnicode: ...".
   std::string Describe() const override;
 
-  // Slot 10: the values held by the connection.
+  // The values held by the connection.
   virtual void ReadConnection(TUniConnection& connection) = 0;
-  // Slot 11: the values into the connection.
+  // The values into the connection.
   virtual void WriteConnection(TUniConnection& connection) = 0;
-  // Slot 12: the kind name.
+  // The kind name.
   virtual std::string DBType() const = 0;
-  // Slot 13: UseSSH from the tunnel's state, the SSH values from the tunnel,
+  // UseSSH from the tunnel's state, the SSH values from the tunnel,
   // then ReadConnection.
   virtual void ReadConnectionAndTunnel(TUniConnection& connection, TSSHConnection& tunnel);
-  // Slot 14: the SSH values into the tunnel (an empty SSH password chooses
+  // The SSH values into the tunnel (an empty SSH password chooses
   // public-key authentication), then WriteConnection.
   virtual void WriteConnectionAndTunnel(TUniConnection& connection, TSSHConnection& tunnel);
-  // Slot 15: connection options set once when the logon is created.
+  // Connection options set once when the logon is created.
   virtual void InitConnection(TUniConnection& /*connection*/) {}
   virtual void AfterConnect(TUniConnection& /*connection*/) {}
-  // Slot 17: "user@server:port:database" with the empty parts left out.
+  // Gives "user@server:port:database" with the empty parts left out.
   virtual std::string ConnectionName(TUniConnection& connection) const;
 
   // The list name of the registry key of a kind: the kind, with "PostgreSQL"

@@ -40,37 +40,37 @@ class TTableCreator : public TObject {
 public:
   ~TTableCreator() override;
 
-  // Slot 0, 1: around the run of the statements; nothing here.
+  // Around the run of the statements; nothing here.
   virtual void BeforeCreate() {}
   virtual void AfterCreate() {}
-  // Slot 2: the dialect of the kind.
+  // The dialect of the kind.
   virtual std::unique_ptr<TDBHelper> CreateDialect() const = 0;
-  // Slot 3: the dialect's qualified, quoted name of the description's table.
+  // The dialect's qualified, quoted name of the description's table.
   virtual std::string TargetTableName() const;
-  // Slot 4: the type as the statement writes it; unchanged here.
+  // The type as the statement writes it; unchanged here.
   virtual std::string ColumnTypeText(const std::string& type) const { return type; }
-  // Slot 5: the default clause of the current column.
+  // The default clause of the current column.
   virtual std::string DefaultClause() const = 0;
-  // Slot 6: the auto-increment clause of the current column.
+  // The auto-increment clause of the current column.
   virtual std::string AutoIncrementClause() const = 0;
-  // Slot 7: text after the closing ")"; empty here.
+  // Text after the closing ")"; empty here.
   virtual std::string TableSuffix() const { return {}; }
-  // Slot 8: whether index names are the database's per table (true here);
+  // Whether index names are the database's per table (true here);
   // where they are not, the table name is appended to them.
   virtual bool IndexNamesPerTable() const { return true; }
-  // Slot 9, 10: the column types with the default type, and the
+  // The column types with the default type, and the
   // large-object types (which cannot be keys).
   virtual void FillTypes() = 0;
   virtual void FillLobTypes() = 0;
-  // Slot 11: the executor the statements run through (not owned).
+  // The executor the statements run through (not owned).
   virtual void SetExecutor(TSqlExecutor* executor) { executor_ = executor; }
-  // Slot 12, 13: name limits in characters; the field limit also holds for
+  // Name limits in characters; the field limit also holds for
   // index and constraint names.
   virtual int MaxTableNameLength() const { return 255; }
   virtual int MaxFieldNameLength() const { return 255; }
-  // Slot 14: the last step of cleaning a name; unchanged here.
+  // The last step of cleaning a name; unchanged here.
   virtual std::string AdjustName(const std::string& name) const { return name; }
-  // Slot 15 to 18: what the kind's statements can say.
+  // What the kind's statements can say.
   virtual bool SupportsAutoIncrement() const { return false; }
   virtual bool SupportsDefault() const { return true; }
   virtual bool SupportsNotNull() const { return true; }

@@ -43,7 +43,7 @@ public:
 
   // The session it runs (not owned); handed to the executor.
   void SetSession(TConvertSession& session) override;
-  // Slot 7: checks the source connection (no run when it fails), points the
+  // Checks the source connection (no run when it fails), points the
   // outputer at the session's log file, clears the page, writes
   // "Converting..." and runs the session; the executor's result. A run the
   // user stopped is reported on the page as stopped, with its output

@@ -28,7 +28,7 @@ class TDataConvertView {
 public:
   virtual ~TDataConvertView() = default;
 
-  // Slot 1: true when the input is acceptable. A view that refuses shows its
+  // True when the input is acceptable. A view that refuses shows its
   // message, puts the focus into the control concerned and returns false.
   virtual bool Validate() { return true; }
 
@@ -68,21 +68,21 @@ public:
   TDataConvertController(const TDataConvertController&) = delete;
   TDataConvertController& operator=(const TDataConvertController&) = delete;
 
-  // Slot 1: copies the view's values into the model; nothing in the base.
+  // Copies the view's values into the model; nothing in the base.
   virtual void SaveOwnOptions() {}
-  // Slot 2: puts the model's values into the view; nothing in the base.
+  // Puts the model's values into the view; nothing in the base.
   // LoadSessionOptions runs it with the view's events suspended.
   virtual void LoadOwnOptions() {}
-  // Slot 3: casts the package to the class the controller expects (PackageAs)
+  // Casts the package to the class the controller expects (PackageAs)
   // and makes the view (SetView); nothing in the base.
   virtual void CreateView() {}
-  // Slot 4: InitUI of each sub-controller with its part of the package. The
+  // InitUI of each sub-controller with its part of the package. The
   // base raises "Should inherited InitUIForSubControllers for " + class name
   // when the controller has sub-controllers.
   virtual void InitUIForSubControllers();
-  // Slot 5: true when the controller's own state is acceptable.
+  // True when the controller's own state is acceptable.
   virtual bool ValidateOwnOptions() { return true; }
-  // Slot 6: keeps the model (not owned). Overrides cast it (ModelAs) and hand
+  // Keeps the model (not owned). Overrides cast it (ModelAs) and hand
   // its parts to their sub-controllers.
   virtual void SetOptions(TDataConvertModel& model) { model_ = &model; }
 

@@ -15,7 +15,7 @@ class TDestSetOptions : public TDataConvertModel {
 public:
   TDestSetOptions(TConvertSessionObjectFactory& factory, std::string destWord);
 
-  // Slot 5: configures the destination options for the item pair.
+  // Configures the destination options for the item pair.
   virtual void ApplyItem(const TItemPair& pair) = 0;
   virtual std::string GetSetDescription() const = 0;
 

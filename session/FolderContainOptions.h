@@ -18,10 +18,10 @@ public:
     (void)factory;
     (void)destWord;
   }
-  // Slot 5: configures the item's destination options for the pair.
+  // Configures the item's destination options for the pair.
   virtual void ApplyToItem(TDestOptions& destOptions, const TItemPair& pair) = 0;
   virtual std::string GetFolder() const = 0;
-  // Slot 8: the item name with every "\" and "/" replaced by "_".
+  // The item name with every "\" and "/" replaced by "_".
   virtual std::string GetItemFileName(const std::string& itemName) const;
 };
 

@@ -14,7 +14,7 @@ public:
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool SameAs(const TDataConvertModel& other) const override;
-  // Slot 5: copies the values of other.
+  // Copies the values of other.
   virtual void Assign(const TLobConvertOptions& other);
 };
 

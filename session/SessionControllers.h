@@ -17,9 +17,9 @@ class TSourceSetOptions;
 // data-showing controller).
 class TSourceController : public TDataConvertController {
 public:
-  // Slot 7: "SetType1To1" until told otherwise.
+  // Gives "SetType1To1" until told otherwise.
   virtual void SetSetType(const std::string& setTypeWord) { setType_ = setTypeWord; }
-  // Slot 8: makes the item current and shows it.
+  // Makes the item current and shows it.
   virtual void SelectItem(const std::string& itemName) = 0;
 
   const std::string& SetTypeWord() const { return setType_; }
@@ -42,12 +42,12 @@ private:
 // The controller of the destination area: the destination-set options.
 class TDestSetController : public TDataConvertController {
 public:
-  // Slot 7: the session's source set, whose current source options name the
+  // The session's source set, whose current source options name the
   // destination (not owned).
   virtual void SetSourceSet(TSourceSetOptions& sourceSet) = 0;
-  // Slot 8: the source side changed.
+  // The source side changed.
   virtual void SourceChanged() = 0;
-  // Slot 9: shows the written file.
+  // Shows the written file.
   virtual void ViewDestination() = 0;
 };
 

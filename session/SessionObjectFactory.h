@@ -43,20 +43,20 @@ public:
 
   ~TConvertSessionObjectFactory() override;
 
-  // Slot 0: the file's extension, compared exactly, is a registered one.
+  // The file's extension, compared exactly, is a registered one.
   bool IsSessionFile(const std::string& fileName) const override;
-  // Slot 1: LoadConvertSession.
+  // LoadConvertSession.
   std::unique_ptr<TTaskSession> LoadSession(const std::string& fileName) override;
-  // Slot 2: a "TConvertSessionExecutor".
+  // A "TConvertSessionExecutor".
   std::unique_ptr<TSessionExecutor> NewExecutor(const std::string& fileName) override;
-  // Slot 3: a "TLogConvertOutputer" writing to the log file.
+  // A "TLogConvertOutputer" writing to the log file.
   std::unique_ptr<TOutputer> NewOutputer(const std::string& fileName, const std::string& logFileName) override;
   // Slots 4 to 7, run once by Initialize.
   virtual void RegisterExtensions() = 0;
   virtual void RegisterSessionSettings() = 0;
   virtual void RegisterFormClasses() = 0;
   virtual void RegisterClassNames() = 0;
-  // Slot 8: the wizard page of a role ("Summary", "Convert" here); any other
+  // The wizard page of a role ("Summary", "Convert" here); any other
   // combination raises "Error ItemType/DlgType: " + item + "/" + dialog.
   virtual std::unique_ptr<TWizardDlg> NewDialog(const std::string& itemWord, const std::string& dialogWord);
   virtual std::unique_ptr<TItemMapSourceColumnOptions> NewItemMapSourceColumnOptions(const std::string& sourceWord) = 0;

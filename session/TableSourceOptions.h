@@ -29,7 +29,7 @@ public:
   void SetItemName(const std::string& name) override;
   // "Table \"name\"".
   std::string SourceLabel() const override;
-  // Slot 22: "select " + quoted names joined by "," + " from " + table.
+  // Gives "select " + quoted names joined by "," + " from " + table.
   virtual std::string BuildSelectSql() const;
 
   // The trimmed table name quoted by the dialect, after the quoted schema and

@@ -26,12 +26,12 @@ public:
   // The section used when the kind's setting names none.
   static constexpr const char* kDefaultSection = "Convert";
 
-  // Slot 0: remembers the file name, copies an existing file to the same name
+  // Remembers the file name, copies an existing file to the same name
   // + ".bak", adds the file to the recent-files list and saves the models.
   // A recent-files list that cannot be written (a read-only home) is only
   // logged as a warning: remembering the file is not the job.
   virtual void SaveToFile(const std::string& fileName);
-  // Slot 1: remembers the file name and adds it to the recent-files list (a
+  // Remembers the file name and adds it to the recent-files list (a
   // list that cannot be written only logs a warning); derived sessions then
   // load their models.
   virtual void LoadFromFile(const std::string& fileName);

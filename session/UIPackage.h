@@ -16,7 +16,7 @@ class TUIPage;
 // optional one leaves the package without it.
 class TUIPackage : public TSessionPart {
 public:
-  // Slot 0: binds the package's controls on the page; the base binds nothing.
+  // Binds the package's controls on the page; the base binds nothing.
   virtual void BindControls(TUIPage& page) { (void)page; }
 };
 

@@ -26,7 +26,7 @@ public:
   // Names of the result columns, in result order.
   const std::vector<std::string>& FieldNames() const { return fieldNames_; }
 
-  // Slot 19: rows per fetch (1 to 65535).
+  // Rows per fetch (1 to 65535).
   virtual void SetFetchRows(int rows) = 0;
   virtual int GetFetchRows() const = 0;
 

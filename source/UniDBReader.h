@@ -84,9 +84,9 @@ public:
   void SetFetchRows(int rows) override { query_->SetFetchRows(rows); }
   int GetFetchRows() const override { return query_->FetchRows(); }
 
-  // Slot 21: counts the rows of the statement into the row count.
+  // Counts the rows of the statement into the row count.
   virtual void CountRecords();
-  // Slot 22: binds the reader to a connection (not owned) and creates the
+  // Binds the reader to a connection (not owned) and creates the
   // dialect of its provider.
   virtual void SetConnection(TUniConnection* connection);
 
