@@ -1,17 +1,21 @@
 #include "ui/WindowedMode.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 
 #include "app/App.h"
 #include "app/ErrorReport.h"
+#include "platform/Utf8.h"
+#include "session/SessionObjectFactory.h"
 #include "ui/DBObjectView.h"
 #include "ui/ErrorReportForm.h"
 #include "ui/MainClasses.h"
 #include "ui/MainForm.h"
 #include "ui/Prompts.h"
 #include "ui/UIClasses.h"
+#include "ui/WizardLauncher.h"
 
 namespace qb {
 
@@ -53,11 +57,31 @@ int RunWindows() {
   // Only here can somebody answer about an unknown SSH server key.
   THostKeyQuestionInstaller hostKeyQuestion;
   TMainForm mainForm;
+  const std::string sessionFile = SessionFileArgument();
+  if (!sessionFile.empty()) {
+    // A session file handed over by the file manager: after the logon, its
+    // wizard instead of the start dialog.
+    mainForm.SetLogonOnShow(false);
+    QTimer::singleShot(0, &mainForm, [&mainForm, sessionFile] {
+      RunGuarded([&mainForm, &sessionFile] { OpenSessionArgument(mainForm, sessionFile); });
+    });
+  }
   mainForm.show();
   return application.exec();
 }
 
 }  // namespace
+
+void OpenSessionArgument(TMainForm& mainForm, const std::string& sessionFile) {
+  if (!mainForm.Facade().IsConnected()) mainForm.Logon();
+  // A cancelled logon leaves the main window logged off, as at any start.
+  if (!mainForm.Facade().IsConnected()) return;
+  const TConvertSessionObjectFactory* factory = SessionObjectFactory();
+  const std::string lower = AsciiLower(sessionFile);
+  const std::string convertType =
+      factory ? factory->GetConvertTypeByExt(lower.substr(lower.find_last_of('.'))) : std::string();
+  RunSessionWizard(convertType, sessionFile, &mainForm);
+}
 
 void InstallWindowedMode() {
   RegisterUIClasses();
@@ -65,7 +89,7 @@ void InstallWindowedMode() {
   SetGuiRunner(RunWindows);
   SetErrorReportHandler([](const std::string& message) {
     // A command-line run never shows a window.
-    if (!CommandLineParams().empty()) {
+    if (TApp::Exists() ? TApp::Instance().IsCmdLineMode() : !CommandLineParams().empty()) {
       std::fprintf(stderr, "%s\n", message.c_str());
       return;
     }
