@@ -1,6 +1,7 @@
 #include "ui/WindowedMode.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 #include <cstdio>
 #include <exception>
@@ -53,7 +54,10 @@ int RunWindows() {
   TQbApplication application(argc, argv);
   QApplication::setApplicationName("Quillbarrow");
   // No display name: the platform would append it to every window caption.
-  QApplication::setWindowIcon(MakeDBObjectImages()[imgDatabase]);
+  // The desktop entry's name ties the windows to its icon and file types
+  // (the application id under Wayland); the installed icon when there is one.
+  QGuiApplication::setDesktopFileName("quillbarrow");
+  QApplication::setWindowIcon(QIcon::fromTheme("quillbarrow", MakeDBObjectImages()[imgDatabase]));
   // Only here can somebody answer about an unknown SSH server key.
   THostKeyQuestionInstaller hostKeyQuestion;
   TMainForm mainForm;
