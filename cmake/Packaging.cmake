@@ -86,8 +86,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libssh-4 (>= 0.8.0), libssl3 (>= 3.0.0), libminizip1 (>= 1.1), libexpat1 (>= 2.0.1), "
     "libpcre2-8-0 (>= 10.22)")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
-# xdg-open opens output files, folders and the guide with the desktop's programs.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# xdg-open opens output files, folders and the guide with the desktop's programs;
+# cron runs the scheduled tasks (entries of the user's crontab).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, cron")
 # The desktop's caches (menu entries, file types, icons, manual pages) are
 # brought up to date by the triggers of the packages that own them: no
 # maintainer scripts, and removing the package leaves nothing behind.
@@ -101,3 +102,9 @@ add_test(NAME Packaging
                  --build-dir "${CMAKE_BINARY_DIR}" --source-dir "${CMAKE_SOURCE_DIR}"
                  --version "${PROJECT_VERSION}")
 set_tests_properties(Packaging PROPERTIES TIMEOUT 300)
+
+# The user guide: its links, its pictures, the topics the windows open, and
+# the session keys and parameters the program reads, each documented.
+add_test(NAME UserGuide
+         COMMAND ${Python3_EXECUTABLE} "${CMAKE_SOURCE_DIR}/tests/packaging/check_guide.py"
+                 --source-dir "${CMAKE_SOURCE_DIR}" --program "$<TARGET_FILE:quillbarrow>")
