@@ -12,6 +12,7 @@
 #include "session/SessionObjectFactory.h"
 #include "ui/DBObjectView.h"
 #include "ui/ErrorReportForm.h"
+#include "ui/Help.h"
 #include "ui/MainClasses.h"
 #include "ui/MainForm.h"
 #include "ui/Prompts.h"
@@ -58,6 +59,8 @@ int RunWindows() {
   // (the application id under Wayland); the installed icon when there is one.
   QGuiApplication::setDesktopFileName("quillbarrow");
   QApplication::setWindowIcon(QIcon::fromTheme("quillbarrow", MakeDBObjectImages()[imgDatabase]));
+  // F1 in a window opens the guide's page of that window.
+  InstallContextHelp(application);
   // Only here can somebody answer about an unknown SSH server key.
   THostKeyQuestionInstaller hostKeyQuestion;
   TMainForm mainForm;
