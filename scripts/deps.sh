@@ -27,7 +27,7 @@ TEST_PACKAGES=(
   openssh-server
   postgresql mariadb-server
   locales
-  desktop-file-utils
+  desktop-file-utils shared-mime-info man-db
 )
 
 case "${1:-}" in
