@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "app/App.h"
@@ -48,7 +49,25 @@ private:
   }
 };
 
+// Whether a window system is there to show the windows on: a display, or a
+// platform chosen by the environment (offscreen, a VNC server, ...).
+bool HaveDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
 int RunWindows() {
+  if (!HaveDisplay()) {
+    // Qt would abort; say what to do instead.
+    std::fprintf(stderr,
+                 "There is no display to show the windows on (DISPLAY and WAYLAND_DISPLAY are not set). "
+                 "To run a session without windows, give it as session=FILE; quillbarrow --help lists the "
+                 "parameters.\n");
+    return 1;
+  }
   static int argc = 1;
   static char name[] = "quillbarrow";
   static char* argv[] = {name, nullptr};

@@ -173,6 +173,25 @@ TEST(App, ASessionFileArgumentOpensTheWindows) {
   EXPECT_FALSE(test::FileExists(dir.File("t.csv")));
 }
 
+// Without a display the windows cannot open: a session file given alone (a
+// cron line written as for the file manager) says what to do instead of
+// aborting, and ends with a failure.
+TEST(App, WithoutADisplayTheWindowsSayHowToRunWithout) {
+  test::TFakeUser user;
+  test::TTempDir dir;
+  const std::string file = dir.File("t.uld");
+  test::WriteFile(file, "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\n");
+  for (const std::string& args : {Quote(file), std::string()}) {
+    std::string out;
+    const int status = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                      Quote(test::ProgramPath()) + " " + args,
+                                  &out);
+    EXPECT_EQ(status, 1) << args << ": " << out;
+    EXPECT_NE(out.find("There is no display"), std::string::npos) << out;
+    EXPECT_NE(out.find("session=FILE"), std::string::npos) << out;
+  }
+}
+
 // A command-line run reports a failed item on standard error and in its log,
 // never in a window, and leaves no recent-session template.
 TEST(App, TheCommandLineReportsAFailedItemWithoutAWindowOrARecentSession) {
