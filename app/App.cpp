@@ -15,6 +15,7 @@
 #include "platform/Locale.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
+#include "platform/Utf8.h"
 #include "session/SessionObjectFactory.h"
 #include "source/DBConvertObjectFactory.h"
 #include "source/DBSourceDatabase.h"
@@ -49,6 +50,17 @@ void SetCommandLine(int argc, char** argv) {
 
 void SetCommandLine(std::vector<std::string> params) { Params() = std::move(params); }
 const std::vector<std::string>& CommandLineParams() { return Params(); }
+
+std::string SessionFileArgument() {
+  const std::vector<std::string>& params = CommandLineParams();
+  if (params.size() != 1) return {};
+  const std::string& param = params.front();
+  const std::size_t eq = param.find('=');
+  if (eq != std::string::npos && param.find('/') > eq) return {};
+  const TConvertSessionObjectFactory* factory = SessionObjectFactory();
+  if (!factory || !factory->IsSessionFile(AsciiLower(param))) return {};
+  return param;
+}
 void SetGuiRunner(TGuiRunner runner) { GuiRunner() = std::move(runner); }
 
 // ---------------------------------------------------------------------- TApp
@@ -56,7 +68,7 @@ void SetGuiRunner(TGuiRunner runner) { GuiRunner() = std::move(runner); }
 TApp::TApp() : appName_(ExecutableName()) {}
 TApp::~TApp() = default;
 
-bool TApp::IsCmdLineMode() const { return !CommandLineParams().empty(); }
+bool TApp::IsCmdLineMode() const { return !CommandLineParams().empty() && SessionFileArgument().empty(); }
 
 TApp& TApp::Instance() {
   if (!TheApp()) throw Exception("TApp not create.");

@@ -22,6 +22,15 @@ void SetCommandLine(int argc, char** argv);
 void SetCommandLine(std::vector<std::string> params);
 const std::vector<std::string>& CommandLineParams();
 
+// The session file a file manager (or a user) hands the program, as in
+// "quillbarrow /data/orders.uld": the only parameter, when it is a file name
+// rather than a name=value pair (no "=", or a "/" before the first "=": no
+// parameter name holds one) and ends in an extension of the session object
+// factory's (".uld", ".ulq", ".uls", ".ula"; letter case ignored). The
+// program then runs windowed and opens the session in its wizard. Empty
+// otherwise, and while no session object factory is published.
+std::string SessionFileArgument();
+
 // The windows are linked into the program but not into the core: the windowed
 // program installs the runner that shows the main window and runs the message
 // loop until it closes, returning the loop's exit status.
@@ -36,7 +45,9 @@ public:
   TApp(const TApp&) = delete;
   TApp& operator=(const TApp&) = delete;
 
-  // True when the process has at least one command-line parameter.
+  // True when the process has at least one command-line parameter,
+  // unless that is a session file to open in the windows
+  // (SessionFileArgument).
   virtual bool IsCmdLineMode() const;
   // The single application object ("TApp not create." when none).
   static TApp& Instance();

@@ -95,6 +95,10 @@ def check_tree(root):
                 own, own_tests = RANK["platform"], -1
             elif entry in RANK:
                 own, own_tests = RANK[entry], RANK[entry]
+            elif not any(source_files(folder)):
+                # Checks of the package and the guide, in another language:
+                # nothing is included.
+                continue
             else:
                 problems.append(f"tests/{entry}/: a test folder that names no layer")
                 continue
@@ -121,12 +125,15 @@ def self_test():
         "tests/db/QueryTest.cpp": '#include "tests/common/TestEnv.h"\n#include "writer/Writer.h"\n',
         "tests/app/AppTest.cpp": '#include "tests/db/Support.h"\n#include "ui/Window.h"\n',
         "bench/Bench.cpp": '#include "engine/Item.h"\n',
+        "tests/packaging/check_package.py": "import os\n",
+        "tests/stray/StrayTest.cpp": '#include "base/Log.h"\n',
     }
     expected = [
         'session/Model.h:1: "engine/Item.h" is in engine/, above this file\'s layer',
         "source/Reader.cpp:1: Qt header <QString> below the windows",
         'tests/app/AppTest.cpp:2: "ui/Window.h" is in ui/, above this file\'s layer',
         'tests/db/QueryTest.cpp:2: "writer/Writer.h" is in writer/, above this file\'s layer',
+        "tests/stray/: a test folder that names no layer",
     ]
     with tempfile.TemporaryDirectory() as root:
         for rel, text in files.items():

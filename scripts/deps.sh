@@ -1,20 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quillbarrow needs to build, run and test.
-# Idempotent: only missing packages are installed.
+# Installs the Debian packages Quillbarrow needs, only those missing
+# (idempotent; apt-get -y, through sudo when not root).
+#
+#   bash scripts/deps.sh          # what the program needs to build and run
+#   bash scripts/deps.sh --test   # that, and the test libraries, servers and readers
 set -euo pipefail
 
+# Building and running the program (and making the example database).
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  sqlite3
   libpcre2-dev libssl-dev
   libminizip-dev zlib1g-dev libexpat1-dev
-  libssh-dev openssh-server
-  libgtest-dev libgmock-dev
-  python3 python3-openpyxl python3-xlrd
-  locales
-  postgresql mariadb-server
+  libssh-dev
+  python3
 )
+
+# The tests alone: GoogleTest, the standard readers the exports are read back
+# with (sqlite3 shell, openpyxl, xlrd), the servers the SQL files and the SSH
+# tunnel are tried against, a second locale, and the checkers of the package
+# and its desktop files.
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev
+  sqlite3
+  python3-openpyxl python3-xlrd
+  openssh-server
+  postgresql mariadb-server
+  locales
+  desktop-file-utils shared-mime-info man-db
+)
+
+case "${1:-}" in
+  --test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+  "") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -111,6 +111,87 @@ TEST(App, NoParametersOpensTheWindow) {
   }
 }
 
+// A file manager hands the program the session file alone: that runs the
+// windows, which open it; everything else runs the command line.
+TEST(App, ASessionFileAloneRunsTheWindowsEveryOtherParameterTheCommandLine) {
+  struct TRestore {
+    ~TRestore() { SetCommandLine(std::vector<std::string>{}); }
+  } restore;
+  SetCommandLine({"--version"});
+  TApp& app = TQuillbarrow::Instance();
+  const struct {
+    std::vector<std::string> params;
+    const char* sessionFile;  // nullptr: none
+  } cases[] = {
+      {{"/data/orders.uld"}, "/data/orders.uld"},
+      {{"orders.ulq"}, "orders.ulq"},
+      {{"/data/ALL.ULA"}, "/data/ALL.ULA"},
+      {{"/data/a=b/similar.uls"}, "/data/a=b/similar.uls"},
+      {{"session=/data/orders.uld"}, nullptr},
+      {{"session=orders.uld"}, nullptr},
+      {{"/data/orders.uld", "logfile=/tmp/x.log"}, nullptr},
+      {{"/data/orders.uld.bak"}, nullptr},
+      {{"/data/orders.csv"}, nullptr},
+      {{"/data.uld/orders"}, nullptr},
+      {{"--version"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SetCommandLine(c.params);
+    const std::string expected = c.sessionFile ? c.sessionFile : "";
+    EXPECT_EQ(SessionFileArgument(), expected) << c.params.front();
+    EXPECT_EQ(app.IsCmdLineMode(), c.sessionFile == nullptr) << c.params.front();
+  }
+  SetCommandLine(std::vector<std::string>{});
+  EXPECT_FALSE(app.IsCmdLineMode());
+  EXPECT_EQ(SessionFileArgument(), "");
+
+  SetCommandLine({"--version"});
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(app.Run(), 0);
+  testing::internal::GetCapturedStdout();
+  // Without the factory no name is taken for a session file.
+  SetCommandLine({"/data/orders.uld"});
+  EXPECT_EQ(SessionFileArgument(), "");
+}
+
+// Double-clicking a session file: the program keeps running with its windows
+// (the logon comes first) instead of ending as a command-line run would.
+TEST(App, ASessionFileArgumentOpensTheWindows) {
+  test::TFakeUser user;
+  test::TTempDir dir;
+  test::MakePlainDb(dir.File("shop.db"), "create table t(a integer);");
+  const std::string file = dir.File("t.uld");
+  test::WriteFile(file, "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=" + dir.File("t.csv") +
+                            "\n");
+  std::string out;
+  const int status = RunCommand("QT_QPA_PLATFORM=offscreen timeout 2 " + Quote(test::ProgramPath()) + " " +
+                                    Quote(file),
+                                &out);
+  EXPECT_EQ(status, 124) << out;
+  EXPECT_EQ(out.find("name=value"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Nothing to run"), std::string::npos) << out;
+  EXPECT_FALSE(test::FileExists(dir.File("t.csv")));
+}
+
+// Without a display the windows cannot open: a session file given alone (a
+// cron line written as for the file manager) says what to do instead of
+// aborting, and ends with a failure.
+TEST(App, WithoutADisplayTheWindowsSayHowToRunWithout) {
+  test::TFakeUser user;
+  test::TTempDir dir;
+  const std::string file = dir.File("t.uld");
+  test::WriteFile(file, "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\n");
+  for (const std::string& args : {Quote(file), std::string()}) {
+    std::string out;
+    const int status = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                      Quote(test::ProgramPath()) + " " + args,
+                                  &out);
+    EXPECT_EQ(status, 1) << args << ": " << out;
+    EXPECT_NE(out.find("There is no display"), std::string::npos) << out;
+    EXPECT_NE(out.find("session=FILE"), std::string::npos) << out;
+  }
+}
+
 // A command-line run reports a failed item on standard error and in its log,
 // never in a window, and leaves no recent-session template.
 TEST(App, TheCommandLineReportsAFailedItemWithoutAWindowOrARecentSession) {
