@@ -65,7 +65,14 @@ void SetGuiRunner(TGuiRunner runner) { GuiRunner() = std::move(runner); }
 
 // ---------------------------------------------------------------------- TApp
 
-TApp::TApp() : appName_(ExecutableName()) {}
+std::string AppNameOf(const std::string& executableName) {
+  // Programs on Linux are installed under a lower-case name; the folders of
+  // the program itself keep the product's spelling, so that every file of
+  // the user lives in one folder.
+  return SameTextAscii(executableName, "Quillbarrow") ? std::string("Quillbarrow") : executableName;
+}
+
+TApp::TApp() : appName_(AppNameOf(ExecutableName())) {}
 TApp::~TApp() = default;
 
 bool TApp::IsCmdLineMode() const { return !CommandLineParams().empty() && SessionFileArgument().empty(); }
@@ -272,7 +279,7 @@ bool TDBConvertApp::RunCmdLine() {
       return true;
     }
     if (param == "--version") {
-      std::printf("%s %s\n", AppName().c_str(), kVersion);
+      std::printf("%s %s\n", ExecutableName().c_str(), kVersion);
       return true;
     }
   }

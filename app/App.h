@@ -39,6 +39,10 @@ void SetGuiRunner(TGuiRunner runner);
 
 // The application object: a chain of layers, TApp -> TConvertApp ->
 // TDBConvertApp -> TDBExportApp -> TQuillbarrow. Exactly one exists.
+// The application name of an executable: its own name, except that the
+// installed lower-case "quillbarrow" gives the product's "Quillbarrow".
+std::string AppNameOf(const std::string& executableName);
+
 class TApp {
 public:
   virtual ~TApp();
@@ -67,6 +71,9 @@ public:
   void HandleException(const std::string& message);
 
   bool IsGuiMode() const { return isGuiMode_; }
+  // The name of the executable ("Other" for a copy named so), the product's
+  // own "Quillbarrow" for the installed "quillbarrow": it names the per-user
+  // folder of the windowed-mode log and the error report's picture.
   const std::string& AppName() const { return appName_; }
 
   // Whether an application object exists.

@@ -81,6 +81,15 @@ TEST(App, ConstructionPublishesFactoriesAndRunDestroysTheObject) {
 // The program as a user starts it. QT_QPA_PLATFORM=xcb without a display makes
 // any attempt to open a window fail loudly, so a quiet run proves that no
 // window was shown.
+// The installed program's lower-case name keeps the per-user folder of the
+// product; a copy under another name has a folder of its own.
+TEST(App, TheApplicationNameOfAnExecutable) {
+  EXPECT_EQ(AppNameOf("quillbarrow"), "Quillbarrow");
+  EXPECT_EQ(AppNameOf("QUILLBARROW"), "Quillbarrow");
+  EXPECT_EQ(AppNameOf("Other"), "Other");
+  EXPECT_EQ(AppNameOf("quillbarrow-dev"), "quillbarrow-dev");
+}
+
 TEST(App, CommandLineModeShowsNoWindow) {
   std::string out;
   int status = RunCommand("env -u DISPLAY QT_QPA_PLATFORM=xcb " + Quote(test::ProgramPath()) + " --version", &out);
