@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "ui/FileNameEdit.h"
 
@@ -235,7 +236,9 @@ QLineEdit* NewEdit(QWidget& parent, const char* name) {
 QSpinBox* NewRecordsPerSheet(QWidget& parent) {
   auto* spin = new QSpinBox(&parent);
   spin->setObjectName("edtRecordsPerSheet");
-  spin->setRange(1, 1048576);
+  // Any count may be typed: the Excel areas correct what a sheet cannot
+  // hold, with a message; 0 means as many as a sheet holds.
+  spin->setRange(0, std::numeric_limits<int>::max());
   spin->setValue(65536);
   return spin;
 }
@@ -338,7 +341,9 @@ TSaveJsonSetDlg::TSaveJsonSetDlg() : TDestPageBase(false, true) {
 
 TSaveSqlSetDlg::TSaveSqlSetDlg() : TDestPageBase(false, true) {
   setObjectName("SaveSqlSetDlg");
-  AddRow("lblDBType", "DB Type:", NewList(WorkArea(), "cbbDBType", kDBTypes, false));
+  QComboBox* dbType = NewList(WorkArea(), "cbbDBType", kDBTypes, false);
+  dbType->setCurrentIndex(-1);
+  AddRow("lblDBType", "DB Type:", dbType);
   AddColumnMap();
 }
 
