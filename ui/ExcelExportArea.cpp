@@ -109,7 +109,9 @@ void TExcelExportView::SetFileName(const std::string& fileName) {
   if (Trim(fileName).empty() || !HoldsWorkbook(fileName)) return;
   inspector_->Open(fileName);
   for (const std::string& sheet : inspector_->SheetNames()) package_.cbbSheetName->addItem(Q(sheet));
-  if (package_.cbbSheetName->currentText().isEmpty()) ChooseSheet("Data");
+  // Emptying the list emptied the sheet name too: the workbook's own "Data"
+  // sheet, or its first, is proposed.
+  ChooseSheet("Data");
 }
 
 void TExcelExportView::ChooseSheet(const std::string& name) {
