@@ -25,6 +25,8 @@
 #include "ui/ConvertWizard.h"
 #include "ui/DestAreas.h"
 #include "ui/FileNameEdit.h"
+#include "ui/SqlExportArea.h"
+#include "ui/UIPage.h"
 #include "ui/WizardLauncher.h"
 
 namespace qb {
@@ -258,6 +260,56 @@ TEST_F(FormatAreasTest, AKeyOfAnIncludedDestinationColumnIsAccepted) {
   Click(dest, "btnNext");
   EXPECT_TRUE(messages_.empty()) << messages_.front();
   EXPECT_EQ(Name(wizard->CurrentPage()), "SimpleSummaryDlg");
+}
+
+// A page whose destination names cannot be edited offers the update key as
+// a list of those names.
+TEST_F(FormatAreasTest, AKeyListOffersTheDestinationNamesWhenTheyCannotBeEdited) {
+  QWidget page;
+  page.setObjectName("KeyListPage");
+  auto* kind = new QComboBox(&page);
+  kind->setObjectName("cbbDBType");
+  kind->setEditable(true);
+  kind->addItems({"MySQL", "DBF"});
+  auto* table = new QLineEdit("orders", &page);
+  table->setObjectName("edtTable");
+  auto* mode = new QComboBox(&page);
+  mode->setObjectName("cbbMode");
+  mode->addItems({"Insert", "Update", "Upsert"});
+  (new QLabel("Update Key:", &page))->setObjectName("lblUpdateKey");
+  (new QLineEdit(&page))->setObjectName("edtUpdateKey");
+  (new QComboBox(&page))->setObjectName("cbbUpdateKey");
+  auto* grid = new QTableWidget(2, 3, &page);
+  grid->setObjectName("grdFields");
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (int row = 0; row < 2; ++row) {
+    grid->setItem(row, 0, new QTableWidgetItem());
+    grid->item(row, 0)->setCheckState(Qt::Checked);
+    grid->setItem(row, 2, new QTableWidgetItem(row == 0 ? "order_id" : "buyer"));
+  }
+  TSqlExportUIPackage package;
+  BindPackage(package, page);
+  TSqlExportView view(package);
+  EXPECT_TRUE(view.KeyFromList());
+  kind->setCurrentText("MySQL");
+  mode->setCurrentText("Update");
+  EXPECT_TRUE(Get<QLineEdit>(page, "edtUpdateKey").isHidden());
+  auto& keys = Get<QComboBox>(page, "cbbUpdateKey");
+  EXPECT_FALSE(keys.isHidden());
+  ASSERT_EQ(keys.count(), 2);
+  EXPECT_EQ(keys.itemText(0), "order_id");
+  EXPECT_EQ(keys.itemText(1), "buyer");
+  keys.setCurrentIndex(-1);
+  EXPECT_FALSE(view.Validate());
+  EXPECT_EQ(messages_, std::vector<std::string>{"Choice Update Key"});
+  EXPECT_TRUE(FocusIn(page, "cbbUpdateKey"));
+  keys.setCurrentIndex(1);
+  EXPECT_TRUE(view.Validate());
+  EXPECT_EQ(view.UpdateKey(), "buyer");
+  // A new table empties the list: it is filled from the names again.
+  view.SetTableName("sales");
+  EXPECT_EQ(keys.count(), 0);
+  EXPECT_EQ(mode->currentText(), "Insert");
 }
 
 TEST_F(FormatAreasTest, SheetRowsFollowTheWorkbookTypeAndAreCorrectedWithAMessage) {
