@@ -107,7 +107,14 @@ void TExcelExportView::SetFileName(const std::string& fileName) {
   const QSignalBlocker quiet(package_.cbbSheetName);
   package_.cbbSheetName->clear();
   if (Trim(fileName).empty() || !HoldsWorkbook(fileName)) return;
-  inspector_->Open(fileName);
+  try {
+    inspector_->Open(fileName);
+  } catch (const std::exception& error) {
+    // Reported here, so that what follows a new file name (the sheet of a
+    // new table, the column map) still happens; no sheets are listed.
+    ReportViewError(error.what());
+    return;
+  }
   for (const std::string& sheet : inspector_->SheetNames()) package_.cbbSheetName->addItem(Q(sheet));
   // Emptying the list emptied the sheet name too: the workbook's own "Data"
   // sheet, or its first, is proposed.
@@ -171,12 +178,7 @@ void TExcelExportController::SourceChanged(TSourceOptions& source) {
 void TExcelExportController::LoadOwnOptions() {
   if (!view_ || !options_) return;
   TExcelExportUIPackage& package = view_->Package();
-  try {
-    view_->SetFileName(options_->DestFile());
-  } catch (const std::exception& error) {
-    // A workbook that cannot be read lists no sheets; the session still opens.
-    ReportViewError(error.what());
-  }
+  view_->SetFileName(options_->DestFile());
   {
     const QSignalBlocker quiet(package.chkNewFile);
     package.chkNewFile->setChecked(options_->ReplaceExistFile);

@@ -58,8 +58,8 @@ public:
 
   // The output file changed: its type sets the rows per sheet, the replace
   // box is enabled when it exists, and an existing workbook's sheets fill the
-  // sheet list ("Data", else the first, chosen when no sheet was named). A
-  // workbook that cannot be read raises its error.
+  // sheet list ("Data", else the first, is chosen). A workbook that cannot
+  // be read reports its error and lists no sheets.
   void SetFileName(const std::string& fileName);
   // Chooses the listed sheet of that name, the first listed sheet when none
   // has it, or takes the name when the list is empty.

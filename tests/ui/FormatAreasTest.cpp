@@ -425,6 +425,14 @@ TEST_F(FormatAreasTest, AnExistingWorkbookListsItsSheetsWithRows) {
   EXPECT_EQ(sheets.currentText(), "Summary");
   EXPECT_EQ(sheets.count(), 3);
   EXPECT_TRUE(messages_.empty()) << messages_.front();
+
+  // A file that is no workbook says so and lists nothing.
+  const std::string text = dir_.File("notes.xlsx");
+  test::WriteFile(text, "these are notes, not a workbook\n");
+  file.SetFileName(QString::fromStdString(text));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind("Can not read file \"" + text + "\" as Excel file: ", 0), 0u) << messages_[0];
+  EXPECT_EQ(sheets.count(), 0);
 }
 
 TEST_F(FormatAreasTest, TheSqlModesFollowTheTargetKindAndANewTableWritesInserts) {
