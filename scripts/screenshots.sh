@@ -270,12 +270,51 @@ kill "$APP_PID" 2>/dev/null || true
 wait "$APP_PID" 2>/dev/null || true
 APP_PID=""
 
-# The destination pages of the formats whose areas come later, alone.
-for page in SaveExcelDlg SaveXmlDlg SaveJsonDlg SaveSqlDlg SaveExcelSetDlg SaveXmlSetDlg SaveJsonSetDlg SaveSqlSetDlg; do
-  "$PREVIEW" Page "$page" &
+# The destination page of every format, with its area bound: one table into
+# one file, and the tables into a file each.
+for format in Txt Tsv Excel Xml Json Html Sql; do
+  lower=$(echo "$format" | tr '[:upper:]' '[:lower:]')
+  "$PREVIEW" Wizard "$DATA/shop.db" TableToSelectFile "$format" &
   APP_PID=$!
-  id=$(window "^$page\$")
-  shot "wizard_page_$page" "$id"
+  wizard_focus '^Source$'
+  xdotool type --delay 80 "orders"
+  keys Return
+  wizard_focus '^Target$'
+  shot "wizard_target_$lower" "$id"
+  kill "$APP_PID" 2>/dev/null || true
+  wait "$APP_PID" 2>/dev/null || true
+done
+for format in Excel Xml Json Html Sql; do
+  lower=$(echo "$format" | tr '[:upper:]' '[:lower:]')
+  "$PREVIEW" Wizard "$DATA/shop.db" TableSetToSelectFileSet "$format" &
+  APP_PID=$!
+  wizard_focus '^Open Source$'
+  keys Return
+  wizard_focus '^Target$'
+  shot "wizard_target_${lower}_set" "$id"
+  kill "$APP_PID" 2>/dev/null || true
+  wait "$APP_PID" 2>/dev/null || true
+done
+APP_PID=""
+
+# Saved sessions opened on their summary page, Back to their destination
+# page: SQL updates with their key, and a workbook that exists, whose sheets
+# are listed.
+printf '[Unload]\nConvertType=TableToSelectFile\nSourceType=Table\nDestType=Excel\nSourceTable=customers\nDestFile=%s\nSheetName=Data\nSaveType=Replace\nReplaceExistFile=0\nRecordLimit=65536\n' \
+  "$DATA/book.xlsx" > "$DATA/book.uld"
+"$PROGRAM" sqlite_database="$DATA/shop.db" session="$DATA/book.uld" logfile="$WORK/book.log"
+printf '[Unload]\nConvertType=TableToSelectFile\nSourceType=Table\nDestType=Excel\nSourceTable=products\nDestFile=%s\nSheetName=products\nSaveType=Replace\nReplaceExistFile=0\nRecordLimit=65536\n' \
+  "$DATA/book.xlsx" > "$DATA/products.uld"
+"$PROGRAM" sqlite_database="$DATA/shop.db" session="$DATA/products.uld" logfile="$WORK/book.log"
+printf '[Unload]\nConvertType=TableToSelectFile\nSourceType=Table\nDestType=Sql\nSourceTable=orders\nDestFile=%s\nEncoding=UTF-8\nDestDBType=MySQL\nDestTable=orders\nDestMode=Update\nDestUpdateKey=id\n' \
+  "$DATA/orders.sql" > "$DATA/orders_update.uld"
+for session in products:excel_workbook orders_update:sql_update; do
+  "$PREVIEW" Session "$DATA/shop.db" TableToSelectFile "$DATA/${session%%:*}.uld" &
+  APP_PID=$!
+  wizard_focus '^Summary$'
+  keys alt+b
+  wizard_focus '^Target$'
+  shot "wizard_target_${session#*:}" "$id"
   kill "$APP_PID" 2>/dev/null || true
   wait "$APP_PID" 2>/dev/null || true
 done

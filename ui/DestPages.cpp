@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "ui/FileNameEdit.h"
 
@@ -69,7 +70,9 @@ void TDestPageBase::AddRow(const char* labelName, const QString& caption, QWidge
     line->addWidget(extra);
     grid_->addLayout(line, row_, 1);
   } else {
-    grid_->addWidget(field, row_, 1);
+    // A field of fixed width stays at the start of its row.
+    const bool fixed = field->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed;
+    grid_->addWidget(field, row_, 1, fixed ? Qt::AlignLeft : Qt::Alignment());
   }
   ++row_;
 }
@@ -128,6 +131,11 @@ void TDestPageBase::AddColumnMap(TNumericColumn numeric) {
   header->setSectionResizeMode(1, QHeaderView::Stretch);
   header->setSectionResizeMode(2, QHeaderView::Stretch);
   header->setMinimumSectionSize(40);
+  // Where six columns share the page, a long title takes two lines.
+  if (withNumeric) {
+    header->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter) | Qt::Alignment(Qt::TextWordWrap));
+    header->setMinimumHeight(2 * header->fontMetrics().lineSpacing() + 8);
+  }
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
   grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                         QAbstractItemView::AnyKeyPressed);
@@ -235,8 +243,12 @@ QLineEdit* NewEdit(QWidget& parent, const char* name) {
 QSpinBox* NewRecordsPerSheet(QWidget& parent) {
   auto* spin = new QSpinBox(&parent);
   spin->setObjectName("edtRecordsPerSheet");
-  spin->setRange(1, 1048576);
+  // Any count may be typed: the Excel areas correct what a sheet cannot
+  // hold, with a message; 0 means as many as a sheet holds.
+  spin->setRange(0, std::numeric_limits<int>::max());
   spin->setValue(65536);
+  // As wide as its largest count, not as the page.
+  spin->setSizePolicy(QSizePolicy::Fixed, spin->sizePolicy().verticalPolicy());
   return spin;
 }
 
@@ -312,6 +324,7 @@ TSaveExcelSetDlg::TSaveExcelSetDlg() : TDestPageBase(false, true) {
     auto* radio = new QRadioButton(item, fileType);
     radios->addWidget(radio);
   }
+  radios->addStretch(1);
   fileType->findChildren<QRadioButton*>().front()->setChecked(true);
   AddRow("lblFileType", "File Type:", fileType);
   AddRow("lblRecordsPerSheet", "Records Per Sheet:", NewRecordsPerSheet(work));
@@ -338,7 +351,9 @@ TSaveJsonSetDlg::TSaveJsonSetDlg() : TDestPageBase(false, true) {
 
 TSaveSqlSetDlg::TSaveSqlSetDlg() : TDestPageBase(false, true) {
   setObjectName("SaveSqlSetDlg");
-  AddRow("lblDBType", "DB Type:", NewList(WorkArea(), "cbbDBType", kDBTypes, false));
+  QComboBox* dbType = NewList(WorkArea(), "cbbDBType", kDBTypes, false);
+  dbType->setCurrentIndex(-1);
+  AddRow("lblDBType", "DB Type:", dbType);
   AddColumnMap();
 }
 

@@ -47,6 +47,7 @@
 #include "ui/Prompts.h"
 #include "ui/SqlMruList.h"
 #include "ui/StartTaskDlg.h"
+#include "ui/WizardLauncher.h"
 
 namespace qb {
 
@@ -544,8 +545,24 @@ void TMainForm::AfterShow() {
 }
 
 void TMainForm::NewExport(QAction* action) {
-  // The format dialog and the wizard of the kind come with the export wizards.
-  ShowNotBuiltYet(this, action->text());
+  static const std::pair<const char*, const char*> kKinds[] = {
+      {"actTableToFile", "TableToSelectFile"},
+      {"actQueryToFile", "QueryToSelectFile"},
+      {"actTablesToFile", "TableSetToSelectFile"},
+      {"actTablesToFiles", "TableSetToSelectFileSet"},
+  };
+  for (const auto& [name, kind] : kKinds)
+    if (action->objectName() == name) {
+      RunNewExportWizard(kind, this);
+      BringToFront();
+      return;
+    }
+  throw Exception("No export kind for the action " + action->objectName().toStdString());
+}
+
+void TMainForm::BringToFront() {
+  raise();
+  activateWindow();
 }
 
 void TMainForm::OpenSessionAction(const std::string& convertType, const QString& defaultExt, const QString& filter) {
@@ -560,8 +577,8 @@ void TMainForm::OpenSessionAction(const std::string& convertType, const QString&
 std::unique_ptr<TConvertTypeOptions> TMainForm::OpenSessionFile(const std::string& convertType,
                                                                 const QString& fileName) {
   std::unique_ptr<TConvertTypeOptions> kind = LoadSessionKind(convertType, fileName.toStdString());
-  ShowNotBuiltYet(this, "The export wizard that shows the session " + fileName + " (" +
-                            Q(kind->GetDescription()) + ")");
+  RunSessionWizard(*kind, fileName.toStdString(), this);
+  BringToFront();
   return kind;
 }
 

@@ -93,7 +93,9 @@ public:
 
   // Opens a saved session of a kind ("TableToSelectFile", ...) from a file:
   // what the four session actions and the start dialog's recent sessions do
-  // after a file is chosen. Returns the session kind built for the file.
+  // after a file is chosen. The wizard of the kind opens on its summary page
+  // and this returns when it has closed, with the session kind built for the
+  // file.
   std::unique_ptr<TConvertTypeOptions> OpenSessionFile(const std::string& convertType, const QString& fileName);
 
   // The data of the selected table or view in a new SQL window.
@@ -114,7 +116,9 @@ private:
   void CreateToolBar();
   void CreateClientArea();
   void SetLoggedOnState(bool loggedOn);
+  // The format dialog, then the wizard of the action's kind.
   void NewExport(QAction* action);
+  void BringToFront();
   void OpenSessionAction(const std::string& convertType, const QString& defaultExt, const QString& filter);
   void OpenSqlFileAction();
   void ShowDatabaseInfo();

@@ -6,14 +6,18 @@
 #include "ui/DestAreas.h"
 #include "ui/DestFileArea.h"
 #include "ui/DestPages.h"
+#include "ui/ExcelExportArea.h"
 #include "ui/ExecuteArea.h"
 #include "ui/ItemMapArea.h"
+#include "ui/JsonExportArea.h"
 #include "ui/SourceAreas.h"
 #include "ui/SourcePages.h"
 #include "ui/SourceTableArea.h"
+#include "ui/SqlExportArea.h"
 #include "ui/SummaryAreas.h"
 #include "ui/TxtExportArea.h"
 #include "ui/WizardDlg.h"
+#include "ui/XmlExportArea.h"
 
 namespace qb {
 
@@ -52,6 +56,16 @@ void RegisterUIClasses() {
   TRttiUtil::RegisterClass<TTxtExportController>();
   TRttiUtil::RegisterClass<THtmlExportUIPackage>();
   TRttiUtil::RegisterClass<THtmlExportController>();
+  TRttiUtil::RegisterClass<TExcelExportUIPackage>();
+  TRttiUtil::RegisterClass<TExcelExportController>();
+  TRttiUtil::RegisterClass<TExcelFolderContainUIPackage>();
+  TRttiUtil::RegisterClass<TExcelFolderContainController>();
+  TRttiUtil::RegisterClass<TXmlExportUIPackage>();
+  TRttiUtil::RegisterClass<TXmlExportController>();
+  TRttiUtil::RegisterClass<TJsonExportUIPackage>();
+  TRttiUtil::RegisterClass<TJsonExportController>();
+  TRttiUtil::RegisterClass<TSqlExportUIPackage>();
+  TRttiUtil::RegisterClass<TSqlExportController>();
   TRttiUtil::RegisterClass<TFieldMapUIPackage>();
   TRttiUtil::RegisterClass<TFileColumnMapController>();
   // The map page.

@@ -75,4 +75,15 @@ void RunSessionWizard(const std::string& convertType, const std::string& session
   }
 }
 
+void RunSessionWizard(const TConvertTypeOptions& kind, const std::string& sessionFile, QWidget* parent) {
+  try {
+    InstallSessionSaveDialogs();
+    std::unique_ptr<TConvertWizardBase> wizard = AsWizard(RequireFactory().NewWizard(kind));
+    wizard->SetParentWindow(parent);
+    wizard->LoadSessionFile(sessionFile);
+  } catch (const std::exception& error) {
+    ReportWizardError(error.what());
+  }
+}
+
 }  // namespace qb

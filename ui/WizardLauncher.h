@@ -7,6 +7,7 @@ class QWidget;
 namespace qb {
 
 class TConvertSessionObjectFactory;
+class TConvertTypeOptions;
 class TConvertWizardBase;
 class TSelectDestFileTypeDlg;
 
@@ -26,7 +27,11 @@ void RunNewExportWizard(const std::string& convertType, QWidget* parent);
 // the kind stored in the file wins.
 void RunSessionWizard(const std::string& convertType, const std::string& sessionFile, QWidget* parent);
 
-// The parts of the two, for callers with their own factory.
+// The same for a kind the caller built (the main window: the kind of the
+// action with the destination type of the file).
+void RunSessionWizard(const TConvertTypeOptions& kind, const std::string& sessionFile, QWidget* parent);
+
+// The parts of the three, for callers with their own factory.
 // The wizard of a new session of the kind in the format word ("Csv"); a set
 // kind gets the word + "Set".
 std::unique_ptr<TConvertWizardBase> NewExportWizard(TConvertSessionObjectFactory& factory,

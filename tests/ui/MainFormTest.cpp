@@ -34,6 +34,9 @@
 #include "ui/SqlMruList.h"
 #include "ui/SqliteLogonForm.h"
 #include "ui/TabRenameDlg.h"
+#include "ui/DataConvertView.h"
+#include "ui/UIClasses.h"
+#include "ui/WizardDlg.h"
 
 namespace qb {
 namespace {
@@ -468,8 +471,7 @@ TEST_F(MainFormTest, FeaturesOfALaterVersionSaySo) {
   TDBObjectFactory factory("Sqlite");
   TMainForm form(&factory);
   TPrompts prompts;
-  for (const char* name : {"actTableToFile", "actQueryToFile", "actTablesToFile", "actTablesToFiles",
-                           "actCreateBatchFile", "actScheduledTasks"}) {
+  for (const char* name : {"actCreateBatchFile", "actScheduledTasks"}) {
     QAction* action = form.findChild<QAction*>(name);
     action->setEnabled(true);
     action->trigger();
@@ -488,7 +490,9 @@ TEST_F(MainFormTest, SessionFilesOpenAsTheActionsKind) {
   const std::string db = dir_.File("shop.db");
   MakeShopDb(db);
   test::RunInApp([&] {
+    RegisterUIClasses();
     TPrompts prompts;
+    const TPlainMessageHandler previousMessages = SetPlainMessageHandler([](const QString&) {});
     TMainForm form;
     // Sessions are read on a connected database.
     ASSERT_TRUE(SourceDBObjectFactory()->Logon().LogonFromParams({"sqlite_database=" + db}));
@@ -503,13 +507,20 @@ TEST_F(MainFormTest, SessionFilesOpenAsTheActionsKind) {
         {"TableSetToSelectFile", csvTables, "TableSet", "Csv"},
         {"TableToSelectFile", json, "Table", "Json"},
     };
+    // The wizard of the kind opens on its summary page; closing it ends the
+    // call.
+    std::vector<std::string> shown;
     for (const auto& c : cases) {
+      auto watch = test::WhenDialogShown("SimpleSummaryDlg", [&shown](QWidget* page) {
+        shown.push_back(page->windowTitle().toStdString());
+        page->findChild<QPushButton*>("btnCancel")->click();
+      });
       const std::unique_ptr<TConvertTypeOptions> kind = form.OpenSessionFile(c.kind, QString::fromStdString(c.file));
       EXPECT_EQ(kind->ConvertType, c.kind);
       EXPECT_EQ(kind->SourceType, c.source) << c.file;
       EXPECT_EQ(kind->DestType, c.dest) << c.file;
-      EXPECT_TRUE(prompts.LastMessage().contains("is not built yet"));
     }
+    EXPECT_EQ(shown, std::vector<std::string>(std::size(cases), "Summary"));
     // A file that is gone raises an error that names it.
     try {
       form.OpenSessionFile("TableToSelectFile", QString::fromStdString(dir_.File("missing.uld")));
@@ -518,15 +529,86 @@ TEST_F(MainFormTest, SessionFilesOpenAsTheActionsKind) {
       EXPECT_EQ(error.what(), "File " + dir_.File("missing.uld") + " not exists.");
     }
 
-    // The session action: the chooser with the kind's filter, then the file.
+    // The session action: the chooser with the kind's filter, then the file
+    // in the wizard of its kind, on the summary page.
     form.findChild<QAction*>("actTablesToFilesSession")->setEnabled(true);
     prompts.Files.push_back(QString::fromStdString(xmlSet));
+    std::string destPage;
+    auto watch = test::WhenDialogShown("SimpleSummaryDlg", [&destPage](QWidget* page) {
+      page->findChild<QPushButton*>("btnBack")->click();
+      destPage = "(no page)";
+      if (QWidget* now = QApplication::activeModalWidget()) {
+        destPage = now->objectName().toStdString();
+        now->findChild<QPushButton*>("btnCancel")->click();
+      }
+    });
     form.findChild<QAction*>("actTablesToFilesSession")->trigger();
-    const TPromptRequest& chooser = prompts.Seen[prompts.Seen.size() - 2];
+    const TPromptRequest& chooser = prompts.Seen.back();
     EXPECT_EQ(chooser.Type, TPromptRequest::ptOpenFile);
     EXPECT_EQ(chooser.Filter, "Export All Tables Session File (*.ula)");
     EXPECT_EQ(chooser.DefaultSuffix, "ula");
-    EXPECT_TRUE(prompts.LastMessage().contains("DestType: XmlSet"));
+    // Back from the summary of a tables-to-files session: its map page.
+    EXPECT_EQ(destPage, "ItemMapDlg");
+    SetPlainMessageHandler(previousMessages);
+  });
+}
+
+// Each export action asks the format, then runs the wizard of its kind in
+// that format; closing the format dialog starts nothing.
+TEST_F(MainFormTest, ExportActionsAskTheFormatThenRunTheWizardOfTheirKind) {
+  const std::string db = dir_.File("shop.db");
+  MakeShopDb(db);
+  test::RunInApp([&] {
+    RegisterUIClasses();
+    TPrompts prompts;
+    const TPlainMessageHandler previousMessages = SetPlainMessageHandler([](const QString&) {});
+    TMainForm form;
+    ASSERT_TRUE(SourceDBObjectFactory()->Logon().LogonFromParams({"sqlite_database=" + db}));
+    for (const char* name : {"actTableToFile", "actQueryToFile", "actTablesToFile", "actTablesToFiles"})
+      form.findChild<QAction*>(name)->setEnabled(true);
+    const struct {
+      const char* action;
+      const char* format;
+      std::string pages;
+    } cases[] = {
+        {"actTableToFile", "Excel", "OpenTableDlg SaveExcelDlg"},
+        {"actQueryToFile", "JSON", "OpenQueryDlg SaveJsonDlg"},
+        {"actTablesToFile", "XML", "SelectSourceDBSchemaDlg SaveXmlDlg"},
+        {"actTablesToFiles", "SQL", "SelectSourceDBSchemaDlg SaveSqlSetDlg"},
+        {"actTablesToFiles", "Html", "SelectSourceDBSchemaDlg SaveFileSetDlg"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.action);
+      const QString format = c.format;
+      auto chooseFormat = test::WhenDialogShown("SelectDestFileTypeDlg", [format](QWidget* dialog) {
+        static_cast<TSelectDestFileTypeDlg*>(dialog)->ChooseItem(format);
+        dialog->findChild<QPushButton*>("btnNext")->click();
+      });
+      std::string pages;
+      // The first page; Next goes to the destination page, which is closed.
+      auto walk = test::WhenDialogShown(QString(c.pages.c_str()).section(' ', 0, 0), [&pages](QWidget* page) {
+        pages = page->objectName().toStdString();
+        if (auto* table = page->findChild<QComboBox*>("cbbSourceTable")) table->setCurrentText("customers");
+        if (auto* query = page->findChild<QPlainTextEdit*>("edtSql")) query->setPlainText("select * from customers");
+        page->findChild<QPushButton*>("btnNext")->click();
+        QWidget* next = QApplication::activeModalWidget();
+        pages += " " + (next ? next->objectName().toStdString() : std::string("(none)"));
+        if (next) next->findChild<QPushButton*>("btnCancel")->click();
+      });
+      form.findChild<QAction*>(c.action)->trigger();
+      EXPECT_EQ(pages, c.pages);
+    }
+    // The format dialog closed without OK: no wizard.
+    bool wizardShown = false;
+    auto cancel = test::WhenDialogShown("SelectDestFileTypeDlg", [](QWidget* dialog) { dialog->close(); });
+    auto anyPage = test::WhenDialogShown("OpenTableDlg", [&wizardShown](QWidget* page) {
+      wizardShown = true;
+      page->close();
+    });
+    form.findChild<QAction*>("actTableToFile")->trigger();
+    ProcessEvents();
+    EXPECT_FALSE(wizardShown);
+    SetPlainMessageHandler(previousMessages);
   });
 }
 

@@ -97,6 +97,8 @@ TEST_F(SmallWindowsTest, StartDialogLinksRunTheMainWindowsActions) {
   };
   for (const auto& c : cases) {
     TActionSpy spy(form);
+    // A new export first asks the format: closing that dialog starts nothing.
+    auto closeFormat = test::WhenDialogShown("SelectDestFileTypeDlg", [](QWidget* format) { format->close(); });
     TStartTaskDlg dialog(form);
     dialog.show();
     QWidget* control = dialog.findChild<QWidget*>(c.control);

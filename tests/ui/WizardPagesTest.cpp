@@ -147,8 +147,8 @@ TEST_F(WizardPagesTest, EveryFieldHasALabelOrAnAccessibleName) {
   }
 }
 
-// The pages of the formats whose areas come later hold the controls their
-// areas bind, by name.
+// The pages of the other formats hold the controls their areas bind, by
+// name.
 TEST_F(WizardPagesTest, PagesOfTheOtherFormatsHoldTheirNamedControls) {
   struct Case {
     const char* page;

@@ -31,13 +31,16 @@
 
 namespace qb::test {
 
+// Like the other window tests' application, it is never destroyed: a window
+// still open when the process ends (the format dialog, made once and kept)
+// would be freed after Qt's own globals.
 inline QApplication& WizardApp() {
   if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
   static int argc = 1;
   static char name[] = "test_ui";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // The save window of the wizard, answering for the user: Yes or No to the

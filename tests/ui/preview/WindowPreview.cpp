@@ -7,6 +7,7 @@
 //   ui_preview SelectType
 //   ui_preview Page <page class word>                   (a wizard page alone, e.g. SaveExcelDlg)
 //   ui_preview Wizard <database> <kind> <format word>   (an export wizard on the database)
+//   ui_preview Session <database> <kind> <session file> (a saved session's wizard, on its summary)
 
 #include <QApplication>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
+#include "source/DBConvertObjectFactory.h"
 #include "source/DBSourceDatabase.h"
 #include "db/SqliteDBClasses.h"
 #include "engine/EngineClasses.h"
@@ -29,7 +31,8 @@
 namespace {
 // An export wizard of the kind and format on the database, logged on as the
 // windowed program does.
-int ShowWizard(const std::string& database, const std::string& kind, const std::string& format) {
+int ShowWizard(const std::string& database, const std::string& kind, const std::string& format,
+               const std::string& sessionFile = {}) {
   qb::RegisterSqliteDBClasses();
   qb::RegisterWriterClasses();
   qb::RegisterEngineClasses();
@@ -42,9 +45,12 @@ int ShowWizard(const std::string& database, const std::string& kind, const std::
   qb::TDBSourceDatabase source(dbFactory, convertFactory);
   qb::SetSourceDatabase(&source);
   qb::TDBExportSessionObjectFactory factory;
-  {
+  if (sessionFile.empty()) {
     auto wizard = qb::NewExportWizard(factory, kind, format);
     wizard->Show();
+  } else {
+    auto wizard = qb::NewSessionWizard(factory, kind, sessionFile);
+    wizard->LoadSessionFile(sessionFile);
   }
   qb::SetSourceDatabase(nullptr);
   return 0;
@@ -65,6 +71,14 @@ int main(int argc, char** argv) {
       page->setWindowTitle(QString::fromLocal8Bit(argv[2]));
       page->exec();
       return 0;
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+      return 1;
+    }
+  }
+  if (argc == 5 && std::string(argv[1]) == "Session") {
+    try {
+      return ShowWizard(argv[2], argv[3], {}, argv[4]);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "%s\n", error.what());
       return 1;
