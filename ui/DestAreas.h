@@ -25,9 +25,9 @@ class TFolderEdit;
 // SQL): told the output file name and the source they write.
 class TFileExportController : public TDataConvertController {
 public:
-  // Slot 7: the output file changed; nothing in the base.
+  // The output file changed; nothing in the base.
   virtual void FileNameChanged(const std::string& fileName) { (void)fileName; }
-  // Slot 8: the source changed; nothing in the base.
+  // The source changed; nothing in the base.
   virtual void SourceChanged(TSourceOptions& source) { (void)source; }
 };
 
@@ -38,16 +38,16 @@ class THtmlExportController : public TFileExportController {};
 // The destination of one item.
 class TDestController : public TDataConvertController {
 public:
-  // Slot 7: proposes the output for the source.
+  // Proposes the output for the source.
   virtual void SourceChanged(TSourceOptions& source) = 0;
-  // Slot 8: shows the written file.
+  // Shows the written file.
   virtual void ViewDestination() = 0;
 };
 
 // The frame of the one-file-per-table destination.
 class TDestSetContainController : public TDataConvertController {
 public:
-  // Slot 7: nothing in the base.
+  // Nothing in the base.
   virtual void SourceChanged(TSourceOptions& source) { (void)source; }
 };
 
