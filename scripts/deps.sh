@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   python3 python3-openpyxl python3-xlrd
   locales
+  cron
   postgresql mariadb-server
 )
 
