@@ -191,6 +191,8 @@ TBatchFileDialogRunner SetBatchFileDialogRunner(TBatchFileDialogRunner runner) {
   return previous;
 }
 
+const TBatchFileDialogRunner& BatchFileDialogRunner() { return InstalledRunner(); }
+
 TLogonBatchFileCreator::TLogonBatchFileCreator(TDBLogonOption* sourceLogonOption, TDBLogonOption* destLogonOption)
     : source_(sourceLogonOption), dest_(destLogonOption) {}
 

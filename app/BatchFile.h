@@ -79,6 +79,8 @@ protected:
 using TBatchFileDialogRunner = std::function<bool(TLogonBatchOptions& options)>;
 // Installs the window; returns the one replaced.
 TBatchFileDialogRunner SetBatchFileDialogRunner(TBatchFileDialogRunner runner);
+// The installed window (empty when none is).
+const TBatchFileDialogRunner& BatchFileDialogRunner();
 
 // Offers the "Create Batch File" window with the application's logon
 // options.

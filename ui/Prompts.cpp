@@ -41,6 +41,15 @@ TPromptHook SetPromptHook(TPromptHook hook) {
 
 QString ProgramTitle() { return "Quillbarrow"; }
 
+bool AnswerOpenDocument(const QString& fileName) {
+  if (!Hook()) return false;
+  TPromptRequest request;
+  request.Type = TPromptRequest::ptOpenDocument;
+  request.Text = fileName;
+  Hook()(request);
+  return true;
+}
+
 void ShowMessage(QWidget* parent, const QString& text, TMessageKind kind, const QString& title) {
   const QString caption = title.isEmpty() ? ProgramTitle() : title;
   if (Hook()) {

@@ -6,6 +6,7 @@
 
 #include "app/App.h"
 #include "app/ErrorReport.h"
+#include "ui/BatchFileDlg.h"
 #include "ui/DBObjectView.h"
 #include "ui/ErrorReportForm.h"
 #include "ui/MainClasses.h"
@@ -63,6 +64,7 @@ void InstallWindowedMode() {
   RegisterUIClasses();
   RegisterMainWindowClasses();
   SetGuiRunner(RunWindows);
+  InstallBatchFileDialog();
   SetErrorReportHandler([](const std::string& message) {
     // A command-line run never shows a window.
     if (!CommandLineParams().empty()) {

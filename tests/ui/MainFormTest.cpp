@@ -468,8 +468,7 @@ TEST_F(MainFormTest, FeaturesOfALaterVersionSaySo) {
   TDBObjectFactory factory("Sqlite");
   TMainForm form(&factory);
   TPrompts prompts;
-  for (const char* name : {"actTableToFile", "actQueryToFile", "actTablesToFile", "actTablesToFiles",
-                           "actCreateBatchFile", "actScheduledTasks"}) {
+  for (const char* name : {"actTableToFile", "actQueryToFile", "actTablesToFile", "actTablesToFiles"}) {
     QAction* action = form.findChild<QAction*>(name);
     action->setEnabled(true);
     action->trigger();
