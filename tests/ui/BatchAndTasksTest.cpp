@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -25,7 +27,11 @@
 #include "tests/common/TestEnv.h"
 #include "tests/db/DbTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "session/RecentFiles.h"
 #include "ui/BatchFileDlg.h"
+#include "ui/MainForm.h"
 #include "ui/FileNameEdit.h"
 #include "ui/TaskListForm.h"
 
@@ -355,6 +361,88 @@ TEST_F(BatchAndTasksTest, RunStartsTheTasksCommandNow) {
   waited.start();
   while (!test::FileExists(dir_.File("ran.txt")) && waited.elapsed() < 20000) QThread::msleep(20);
   EXPECT_EQ(ReadFile(dir_.File("ran.txt")), "ran\n");
+}
+
+// The Tools menu's two items open the two windows, on the logged-on
+// database and the user's (here: the test's) crontab.
+TEST_F(BatchAndTasksTest, TheToolsMenuOpensTheBatchWindowAndTheTaskList) {
+  WriteFile(crontabFile_, kOtherLines + "# Quillbarrow task: nightly\n30 2 * * * '/s/nightly.sh'\n");
+  test::RunInApp([&] {
+    TPrompts prompts;
+    TMainForm form;
+    ASSERT_TRUE(SourceDBObjectFactory()->Logon().LogonFromParams({"sqlite_database=" + database_}));
+    QString logon;
+    auto batchWatch = test::WhenDialogShown("BatchFileDlg", [&logon](QWidget* dialog) {
+      logon = dialog->findChild<QLabel*>("lblSourceLogon")->text();
+      dialog->close();
+    });
+    QAction* batch = form.findChild<QAction*>("actCreateBatchFile");
+    batch->setEnabled(true);
+    batch->trigger();
+    EXPECT_TRUE(logon.startsWith(QString::fromStdString("sqlite_database=\"" + database_ + "\""))) << logon.toStdString();
+    int rows = -1;
+    auto listWatch = test::WhenDialogShown("TaskListForm", [&rows](QWidget* dialog) {
+      rows = static_cast<TTaskListForm*>(dialog)->Grid()->rowCount();
+      dialog->close();
+    });
+    form.findChild<QAction*>("actScheduledTasks")->trigger();
+    EXPECT_EQ(rows, 1);
+    EXPECT_TRUE(prompts.Messages().empty()) << prompts.LastMessage().toStdString();
+  });
+}
+
+QStringList Texts(const QMenu* menu) {
+  QStringList texts;
+  for (const QAction* action : menu->actions())
+    if (!action->text().isEmpty()) texts << action->text();
+  return texts;
+}
+
+TEST_F(BatchAndTasksTest, TheSessionMenusListTheRecentSessionsOfEachKind) {
+  const std::string gone = dir_.File("gone.uld");
+  TRecentFiles(TRecentFiles::KeyFor("TableSessions")).Add(dir_.File("R&D.uld"));
+  TRecentFiles(TRecentFiles::KeyFor("TableSessions")).Add(gone);
+  TRecentFiles(TRecentFiles::KeyFor("QuerySessions")).Add(dir_.File("q.ulq"));
+  TDBObjectFactory factory("Sqlite");
+  TMainForm form(&factory);
+  const QString table = QString::fromStdString(dir_.File("R&&D.uld"));
+  const struct {
+    const char* menu;
+    QStringList texts;
+  } cases[] = {
+      {"pmSession",
+       {"Export Table To File Session", "Export Tables To Files Session", "Export Query To File Session",
+        "Export Similar Tables To File Session", "Recent: Export From Table", QString::fromStdString(gone), table,
+        "Recent: Export From Query", QString::fromStdString(dir_.File("q.ulq"))}},
+      {"mnuOpenSession",
+       {"Export Table To File Session", "Export Query To File Session", "Export Tables To Files Session",
+        "Export Similar Tables To File Session", "Recent: Export From Table", QString::fromStdString(gone), table,
+        "Recent: Export From Query", QString::fromStdString(dir_.File("q.ulq"))}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.menu);
+    QMenu* menu = form.findChild<QMenu*>(c.menu);
+    emit menu->aboutToShow();
+    EXPECT_EQ(Texts(menu), c.texts);
+    // Shown again, with a session saved meanwhile: listed once, newest first.
+    TRecentFiles(TRecentFiles::KeyFor("QuerySessions")).Add(dir_.File("q.ulq"));
+    emit menu->aboutToShow();
+    EXPECT_EQ(Texts(menu), c.texts);
+  }
+  // An entry opens its file as a session of its kind; a file that is gone
+  // reports the loading error.
+  test::RunInApp([&] {
+    test::TErrorCapture errors;
+    TMainForm appForm;
+    QMenu* menu = appForm.findChild<QMenu*>("pmSession");
+    emit menu->aboutToShow();
+    QAction* entry = menu->actions()[5];
+    EXPECT_FALSE(entry->isEnabled());
+    entry->setEnabled(true);
+    entry->trigger();
+    ASSERT_EQ(errors.Messages.size(), 1u);
+    EXPECT_EQ(errors.Messages[0], "File " + gone + " not exists.");
+  });
 }
 
 }  // namespace
