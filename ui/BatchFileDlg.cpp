@@ -82,6 +82,7 @@ TBatchFileDlg::TBatchFileDlg(TLogonBatchOptions& options, QWidget* parent) : QDi
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
+  layout->addSpacing(12);
   layout->addStretch(1);
   layout->addLayout(buttons);
   resize(640, sizeHint().height());

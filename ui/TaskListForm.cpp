@@ -239,6 +239,8 @@ TTaskListForm::TTaskListForm(QWidget* parent) : QDialog(parent) {
   grdTasks_->setSelectionMode(QAbstractItemView::SingleSelection);
   grdTasks_->verticalHeader()->hide();
   grdTasks_->horizontalHeader()->setStretchLastSection(true);
+  // A long script path keeps its file name in sight.
+  grdTasks_->setTextElideMode(Qt::ElideMiddle);
   grdTasks_->verticalHeader()->setDefaultSectionSize(grdTasks_->fontMetrics().height() + 8);
 
   auto* btnNew = new QPushButton("&New Task", this);

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QLabel>
 #include <QTableWidget>
 #include <QToolButton>
 #include <algorithm>
@@ -41,7 +43,10 @@ const char* const kSamples =
     "insert into wide values (1, 2, 3, 4, 5, 6, 7);"
     "create table orders (id integer, customer text, total real);"
     "insert into orders values (1, 'Ann', 9.5);"
-    "create table customers (id integer, name text);";
+    "create table customers (id integer, name text);"
+    "create table big (n integer, word text);"
+    "with recursive c(n) as (select 1 union all select n + 1 from c where n < 120)"
+    " insert into big select n, 'w' || n from c;";
 
 class ColumnMapTest : public test::TWizardTestBase {
 protected:
@@ -358,6 +363,44 @@ TEST_F(ColumnMapTest, TheMapPageListsTheChosenTablesAndNeedsOne) {
   EXPECT_EQ(messages_, std::vector<std::string>{"please select items"});
   EXPECT_EQ(wizard->CurrentPage(), &map);
   EXPECT_EQ(map.focusWidget(), &grid);
+}
+
+TEST_F(ColumnMapTest, TheDataWindowReadsFiftyRowsAtATimeAndItsNavigatorMoves) {
+  TViewDataForm form;
+  form.ShowTable("", "big");
+  EXPECT_EQ(form.CountLabel()->text(), "120 Records");
+  QTableWidget& grid = *form.Grid();
+  EXPECT_EQ(grid.rowCount(), 50);
+  EXPECT_FALSE(form.AtEnd());
+  EXPECT_EQ(grid.currentRow(), 0);
+  // Next past the rows read reads the next fifty.
+  grid.setCurrentCell(49, 0);
+  Click(form, "btnNextRecord");
+  EXPECT_EQ(grid.rowCount(), 100);
+  EXPECT_EQ(grid.currentRow(), 50);
+  EXPECT_EQ(grid.item(50, 0)->text(), "51");
+  Click(form, "btnPrior");
+  EXPECT_EQ(grid.currentRow(), 49);
+  Click(form, "btnLast");
+  EXPECT_EQ(grid.rowCount(), 120);
+  EXPECT_EQ(grid.currentRow(), 119);
+  EXPECT_EQ(grid.item(119, 1)->text(), "w120");
+  EXPECT_TRUE(form.AtEnd());
+  Click(form, "btnNextRecord");
+  EXPECT_EQ(grid.currentRow(), 119);
+  Click(form, "btnFirst");
+  EXPECT_EQ(grid.currentRow(), 0);
+
+  // Scrolled to the end of the rows read, the grid reads the next ones.
+  TViewDataForm scrolled;
+  scrolled.ShowTable("", "big");
+  scrolled.show();
+  QScrollBar* bar = scrolled.Grid()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  EXPECT_EQ(scrolled.Grid()->rowCount(), 100);
+  for (const char* name : {"btnFirst", "btnPrior", "btnNextRecord", "btnLast"})
+    EXPECT_FALSE(scrolled.findChild<QWidget*>(name)->accessibleName().isEmpty()) << name;
 }
 
 }  // namespace
