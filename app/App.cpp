@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "Version.h"
+#include "app/BatchFile.h"
 #include "app/CmdLineProcessor.h"
 #include "app/ErrorReport.h"
+#include "app/SessionManager.h"
 #include "base/Settings.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
@@ -161,9 +163,13 @@ void TApp::HandleException(const std::string& message) {
 
 // --------------------------------------------------------------- TConvertApp
 
+TConvertApp::TConvertApp() = default;
+
 TConvertApp::~TConvertApp() {
   PublishedObjects().SessionObjectFactory = nullptr;
   sessionObjectFactory_.reset();
+  sessionManager_.reset();
+  batchFileCreator_.reset();
 }
 
 void TConvertApp::Construct() {
@@ -178,8 +184,8 @@ void TConvertApp::Construct() {
     CreateDBObjectFactories();
     PublishedObjects().SessionObjectFactory = sessionObjectFactory_.get();
     PublishedObjects().UseStandardDateTimeText = UseStandardDateTimeText();
-    // The batch-file creator and the session manager join here with session
-    // saving; they take GetSourceLogonOption and GetDestLogonOption.
+    batchFileCreator_ = std::make_unique<TLogonBatchFileCreator>(GetSourceLogonOption(), GetDestLogonOption());
+    sessionManager_ = std::make_unique<TSessionManager>(batchFileCreator_.get());
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& error) {

@@ -14,6 +14,8 @@ class TConvertSessionObjectFactory;
 class TDBObjectFactory;
 class TDBConvertObjectFactory;
 class TDBLogonOption;
+class TLogonBatchFileCreator;
+class TSessionManager;
 class TSourceDatabase;
 
 // The command line of the process (without the program name), set by the
@@ -111,13 +113,18 @@ public:
   virtual TDBLogonOption* GetDestLogonOption() const { return nullptr; }
 
   TConvertSessionObjectFactory* SessionObjectFactory() const { return sessionObjectFactory_.get(); }
+  // Reached by the session saving of the windows; absent until constructed.
+  TSessionManager* SessionManager() const { return sessionManager_.get(); }
+  TLogonBatchFileCreator* BatchFileCreator() const { return batchFileCreator_.get(); }
 
 protected:
-  TConvertApp() = default;
+  TConvertApp();
   void Construct() override;
 
 private:
   std::unique_ptr<TConvertSessionObjectFactory> sessionObjectFactory_;
+  std::unique_ptr<TLogonBatchFileCreator> batchFileCreator_;
+  std::unique_ptr<TSessionManager> sessionManager_;
 };
 
 class TDBConvertApp : public TConvertApp {

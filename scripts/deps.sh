@@ -14,6 +14,8 @@ PACKAGES=(
   libminizip-dev zlib1g-dev libexpat1-dev
   libssh-dev
   python3
+  # the crontab command of the scheduled tasks
+  cron
 )
 
 # The tests alone: GoogleTest, the standard readers the exports are read back

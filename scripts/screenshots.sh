@@ -67,6 +67,26 @@ cat > "$DATA/customers.xml" <<'XML'
 </customers>
 XML
 
+# A saved session, and the recent sessions the session menus list.
+printf '[Unload]\nConvertType=TableToSelectFile\nSourceType=Table\nDestType=Csv\nSourceTable=orders\nDestFile=%s/orders.csv\n' \
+  "$DATA" > "$DATA/orders.uld"
+printf 'ALL=1\n' > "$DATA/all_tables.ula"
+mkdir -p "$XDG_CONFIG_HOME/Larkmoor"
+printf '[Software\\Larkmoor\\Quillbarrow\\TableSessions]\n1=%s\n2=%s\n[Software\\Larkmoor\\Quillbarrow\\AllSessions]\n1=%s\n' \
+  "$DATA/orders.uld" "$DATA/customers by country.uld" "$DATA/all_tables.ula" > "$XDG_CONFIG_HOME/Larkmoor/registry.ini"
+chmod 600 "$XDG_CONFIG_HOME/Larkmoor/registry.ini"
+# The task list's crontab: a file of its own, never the user's crontab.
+cat > "$WORK/crontab" <<CRON
+MAILTO=""
+*/10 * * * * /usr/local/bin/backup-mail >/dev/null 2>&1
+# Quillbarrow task: nightly orders
+30 2 * * * '$DATA/orders.sh'
+# Quillbarrow task: all tables on Mondays
+#0 6 * * 1 '$DATA/all tables.sh'
+CRON
+printf '#!/bin/sh\n' > "$DATA/orders.sh"
+chmod 700 "$DATA/orders.sh"
+
 DISPLAY_NUMBER=${QB_DISPLAY:-97}
 Xvfb ":$DISPLAY_NUMBER" -screen 0 1400x1000x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB_PID=$!
@@ -190,6 +210,21 @@ id=$(window '^Log$')
 shot log "$id"
 keys Escape
 
+# File > Open Session: the four kinds, then the recent sessions of each.
+main_keys alt+f Up Up Right
+sleep 0.8
+import -window root "$OUT/main_open_session_recent.png"
+echo "screenshot: $OUT/main_open_session_recent.png"
+keys Escape Escape Escape
+
+# Tools > Create Batch File, for the saved session.
+main_keys alt+t Return
+id=$(window '^Create Batch File$')
+xdotool windowfocus --sync "$id" || true
+xdotool type --delay 5 "$DATA/orders.uld"
+shot batch_file "$id"
+keys Escape
+
 kill "$APP_PID" 2>/dev/null || true
 wait "$APP_PID" 2>/dev/null || true
 APP_PID=""
@@ -206,6 +241,30 @@ wait "$APP_PID" 2>/dev/null || true
 APP_PID=$!
 id=$(window '^Rename Tab Name$')
 shot tab_rename "$id"
+kill "$APP_PID" 2>/dev/null || true
+wait "$APP_PID" 2>/dev/null || true
+APP_PID=""
+
+# The data window of the map page ("..." of a table).
+"$PREVIEW" ViewData "$DATA/shop.db" orders &
+APP_PID=$!
+id=$(window '^View Data$')
+shot view_data "$id"
+kill "$APP_PID" 2>/dev/null || true
+wait "$APP_PID" 2>/dev/null || true
+APP_PID=""
+
+# The task list over its own crontab file, and a new task for a script.
+"$PREVIEW" TaskList "$WORK/crontab" &
+APP_PID=$!
+id=$(window '^Task Scheduler$')
+shot task_list "$id"
+kill "$APP_PID" 2>/dev/null || true
+wait "$APP_PID" 2>/dev/null || true
+"$PREVIEW" TaskList "$WORK/crontab" "$DATA/orders.sh" &
+APP_PID=$!
+id=$(window '^New Task$')
+shot task_new "$id"
 kill "$APP_PID" 2>/dev/null || true
 wait "$APP_PID" 2>/dev/null || true
 APP_PID=""

@@ -12,6 +12,7 @@
 #include "format/DateFormatMatcher.h"
 #include "format/DateFormatParser.h"
 #include "platform/Utf8.h"
+#include "session/SessionObjectFactory.h"
 #include "source/TableStruct.h"
 #include "ui/UIPage.h"
 
@@ -233,9 +234,15 @@ void TFileColumnMapController::SetDestOptions(TDestOptions& destOptions) {
   FillDateFormats();
 }
 
+void TFileColumnMapController::Configure(const TSessionPartArgs& args) {
+  TFieldMapController::Configure(args);
+  showNullIf_ = !args.Factory || args.Factory->ShowNullIfColumn();
+}
+
 void TFileColumnMapController::CreateView() {
   auto view = std::make_unique<TFileColumnMapView>(PackageAs<TFieldMapUIPackage>(*Package()));
   view_ = view.get();
+  if (!showNullIf_) view_->Grid()->setColumnHidden(TFieldMapView::colNullIf, true);
   SetView(std::move(view));
   FillDateFormats();
 }

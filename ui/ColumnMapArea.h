@@ -115,8 +115,11 @@ public:
 
   void SaveOwnOptions() override;
   void LoadOwnOptions() override;
+  // Hides "NullIf" when the session object factory does not show it.
   void CreateView() override;
   void SetOptions(TDataConvertModel& model) override;
+  // Remembers whether the factory shows the "NullIf" column.
+  void Configure(const TSessionPartArgs& args) override;
 
   // The format the matcher detects from the sample rows; empty for no date
   // column and for "yyyymm" and "yymmdd".
@@ -141,6 +144,7 @@ private:
   TDestOptions* dest_ = nullptr;
   std::unique_ptr<TDateFormatParser> parser_;
   std::unique_ptr<TDateFormatMatcher> matcher_;
+  bool showNullIf_ = true;
 };
 
 }  // namespace qb

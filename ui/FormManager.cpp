@@ -17,6 +17,7 @@
 #include "ui/Prompts.h"
 #include "ui/SqlForm.h"
 #include "ui/SqlMruList.h"
+#include "ui/TaskListForm.h"
 
 namespace qb {
 
@@ -74,7 +75,7 @@ void TLogForm::showEvent(QShowEvent* event) {
 
 // ------------------------------------------------------- TConvertFormManager
 
-void TConvertFormManager::ShowTaskList() { ShowNotBuiltYet(MainWindow(), "Scheduled Tasks"); }
+void TConvertFormManager::ShowTaskList() { qb::ShowTaskList(MainWindow()); }
 
 void TConvertFormManager::ShowLog() {
   if (!logForm_) logForm_ = new TLogForm(MainWindow());

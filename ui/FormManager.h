@@ -74,7 +74,7 @@ private:
 class TConvertFormManager : public TMDIFormManager {
 public:
   using TMDIFormManager::TMDIFormManager;
-  // "Task Scheduler": the scheduled-tasks window of a later version.
+  // "Task Scheduler": the program's tasks in the user's crontab.
   void ShowTaskList() override;
   void ShowLog() override;
   TLogForm* LogForm() const { return logForm_; }

@@ -74,6 +74,8 @@ void OpenWithDesktop(QWidget* parent, const QString& fileName) {
     ShowMessage(parent, "File " + fileName + " not exists.", TMessageKind::mkWarning);
     return;
   }
+  // A test answering the prompts sees the request; nothing is started.
+  if (AnswerOpenDocument(fileName)) return;
   if (!OpenUrl(QUrl::fromLocalFile(fileName)))
     ShowMessage(parent, "Cannot open " + fileName + " with the desktop.", TMessageKind::mkWarning);
 }

@@ -5,7 +5,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolButton>
@@ -238,26 +241,86 @@ TViewDataForm::TViewDataForm(QWidget* parent) : QDialog(parent) {
   setObjectName("ViewDataForm");
   setWindowTitle("View Data");
   auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  // The record navigator.
+  auto* navigator = new QWidget(this);
+  navigator->setObjectName("dbnData");
+  auto* buttons = new QHBoxLayout(navigator);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  buttons->setSpacing(2);
+  struct TMove {
+    const char* name;
+    const char* caption;
+    QStyle::StandardPixmap icon;
+    void (TViewDataForm::*move)();
+  } moves[] = {{"btnFirst", "First record", QStyle::SP_MediaSkipBackward, &TViewDataForm::GoFirst},
+               {"btnPrior", "Prior record", QStyle::SP_MediaSeekBackward, &TViewDataForm::GoPrior},
+               {"btnNextRecord", "Next record", QStyle::SP_MediaSeekForward, &TViewDataForm::GoNext},
+               {"btnLast", "Last record", QStyle::SP_MediaSkipForward, &TViewDataForm::GoLast}};
+  for (const TMove& move : moves) {
+    auto* button = new QToolButton(navigator);
+    button->setObjectName(move.name);
+    button->setIcon(style()->standardIcon(move.icon));
+    button->setToolTip(move.caption);
+    button->setAccessibleName(move.caption);
+    auto handler = move.move;
+    connect(button, &QToolButton::clicked, this, [this, handler] {
+      try {
+        (this->*handler)();
+      } catch (const std::exception& error) {
+        ReportWizardError(error.what());
+      }
+    });
+    buttons->addWidget(button);
+  }
   count_ = new QLabel(this);
   count_->setObjectName("txtCount");
+  top->addWidget(navigator);
+  top->addSpacing(12);
+  top->addWidget(count_, 1);
   grid_ = new QTableWidget(this);
   grid_->setObjectName("grdData");
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setAccessibleName("Data");
-  layout->addWidget(count_);
+  layout->addLayout(top);
   layout->addWidget(grid_, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
   auto* close = new QPushButton("Close", this);
   close->setObjectName("btnClose");
   close->setDefault(true);
-  buttons->addWidget(close);
-  layout->addLayout(buttons);
+  bottom->addWidget(close);
+  layout->addLayout(bottom);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  // Scrolled to the end of what was read: the next rows.
+  connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (reader_ && value >= grid_->verticalScrollBar()->maximum()) {
+      try {
+        FetchMore();
+      } catch (const std::exception& error) {
+        CloseReader();
+        ReportWizardError(error.what());
+      }
+    }
+  });
   resize(640, 440);
 }
 
+TViewDataForm::~TViewDataForm() { CloseReader(); }
+
+void TViewDataForm::CloseReader() {
+  if (!reader_) return;
+  try {
+    reader_->Close();
+  } catch (const std::exception&) {
+    // Closing what is read only loses nothing.
+  }
+  reader_.reset();
+}
+
 void TViewDataForm::ShowTable(const std::string& schema, const std::string& table) {
+  CloseReader();
   TSourceDatabase& database = RequireSourceDatabase();
   TSourceStatement statement;
   statement.Kind = "Table";
@@ -274,24 +337,69 @@ void TViewDataForm::ShowTable(const std::string& schema, const std::string& tabl
     count = -1;
   }
   count_->setText(count >= 0 ? QString::number(count) + " Records" : QString());
-  const int fields = reader->FieldCount();
+  fields_ = reader->FieldCount();
   grid_->clear();
-  grid_->setColumnCount(fields);
-  QStringList titles;
-  for (int i = 0; i < fields; ++i) titles << Q(reader->FieldName(i));
-  grid_->setHorizontalHeaderLabels(titles);
   grid_->setRowCount(0);
+  grid_->setColumnCount(fields_);
+  QStringList titles;
+  for (int i = 0; i < fields_; ++i) titles << Q(reader->FieldName(i));
+  grid_->setHorizontalHeaderLabels(titles);
   if (!reader->IsCountUnknown() && count > 0) reader->GotoIndex(1);
-  while (grid_->rowCount() < kMaxRows && reader->HasNext()) {
+  reader_ = std::move(reader);
+  FetchMore();
+  grid_->resizeColumnsToContents();
+  for (int i = 0; i < fields_; ++i)
+    if (grid_->columnWidth(i) > 200) grid_->setColumnWidth(i, 200);
+  if (grid_->rowCount() > 0) grid_->setCurrentCell(0, 0);
+}
+
+bool TViewDataForm::FetchMore() {
+  if (!reader_) return false;
+  const QSignalBlocker blocker(grid_->verticalScrollBar());
+  int read = 0;
+  while (read < kFetchRows && reader_->HasNext()) {
     const int row = grid_->rowCount();
     grid_->insertRow(row);
-    for (int i = 0; i < fields; ++i)
-      grid_->setItem(row, i, new QTableWidgetItem(reader->IsNull(i) ? QString() : Q(std::string(reader->Value(i)))));
-    reader->Next();
+    for (int i = 0; i < fields_; ++i)
+      grid_->setItem(row, i, new QTableWidgetItem(reader_->IsNull(i) ? QString() : Q(std::string(reader_->Value(i)))));
+    reader_->Next();
+    ++read;
   }
-  reader->Close();
-  for (int i = 0; i < fields; ++i)
-    if (grid_->columnWidth(i) > 200) grid_->setColumnWidth(i, 200);
+  // Everything read: the query is closed.
+  if (read < kFetchRows || !reader_->HasNext()) CloseReader();
+  return read > 0;
+}
+
+void TViewDataForm::GoTo(int row) {
+  if (row < 0 || row >= grid_->rowCount()) return;
+  grid_->setCurrentCell(row, std::max(0, grid_->currentColumn()));
+  grid_->scrollToItem(grid_->item(row, 0));
+}
+
+void TViewDataForm::GoFirst() { GoTo(0); }
+
+void TViewDataForm::GoPrior() { GoTo(grid_->currentRow() - 1); }
+
+void TViewDataForm::GoNext() {
+  const int next = grid_->currentRow() + 1;
+  if (next >= grid_->rowCount()) FetchMore();
+  GoTo(next);
+}
+
+void TViewDataForm::GoLast() {
+  const QPointer<TViewDataForm> alive(this);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    while (FetchMore()) {
+      QCoreApplication::processEvents();
+      if (!alive) break;
+    }
+  } catch (...) {
+    QApplication::restoreOverrideCursor();
+    throw;
+  }
+  QApplication::restoreOverrideCursor();
+  if (alive) GoTo(grid_->rowCount() - 1);
 }
 
 }  // namespace qb

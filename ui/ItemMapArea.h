@@ -14,6 +14,8 @@ class QTableWidget;
 
 namespace qb {
 
+class TDataReader;
+
 // The positions of the item map grid's columns.
 struct TItemMapColumnConfig {
   int SourceItem = 1;
@@ -134,22 +136,42 @@ private:
   TNToNItemMapOptions* options_ = nullptr;
 };
 
-// "View Data": the first rows of a statement on the source database.
+// "View Data": the rows of a table of the source database, read 50 at a
+// time as the grid is scrolled or the record navigator moves past the rows
+// read so far; the count of rows above them.
 class TViewDataForm : public QDialog {
   Q_OBJECT
 public:
-  static constexpr int kMaxRows = 1000;
+  static constexpr int kFetchRows = 50;
 
   explicit TViewDataForm(QWidget* parent = nullptr);
-  // Reads the count and at most kMaxRows rows of the table.
+  ~TViewDataForm() override;
+
+  // Opens "select * from " + the table, shows its count (when it can be
+  // counted) and its first rows.
   void ShowTable(const std::string& schema, const std::string& table);
+  // Reads the next rows; false when there were none.
+  bool FetchMore();
+  bool AtEnd() const { return !reader_; }
+
+  // The record navigator: the current row moves, reading rows as needed.
+  void GoFirst();
+  void GoPrior();
+  void GoNext();
+  // Reads every remaining row (the window stays responsive meanwhile).
+  void GoLast();
 
   QTableWidget* Grid() const { return grid_; }
   QLabel* CountLabel() const { return count_; }
 
 private:
+  void CloseReader();
+  void GoTo(int row);
+
   QTableWidget* grid_;
   QLabel* count_;
+  std::unique_ptr<TDataReader> reader_;
+  int fields_ = 0;
 };
 
 }  // namespace qb

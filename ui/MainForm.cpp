@@ -27,10 +27,12 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "Version.h"
 #include "app/App.h"
+#include "app/SessionManager.h"
 #include "base/Settings.h"
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
@@ -39,6 +41,7 @@
 #include "session/ConvertSession.h"
 #include "session/ConvertTypeOptions.h"
 #include "session/SessionObjectFactory.h"
+#include "ui/BatchFileDlg.h"
 #include "ui/DBInfoDlg.h"
 #include "ui/DBObjectView.h"
 #include "ui/FormManager.h"
@@ -229,7 +232,7 @@ void TMainForm::CreateActions() {
   actOpenSql_->setShortcut(QKeySequence::Open);
   connect(actOpenSql_, &QAction::triggered, this, [this] { RunGuarded([this] { OpenSqlFileAction(); }); });
   actCreateBatchFile_ = NewAction("actCreateBatchFile", "Create Batch File");
-  connect(actCreateBatchFile_, &QAction::triggered, this, [this] { ShowNotBuiltYet(this, "Create Batch File"); });
+  connect(actCreateBatchFile_, &QAction::triggered, this, [] { RunGuarded([] { ShowBatchFileDialog(); }); });
   actExit_ = NewAction("actExit", "Exit");
   actExit_->setShortcut(QKeySequence::Quit);
   connect(actExit_, &QAction::triggered, this, &QWidget::close);
@@ -238,7 +241,8 @@ void TMainForm::CreateActions() {
   actDatabaseInfo_ = NewAction("actDatabaseInfo", "Database Information");
   connect(actDatabaseInfo_, &QAction::triggered, this, [this] { RunGuarded([this] { ShowDatabaseInfo(); }); });
   actScheduledTasks_ = NewAction("actScheduledTasks", "Scheduled Tasks");
-  connect(actScheduledTasks_, &QAction::triggered, this, [this] { formManager_->ShowTaskList(); });
+  connect(actScheduledTasks_, &QAction::triggered, this,
+          [this] { RunGuarded([this] { formManager_->ShowTaskList(); }); });
   actTaskList_ = NewAction("actTaskList", "Select Task", "Select Task");
   actTaskList_->setIcon(s->standardIcon(QStyle::SP_FileDialogListView));
   actTaskList_->setShortcut(QKeySequence("Ctrl+T"));
@@ -275,6 +279,7 @@ void TMainForm::CreateActions() {
   pmSession_->setObjectName("pmSession");
   pmSession_->addActions({actTableToFileSession_, actTablesToFilesSession_, actQueryToFileSession_,
                           actTablesToFileSession_});
+  connect(pmSession_, &QMenu::aboutToShow, this, [this] { FillRecentSessions(pmSession_); });
   pmSql_ = new QMenu(this);
   pmSql_->setObjectName("pmSql");
   pmTree_ = new QMenu(this);
@@ -302,6 +307,7 @@ void TMainForm::CreateMenus() {
   mnuOpenSession_->setObjectName("mnuOpenSession");
   mnuOpenSession_->addActions(
       {actTableToFileSession_, actQueryToFileSession_, actTablesToFilesSession_, actTablesToFileSession_});
+  connect(mnuOpenSession_, &QMenu::aboutToShow, this, [this] { FillRecentSessions(mnuOpenSession_); });
   file->addSeparator();
   file->addAction(actExit_);
 
@@ -580,6 +586,36 @@ std::unique_ptr<TConvertTypeOptions> TMainForm::OpenSessionFile(const std::strin
   RunSessionWizard(*kind, fileName.toStdString(), this);
   BringToFront();
   return kind;
+}
+
+void TMainForm::FillRecentSessions(QMenu* menu) {
+  // What an earlier showing added goes first.
+  for (QAction* action : menu->actions())
+    if (action->property("recentSession").isValid()) {
+      menu->removeAction(action);
+      action->deleteLater();
+    }
+  // The kinds in the order of the menu's session actions.
+  for (QAction* sessionAction : menu->actions()) {
+    const auto* kind = std::find_if(std::begin(TStartTaskDlg::kSessionKinds), std::end(TStartTaskDlg::kSessionKinds),
+                                    [sessionAction](const TStartTaskDlg::TSessionKind& k) {
+                                      return sessionAction->objectName() == k.Action;
+                                    });
+    if (kind == std::end(TStartTaskDlg::kSessionKinds)) continue;
+    const std::vector<std::string> files = TSessionManager::RecentSessions(kind->ConvertType);
+    if (files.empty()) continue;
+    QAction* section = menu->addSection(QString("Recent: ") + kind->Caption);
+    section->setProperty("recentSession", QString());
+    const std::string convertType = kind->ConvertType;
+    for (const std::string& file : files) {
+      const QString name = Q(file);
+      QAction* item = menu->addAction(PlainMenuText(name));
+      item->setProperty("recentSession", name);
+      item->setEnabled(loggedOn_);
+      connect(item, &QAction::triggered, this,
+              [this, convertType, name] { RunGuarded([this, &convertType, &name] { OpenSessionFile(convertType, name); }); });
+    }
+  }
 }
 
 void TMainForm::OpenSqlFileAction() {

@@ -120,6 +120,9 @@ private:
   void NewExport(QAction* action);
   void BringToFront();
   void OpenSessionAction(const std::string& convertType, const QString& defaultExt, const QString& filter);
+  // After the session actions of a session menu, the recent session files of
+  // each kind, under a heading "Recent: " + the kind's caption.
+  void FillRecentSessions(QMenu* menu);
   void OpenSqlFileAction();
   void ShowDatabaseInfo();
   void FillWindowMenu();

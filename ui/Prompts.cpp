@@ -41,6 +41,15 @@ TPromptHook SetPromptHook(TPromptHook hook) {
 
 QString ProgramTitle() { return "Quillbarrow"; }
 
+bool AnswerOpenDocument(const QString& fileName) {
+  if (!Hook()) return false;
+  TPromptRequest request;
+  request.Type = TPromptRequest::ptOpenDocument;
+  request.Text = fileName;
+  Hook()(request);
+  return true;
+}
+
 void ShowMessage(QWidget* parent, const QString& text, TMessageKind kind, const QString& title) {
   const QString caption = title.isEmpty() ? ProgramTitle() : title;
   if (Hook()) {
@@ -63,10 +72,6 @@ void ShowMessage(QWidget* parent, const QString& text, TMessageKind kind, const 
       QMessageBox::critical(parent, caption, text);
       return;
   }
-}
-
-void ShowNotBuiltYet(QWidget* parent, const QString& feature) {
-  ShowMessage(parent, "\"" + feature + "\" is not built yet in this version of Quillbarrow.");
 }
 
 bool ConfirmOkCancel(QWidget* parent, const QString& text, const QString& title) {

@@ -16,7 +16,8 @@ enum class TMessageKind { mkInformation, mkWarning, mkError };
 
 // What a test sees of one prompt.
 struct TPromptRequest {
-  enum TType { ptMessage, ptConfirm, ptOpenFile, ptSaveFile, ptInput } Type = ptMessage;
+  // ptOpenDocument: a file handed to the desktop's program for it (Text).
+  enum TType { ptMessage, ptConfirm, ptOpenFile, ptSaveFile, ptInput, ptOpenDocument } Type = ptMessage;
   QString Title;
   QString Text;
   TMessageKind Kind = TMessageKind::mkInformation;
@@ -44,13 +45,15 @@ QWidget* DialogOwner();
 // Installs a hook (an empty one removes it); returns the previous hook.
 TPromptHook SetPromptHook(TPromptHook hook);
 
+// A file to be opened with the desktop's program: with a hook installed the
+// hook sees it and true is returned (nothing is started); false otherwise.
+bool AnswerOpenDocument(const QString& fileName);
+
 // The program's title for message boxes.
 QString ProgramTitle();
 
 void ShowMessage(QWidget* parent, const QString& text, TMessageKind kind = TMessageKind::mkInformation,
                  const QString& title = QString());
-// "... is not built yet." for a feature that a later version adds.
-void ShowNotBuiltYet(QWidget* parent, const QString& feature);
 // A confirmation with the buttons OK and Cancel; true for OK.
 bool ConfirmOkCancel(QWidget* parent, const QString& text, const QString& title = QString());
 // An input box with the buttons OK and Cancel; true for OK, with the typed

@@ -9,12 +9,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/Paths.h"
 #include "session/TaskSession.h"
+#include "ui/BatchFileDlg.h"
 #include "ui/DataConvertView.h"
 #include "ui/FileNameEdit.h"
 #include "ui/Prompts.h"
@@ -74,13 +78,14 @@ bool TSessionSaveDlg::CheckFile() {
   }
   if (QFileInfo(name).suffix().isEmpty() && !fileEdit_->DefaultExt().isEmpty()) name += "." + fileEdit_->DefaultExt();
   if (!QFileInfo::exists(name)) {
-    std::FILE* file = std::fopen(name.toStdString().c_str(), "wb");
+    // Readable by its owner only: a session file may come to hold a logon.
+    const int fd = ::open(name.toStdString().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     std::string reason;
-    if (!file) {
+    if (fd < 0) {
       reason = std::strerror(errno);
     } else {
-      if (std::fputs("\r\n", file) < 0) reason = std::strerror(errno);
-      if (std::fclose(file) != 0 && reason.empty()) reason = std::strerror(errno);
+      if (::write(fd, "\r\n", 2) != 2) reason = std::strerror(errno);
+      if (::close(fd) != 0 && reason.empty()) reason = std::strerror(errno);
     }
     if (!reason.empty()) {
       ShowPlainMessage("Can not create Session file \"" + name + "\": " + QString::fromStdString(reason) +
@@ -113,7 +118,7 @@ bool TWindowSessionSaveDialogs::SaveInteractive(TTaskSession& session) {
   if (!dialog.Saved) return !session.FileName().empty() && QFileInfo::exists(QString::fromStdString(session.FileName()));
   const std::string fileName = dialog.FileName().toStdString();
   session.SaveToFile(fileName);
-  if (dialog.MakeBatchFile) ShowNotBuiltYet(QApplication::activeWindow(), "Create Batch File");
+  if (dialog.MakeBatchFile) RunGuarded([&fileName] { ShowBatchFileDialog(QString::fromStdString(fileName)); });
   return QFileInfo::exists(QString::fromStdString(fileName));
 }
 

@@ -50,8 +50,8 @@ class TWindowSessionSaveDialogs : public TSessionSaveDialogs {
 public:
   // Yes or No in a question box.
   bool AskYesNo(const std::string& question) override;
-  // Shows TSessionSaveDlg; a saved session is written to the file. The batch
-  // file is not made by this version; the user is told so.
+  // Shows TSessionSaveDlg; a saved session is written to the file, and after
+  // "Save && Make Batch File" the "Create Batch File" window opens for it.
   bool SaveInteractive(TTaskSession& session) override;
 };
 

@@ -11,10 +11,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/SessionManager.h"
 #include "base/Settings.h"
 #include "platform/Registry.h"
 #include "session/ConvertTypeOptions.h"
-#include "session/RecentFiles.h"
 #include "ui/MainForm.h"
 #include "ui/Prompts.h"
 #include "ui/SqlMruList.h"
@@ -122,8 +122,7 @@ TStartTaskDlg::TStartTaskDlg(TMainForm& mainForm) : QDialog(&mainForm), mainForm
     // The recent files of the kind, captioned exactly with their names.
     auto* menu = new QMenu(arrow);
     menu->setObjectName(kind.MenuName);
-    const TRecentFiles recent(TRecentFiles::KeyFor(kind.RecentSubKey));
-    for (const std::string& file : recent.Items()) {
+    for (const std::string& file : TSessionManager::RecentSessions(kind.ConvertType)) {
       const QString name = QString::fromStdString(file);
       QAction* item = menu->addAction(PlainMenuText(name));
       item->setData(name);

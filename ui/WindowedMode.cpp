@@ -11,6 +11,7 @@
 #include "app/ErrorReport.h"
 #include "platform/Utf8.h"
 #include "session/SessionObjectFactory.h"
+#include "ui/BatchFileDlg.h"
 #include "ui/DBObjectView.h"
 #include "ui/ErrorReportForm.h"
 #include "ui/Help.h"
@@ -113,6 +114,7 @@ void InstallWindowedMode() {
   RegisterUIClasses();
   RegisterMainWindowClasses();
   SetGuiRunner(RunWindows);
+  InstallBatchFileDialog();
   SetErrorReportHandler([](const std::string& message) {
     // A command-line run never shows a window.
     if (TApp::Exists() ? TApp::Instance().IsCmdLineMode() : !CommandLineParams().empty()) {

@@ -467,19 +467,6 @@ TEST_F(TabsTest, TheWindowMenuListsTheChildWindows) {
   EXPECT_EQ(Captions(menu).size(), 9);
 }
 
-TEST_F(MainFormTest, FeaturesOfALaterVersionSaySo) {
-  TDBObjectFactory factory("Sqlite");
-  TMainForm form(&factory);
-  TPrompts prompts;
-  for (const char* name : {"actCreateBatchFile", "actScheduledTasks"}) {
-    QAction* action = form.findChild<QAction*>(name);
-    action->setEnabled(true);
-    action->trigger();
-    EXPECT_TRUE(prompts.LastMessage().contains("\"" + Plain(action->text()) + "\" is not built yet"))
-        << name << ": " << prompts.LastMessage().toStdString();
-  }
-}
-
 TEST_F(MainFormTest, SessionFilesOpenAsTheActionsKind) {
   const std::string xmlSet = dir_.File("xml.ula");
   test::WriteFile(xmlSet, "[Unload]\nConvertType=TableSetToSelectFileSet\nSourceType=TableSet\nDestType=XmlSet\nSelectedItems=customers\n");

@@ -8,6 +8,10 @@
 //   ui_preview Page <page class word>                   (a wizard page alone, e.g. SaveExcelDlg)
 //   ui_preview Wizard <database> <kind> <format word>   (an export wizard on the database)
 //   ui_preview Session <database> <kind> <session file> (a saved session's wizard, on its summary)
+//   ui_preview ViewData <database> <table>              (the data window of the map page)
+//   ui_preview TaskList <crontab file> [<script>]       (the task list over a crontab file of its
+//                                                         own, never the user's; with a script, its
+//                                                         new task)
 
 #include <QApplication>
 #include <cstdio>
@@ -22,10 +26,13 @@
 #include "session/SessionObjectFactory.h"
 #include "ui/ConvertWizard.h"
 #include "ui/FileViewerForm.h"
+#include "ui/ItemMapArea.h"
 #include "ui/TabRenameDlg.h"
 #include "ui/UIClasses.h"
 #include "ui/WizardDlg.h"
 #include "ui/WizardLauncher.h"
+#include "platform/Crontab.h"
+#include "ui/TaskListForm.h"
 #include "writer/WriterClasses.h"
 
 namespace {
@@ -91,6 +98,33 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", error.what());
       return 1;
     }
+  }
+  if (argc == 4 && std::string(argv[1]) == "ViewData") {
+    try {
+      qb::RegisterSqliteDBClasses();
+      qb::TDBObjectFactory dbFactory("Sqlite");
+      if (!dbFactory.Logon().LogonFromParams({std::string("sqlite_database=") + argv[2]})) return 1;
+      qb::TDBConvertObjectFactory convertFactory;
+      convertFactory.SetConnection(dbFactory.Connection());
+      qb::TDBSourceDatabase source(dbFactory, convertFactory);
+      qb::SetSourceDatabase(&source);
+      {
+        qb::TViewDataForm form;
+        form.ShowTable(std::string(), argv[3]);
+        form.exec();
+      }
+      qb::SetSourceDatabase(nullptr);
+      return 0;
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+      return 1;
+    }
+  }
+  if ((argc == 3 || argc == 4) && std::string(argv[1]) == "TaskList") {
+    const std::string crontab = argv[2];
+    qb::SetCrontabFactory([crontab] { return std::make_unique<qb::TCrontabFile>(crontab); });
+    qb::ShowTaskList(nullptr, argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
+    return 0;
   }
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s FileViewer <file> | TabRename <name> | SelectType | Wizard <db> <kind> <format>\n",
