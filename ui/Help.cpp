@@ -116,6 +116,9 @@ const std::vector<THelpTopic>& HelpTopics() {
       {"ErrorReportForm", "error_report.html", ""},
       {"FileViewerForm", "file_viewer.html", ""},
       {"TabRenameDlg", "tab_rename.html", ""},
+      {"BatchFileDlg", "batch_file.html", ""},
+      {"TaskListForm", "scheduled_tasks.html", ""},
+      {"TaskEditDlg", "scheduled_tasks.html", ""},
   };
   return topics;
 }
