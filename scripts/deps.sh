@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quillbarrow needs to build, run and test.
 # Idempotent: only missing packages are installed.
+#   --checked  also what the checked build needs (scripts/sanitize.sh): clang
+#              with its sanitizer and libFuzzer runtimes, and llvm-symbolizer
+#              for the reports' stack traces.
 set -euo pipefail
 
 PACKAGES=(
@@ -15,6 +18,10 @@ PACKAGES=(
   locales
   postgresql mariadb-server
 )
+
+if [ "${1:-}" = "--checked" ]; then
+  PACKAGES+=(clang-14 libclang-rt-14-dev llvm-14)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
