@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 
 #include "base/Log.h"
 #include "engine/BadFileCreator.h"
@@ -80,15 +81,25 @@ void TIterativeConverter::Execute() {
     }
     step_ = TConvertStep::None;
     EndConvert();
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: the item stops (its output is thrown away in Cleanup,
+    // which frees what the run held) and says so in words.
+    CleanupAfterFailure();
+    throw Exception("Out of memory at record " + std::to_string(recordsHandled_ + 1) +
+                    ": the export stopped and its output is not written.");
   } catch (...) {
-    try {
-      Cleanup();
-    } catch (const std::exception& error) {
-      TLog::GetGlobalLogger().Debug(std::string("Cleanup error: ") + error.what());
-    }
+    CleanupAfterFailure();
     throw;
   }
   Cleanup();
+}
+
+void TIterativeConverter::CleanupAfterFailure() {
+  try {
+    Cleanup();
+  } catch (const std::exception& error) {
+    TLog::GetGlobalLogger().Debug(std::string("Cleanup error: ") + error.what());
+  }
 }
 
 bool TIterativeConverter::NeedStop() {
@@ -303,6 +314,8 @@ void TGridDataConverter::ConvertOneRecord() {
     try {
       storage = reader.StorageClass(i);
       if (storage != scNull) text = reader.FilteredValue(i);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& error) {
       Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
       ReadDataError(error);
@@ -315,6 +328,8 @@ void TGridDataConverter::ConvertOneRecord() {
         writer.SetStoredValue(i, text, storage);
     } catch (const EFileOutputError&) {
       throw;
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& error) {
       Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
       SetValueError(i, text, error);
@@ -324,6 +339,8 @@ void TGridDataConverter::ConvertOneRecord() {
   try {
     writer.Write();
   } catch (const EFileOutputError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& error) {
     if (status_->ErrorCount < 20)
