@@ -13,6 +13,7 @@
 
 #include "platform/Error.h"
 #include "platform/Utf8.h"
+#include "writer/TextFileOutput.h"
 
 namespace qb {
 
@@ -98,7 +99,7 @@ std::string Utf16ToUtf8(const std::u16string& text) {
 class TScratchFile {
 public:
   TScratchFile() : file_(std::tmpfile()) {
-    if (!file_) throw Exception(std::string("Cannot create a temporary file: ") + std::strerror(errno));
+    if (!file_) throw EFileOutputError(std::string("Cannot create a temporary file: ") + std::strerror(errno));
   }
   ~TScratchFile() { std::fclose(file_); }
   TScratchFile(const TScratchFile&) = delete;
@@ -106,7 +107,7 @@ public:
 
   void Write(std::string_view data) {
     if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size())
-      throw Exception(std::string("Cannot write a temporary file: ") + std::strerror(errno));
+      throw EFileOutputError(std::string("Cannot write a temporary file: ") + std::strerror(errno));
     size_ += data.size();
   }
   std::uint64_t Size() const { return size_; }
@@ -818,11 +819,11 @@ private:
 
     if (outputPath_.empty()) throw Exception("The workbook \"" + path_ + "\" was opened for reading only");
     std::FILE* file = std::fopen(outputPath_.c_str(), "wb");
-    if (!file) throw Exception("Cannot create \"" + outputPath_ + "\": " + std::strerror(errno));
+    if (!file) throw EFileOutputError("Cannot create \"" + outputPath_ + "\": " + std::strerror(errno));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
     auto write = [&](std::string_view data) {
       if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file) != data.size())
-        throw Exception("Cannot write \"" + path_ + "\": " + std::strerror(errno));
+        throw EFileOutputError("Cannot write \"" + path_ + "\": " + std::strerror(errno));
     };
 
     std::string header(kSignature, 8);
@@ -891,9 +892,9 @@ private:
       Put32(sector, d + 1 < difatSectors ? difatStart + d + 1 : kEndOfChain);
       write(sector);
     }
-    if (std::fflush(file) != 0) throw Exception("Cannot write \"" + path_ + "\": " + std::strerror(errno));
+    if (std::fflush(file) != 0) throw EFileOutputError("Cannot write \"" + path_ + "\": " + std::strerror(errno));
     if (std::fclose(guard.release()) != 0)
-      throw Exception("Cannot write \"" + path_ + "\": " + std::strerror(errno));
+      throw EFileOutputError("Cannot write \"" + path_ + "\": " + std::strerror(errno));
   }
 
   std::string path_;

@@ -1,7 +1,9 @@
 #include "writer/XlsxWorkbook.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <minizip/zip.h>
 #include <set>
@@ -12,6 +14,7 @@
 #include "platform/Error.h"
 #include "platform/Utf8.h"
 #include "writer/OoxmlText.h"
+#include "writer/TextFileOutput.h"
 #include "writer/ValueText.h"
 #include "writer/XlsxParts.h"
 #include "writer/ZipReader.h"
@@ -164,9 +167,10 @@ public:
     }
     WriteEntry(RelsPartOf(workbookPart_), WorkbookRels());
     WriteEntry("[Content_Types].xml", ContentTypes());
+    errno = 0;
     const int rc = zipClose(out_, nullptr);
     out_ = nullptr;
-    if (rc != ZIP_OK) throw Exception("Cannot write \"" + path_ + "\"");
+    if (rc != ZIP_OK) throw EFileOutputError("Cannot write \"" + path_ + "\"" + SystemReason(rc));
     source_.reset();
   }
 
@@ -264,8 +268,23 @@ private:
   void OpenOutput() {
     if (out_) return;
     if (outputPath_.empty()) throw Exception("The workbook \"" + path_ + "\" was opened for reading only");
+    errno = 0;
     out_ = zipOpen64(outputPath_.c_str(), APPEND_STATUS_CREATE);
-    if (!out_) throw Exception("Cannot create \"" + outputPath_ + "\"");
+    if (!out_) throw EFileOutputError("Cannot create \"" + outputPath_ + "\"" + SystemReason(ZIP_ERRNO));
+  }
+
+  // The system's reason after a zip call failed on the file (ZIP_ERRNO), as
+  // ": No space left on device"; nothing for other failures.
+  static std::string SystemReason(int rc) {
+    const int error = errno;
+    if (rc != ZIP_ERRNO || error == 0) return {};
+    return std::string(": ") + std::strerror(error);
+  }
+
+  // A part that cannot be written: the output file fails, and with it every
+  // later write, so the export stops.
+  [[noreturn]] void PartFailed(const std::string& name, int rc) {
+    throw EFileOutputError("Cannot write part " + name + " of \"" + path_ + "\"" + SystemReason(rc));
   }
 
   void OpenEntry(const std::string& name, int level) {
@@ -280,9 +299,11 @@ private:
     zi.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
     zi.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
     zi.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
-    if (zipOpenNewFileInZip64(out_, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level, 0) !=
-        ZIP_OK)
-      throw Exception("Cannot write part " + name + " of \"" + path_ + "\"");
+    errno = 0;
+    if (const int rc =
+            zipOpenNewFileInZip64(out_, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level, 0);
+        rc != ZIP_OK)
+      PartFailed(name, rc);
     entryName_ = name;
     entryBytes_ = 0;
   }
@@ -297,14 +318,15 @@ private:
                       "\" would pass 4 GB; choose a record limit that spreads the rows over several sheets");
     while (!data.empty()) {
       const unsigned n = static_cast<unsigned>(std::min<std::size_t>(data.size(), 1u << 30));
-      if (zipWriteInFileInZip(out_, data.data(), n) != ZIP_OK)
-        throw Exception("Cannot write part " + entryName_ + " of \"" + path_ + "\" (disk full?)");
+      errno = 0;
+      if (const int rc = zipWriteInFileInZip(out_, data.data(), n); rc != ZIP_OK) PartFailed(entryName_, rc);
       data.remove_prefix(n);
     }
   }
 
   void CloseEntry() {
-    if (zipCloseFileInZip(out_) != ZIP_OK) throw Exception("Cannot write part " + entryName_ + " of \"" + path_ + "\"");
+    errno = 0;
+    if (const int rc = zipCloseFileInZip(out_); rc != ZIP_OK) PartFailed(entryName_, rc);
   }
 
   void WriteEntry(const std::string& name, std::string_view content) {
