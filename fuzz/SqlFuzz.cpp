@@ -56,6 +56,17 @@ TUniConnection& Connection() {
   return *connection;
 }
 
+// What StatementLength must give: the first prefix ending in ";" that
+// sqlite3_complete calls complete (slow, for short texts only).
+std::size_t ReferenceStatementLength(std::string_view text) {
+  std::string prefix;
+  for (std::size_t pos = text.find(';'); pos != std::string_view::npos; pos = text.find(';', pos + 1)) {
+    prefix.assign(text.data(), pos + 1);
+    if (sqlite3_complete(prefix.c_str())) return pos + 1;
+  }
+  return text.size();
+}
+
 bool Inside(std::string_view part, std::string_view whole) {
   return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
 }
@@ -67,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view view(text);
 
   FuzzCheck(StatementLength(view) <= size, "StatementLength");
+  if (size <= 4096) FuzzCheck(StatementLength(view) == ReferenceStatementLength(view), "StatementLength");
   FuzzCheck(SkipBlankSql(view) <= size, "SkipBlankSql");
   FuzzCheck(IsBlankSql(view) == (SkipBlankSql(view) == size), "IsBlankSql");
   FuzzCheck(Inside(StatementForDisplay(view), view) || StatementForDisplay(view).empty(), "StatementForDisplay");
