@@ -70,9 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     WriteAndReadBack(ini, "Fuzz New Section", "Key", "value");
-    // A second object on the file sees the same sections.
-    TIniFile again(path);
-    FuzzCheck(again.ReadSections() == ini.ReadSections(), "sections after a reload");
+    // A second object on the file sees the same sections. (Not in a file
+    // read in the ANSI code page: once a write took out its last byte that is
+    // no UTF-8, the file reads as UTF-8, and a byte sequence of it that is
+    // UTF-8 then reads differently.)
+    if (IsValidUtf8(input)) {
+      TIniFile again(path);
+      FuzzCheck(again.ReadSections() == ini.ReadSections(), "sections after a reload");
+    }
     if (!sections.empty()) ini.EraseSection(sections.back());
     ReadEverything(ini);
   });

@@ -15,6 +15,9 @@ SECONDS_EACH=${QB_FUZZ_SECONDS:-15}
 TIMEOUT=${QB_FUZZ_TIMEOUT:-10}
 TARGETS=${QB_FUZZ_TARGETS:-"ini date number sql cmdline xlsx xls"}
 source scripts/sanitize-env.sh
+# The targets write their inputs to files (the readers read files) and the
+# INI layer syncs what it writes: in memory that costs nothing.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 FINDINGS="$BUILD_DIR/fuzz-findings"
 mkdir -p "$FINDINGS"
 scratch=$(mktemp -d)
