@@ -32,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     arguments.push_back(std::move(argument));
   }
 
+  // libFuzzer reads its corpus by the names it was given: the folder the
+  // run started in is the one to come back to.
+  static const std::string started = std::filesystem::current_path().string();
   const std::string run = WorkFile("run");
   std::filesystem::remove_all(run);
   std::filesystem::create_directory(run);
@@ -57,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TDBConvertCmdLineProcessor processor;
   (void)processor.Execute(arguments);
-  if (::chdir(WorkDir().c_str()) != 0) Fail("chdir", WorkDir());
+  if (::chdir(started.c_str()) != 0) Fail("chdir", started);
   return 0;
 }

@@ -18,7 +18,8 @@ source scripts/sanitize-env.sh
 # The targets write their inputs to files (the readers read files) and the
 # INI layer syncs what it writes: in memory that costs nothing.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
-FINDINGS="$BUILD_DIR/fuzz-findings"
+FINDINGS="$(pwd)/$BUILD_DIR/fuzz-findings"
+case "$BUILD_DIR" in /*) FINDINGS="$BUILD_DIR/fuzz-findings" ;; esac
 mkdir -p "$FINDINGS"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

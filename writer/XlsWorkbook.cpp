@@ -160,6 +160,10 @@ std::string ReadWorkbookStream(const std::string& path) {
   const std::uint32_t cutoff = Get32(data, 56);
   const std::uint32_t firstMiniFat = Get32(data, 60);
   std::uint32_t difat = Get32(data, 68);
+  // No table of the file can name more sectors than the file holds: a count
+  // or a chain beyond that is damage, and following it would only loop.
+  const std::size_t fileSectors = data.size() / sectorSize;
+  if (fatSectors > fileSectors) throw Exception("Bad sector count in \"" + path + "\"");
   auto sectorAt = [&](std::uint32_t sector) -> std::size_t {
     const std::size_t at = (static_cast<std::size_t>(sector) + 1) * sectorSize;
     if (at + sectorSize > data.size() + sectorSize) throw Exception("Bad sector in \"" + path + "\"");
@@ -167,8 +171,8 @@ std::string ReadWorkbookStream(const std::string& path) {
   };
   std::vector<std::uint32_t> fatList;
   for (int i = 0; i < 109 && fatList.size() < fatSectors; ++i) fatList.push_back(Get32(data, 76 + 4 * i));
-  for (int guard = 0; difat != kEndOfChain && difat != kFreeSect && fatList.size() < fatSectors && guard < 1 << 20;
-       ++guard) {
+  for (std::size_t guard = 0; difat != kEndOfChain && difat != kFreeSect && fatList.size() < fatSectors; ++guard) {
+    if (guard >= fileSectors) throw Exception("Bad sector chain in \"" + path + "\"");
     const std::size_t at = sectorAt(difat);
     for (std::size_t i = 0; i + 1 < sectorSize / 4 && fatList.size() < fatSectors; ++i)
       fatList.push_back(Get32(data, at + 4 * i));

@@ -12,6 +12,7 @@
 #include "writer/ExcelWriter.h"
 #include "writer/NativeExcelObject.h"
 #include "writer/OoxmlText.h"
+#include "writer/Workbook.h"
 #include "writer/XlsxWorkbook.h"
 
 namespace qb {
@@ -680,6 +681,33 @@ TEST(ExcelWriter, ANonWorkbookIsNotOverwritten) {
   SetUpWriter(writer, source.Struct, path, "s");
   EXPECT_THROW(writer.BeforeWork(), Exception);
   EXPECT_EQ(ReadFile(path), "not a workbook");
+}
+
+// A compound document whose tables name more sectors than the file holds
+// (its allocation table "has" 2^32 - 1 sectors, listed by an extension
+// sector that names itself as the next one): refused at once with a message,
+// not followed until memory runs out.
+TEST(ExcelWriter, ADamagedXlsIsRefusedWithAMessage) {
+  TTempDir dir;
+  const std::string path = dir.File("damaged.xls");
+  std::string file(512 * 3, '\0');
+  auto put32 = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  file.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+  put32(28, 0x0009FFFE);  // byte order mark, 512-byte sectors (shift 9)
+  put32(32, 6);           // 64-byte mini sectors
+  put32(44, 0xFFFFFFFF);  // allocation table sectors
+  put32(48, 1);           // the directory
+  put32(68, 0);           // the first extension sector: sector 0, which names itself next
+  put32(512 + 508, 0);
+  test::WriteFile(path, file);
+  try {
+    OpenWorkbookFile(path, false, true);
+    ADD_FAILURE() << "opened";
+  } catch (const Exception& error) {
+    EXPECT_EQ(std::string(error.what()), "Bad sector count in \"" + path + "\"");
+  }
 }
 
 TEST(NativeExcelObject, ListsSheetsWithRowsTheirFirstRowAndCells) {
