@@ -17,8 +17,11 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     mkdir -p "$BUILD_DIR/_deps/sqlite3mc"
     cp "$tarball" "$BUILD_DIR/_deps/sqlite3mc/"
   fi
+  # The engine itself, uninstrumented, is the main build's library of it.
+  prebuilt=""
+  if [ -f "$MAIN_BUILD_DIR/libsqlite3mc.a" ]; then prebuilt="$(cd "$MAIN_BUILD_DIR" && pwd)/libsqlite3mc.a"; fi
   CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQB_SANITIZE=ON -DQB_FUZZ=ON
+    -DQB_SANITIZE=ON -DQB_FUZZ=ON -DQB_SQLITE3MC_PREBUILT="$prebuilt"
 fi
 cmake --build "$BUILD_DIR"
 
