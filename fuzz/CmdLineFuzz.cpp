@@ -58,8 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   Refusable([&] { (void)CommandLinePassword(arguments); });
 
+  // A log file that cannot be written is reported by the program's start-up
+  // (the processor's own error handling writes to that log).
   TDBConvertCmdLineProcessor processor;
-  (void)processor.Execute(arguments);
+  Refusable([&] { (void)processor.Execute(arguments); });
   if (::chdir(started.c_str()) != 0) Fail("chdir", started);
   return 0;
 }

@@ -38,6 +38,13 @@ void PutDouble(std::string& out, double value) {
   Put32(out, static_cast<std::uint32_t>(bits >> 32));
 }
 
+// One byte of a stream or a record; a workbook whose record is shorter than
+// its kind needs is damaged, and says so.
+unsigned Get8(const std::string& data, std::size_t at) {
+  if (at >= data.size()) throw Exception("The workbook stream ends early");
+  return static_cast<unsigned char>(data[at]);
+}
+
 unsigned Get16(const std::string& data, std::size_t at) {
   if (at + 2 > data.size()) throw Exception("The workbook stream ends early");
   return static_cast<unsigned char>(data[at]) | (static_cast<unsigned char>(data[at + 1]) << 8);
@@ -329,9 +336,9 @@ std::vector<std::string> ReadSharedStrings(const std::string& first, TBiffReader
 }
 
 std::string ReadUnicodeString(const std::string& body, std::size_t at, bool shortLength) {
-  const unsigned count = shortLength ? static_cast<unsigned char>(body.at(at)) : Get16(body, at);
+  const unsigned count = shortLength ? Get8(body, at) : Get16(body, at);
   at += shortLength ? 1 : 2;
-  const unsigned flags = static_cast<unsigned char>(body.at(at++));
+  const unsigned flags = Get8(body, at++);
   if (flags & 0x08) at += 2;
   if (flags & 0x04) at += 4;
   std::u16string text;
@@ -479,7 +486,7 @@ private:
     while (reader.Next(record) && record.Type != 0x000A) {
       if (record.Type == 0x0085) {
         const std::uint32_t offset = Get32(record.Body, 0);
-        const unsigned kind = static_cast<unsigned char>(record.Body.at(5));
+        const unsigned kind = Get8(record.Body, 5);
         if (kind != 0) continue;  // charts and macro sheets are not kept
         TXlsSheet sheet;
         sheet.Name = ReadUnicodeString(record.Body, 6, true);
@@ -546,20 +553,20 @@ private:
         case 0x0205:  // BOOLERR: the value as a number
           cell.Row = static_cast<int>(Get16(b, 0));
           cell.Col = static_cast<int>(Get16(b, 2));
-          if (b.at(7) == 0) go = number(static_cast<unsigned char>(b.at(6)));
+          if (Get8(b, 7) == 0) go = number(Get8(b, 6));
           break;
         case 0x0006: {  // FORMULA: its last result
           cell.Row = static_cast<int>(Get16(b, 0));
           cell.Col = static_cast<int>(Get16(b, 2));
           if (Get16(b, 12) != 0xFFFF) {
             go = number(GetDouble(b, 6));
-          } else if (b.at(6) == 0) {
+          } else if (Get8(b, 6) == 0) {
             TRecord next;
             while (reader.Next(next) && next.Type != 0x0207) {
             }
             if (next.Type == 0x0207) go = text(ReadUnicodeString(next.Body, 0, false));
-          } else if (b.at(6) == 1) {
-            go = number(static_cast<unsigned char>(b.at(8)));
+          } else if (Get8(b, 6) == 1) {
+            go = number(Get8(b, 8));
           }
           break;
         }

@@ -683,30 +683,109 @@ TEST(ExcelWriter, ANonWorkbookIsNotOverwritten) {
   EXPECT_EQ(ReadFile(path), "not a workbook");
 }
 
-// A compound document whose tables name more sectors than the file holds
-// (its allocation table "has" 2^32 - 1 sectors, listed by an extension
-// sector that names itself as the next one): refused at once with a message,
-// not followed until memory runs out.
+void Put16At(std::string& out, std::size_t at, unsigned value) {
+  out[at] = static_cast<char>(value & 0xFF);
+  out[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+void Put32At(std::string& out, std::size_t at, std::uint32_t value) {
+  Put16At(out, at, value & 0xFFFF);
+  Put16At(out, at + 2, value >> 16);
+}
+
+// A BIFF record: type, length, body.
+std::string Record(unsigned type, const std::string& body) {
+  std::string record(4, '\0');
+  Put16At(record, 0, type);
+  Put16At(record, 2, static_cast<unsigned>(body.size()));
+  return record + body;
+}
+
+// A compound document of 512-byte sectors holding the stream as its
+// "Workbook": sector 0 the allocation table, 1 the directory, the stream
+// from 2 on, every stream in full sectors (no mini stream).
+std::string CompoundDocument(const std::string& stream) {
+  const std::size_t sectors = (stream.size() + 511) / 512;
+  std::string file(512 * (3 + sectors), '\0');
+  file.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+  Put16At(file, 28, 0xFFFE);
+  Put16At(file, 30, 9);
+  Put16At(file, 32, 6);
+  Put32At(file, 44, 1);
+  Put32At(file, 48, 1);
+  Put32At(file, 56, 0);
+  Put32At(file, 60, 0xFFFFFFFE);
+  Put32At(file, 68, 0xFFFFFFFE);
+  for (int i = 0; i < 109; ++i) Put32At(file, 76 + 4 * i, i == 0 ? 0 : 0xFFFFFFFF);
+  for (std::size_t i = 0; i < 128; ++i) Put32At(file, 512 + 4 * i, 0xFFFFFFFF);
+  Put32At(file, 512, 0xFFFFFFFD);
+  Put32At(file, 516, 0xFFFFFFFE);
+  for (std::size_t i = 0; i < sectors; ++i)
+    Put32At(file, 512 + 4 * (2 + i), i + 1 == sectors ? 0xFFFFFFFE : static_cast<std::uint32_t>(3 + i));
+  auto entry = [&](std::size_t at, const std::u16string& name, char type, std::uint32_t start, std::uint32_t size) {
+    for (std::size_t i = 0; i < name.size(); ++i) Put16At(file, at + 2 * i, name[i]);
+    Put16At(file, at + 64, static_cast<unsigned>(2 * (name.size() + 1)));
+    file[at + 66] = type;
+    Put32At(file, at + 116, start);
+    Put32At(file, at + 120, size);
+  };
+  entry(1024, u"Root Entry", 5, 0xFFFFFFFE, 0);
+  entry(1024 + 128, u"Workbook", 2, 2, static_cast<std::uint32_t>(stream.size()));
+  file.replace(3 * 512, stream.size(), stream);
+  return file;
+}
+
+// Damaged Excel 97 workbooks are refused with a message, whether the damage
+// is in the compound document or in a record: a table that names more
+// sectors than the file holds (2^32 - 1, listed by an extension sector that
+// names itself next) is not followed until memory runs out, and a record
+// shorter than its kind needs is not read past its end.
 TEST(ExcelWriter, ADamagedXlsIsRefusedWithAMessage) {
   TTempDir dir;
   const std::string path = dir.File("damaged.xls");
-  std::string file(512 * 3, '\0');
-  auto put32 = [&](std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  std::string loop(512 * 3, '\0');
+  loop.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+  Put32At(loop, 28, 0x0009FFFE);
+  Put32At(loop, 32, 6);
+  Put32At(loop, 44, 0xFFFFFFFF);
+  Put32At(loop, 48, 1);
+  Put32At(loop, 68, 0);
+  Put32At(loop, 512 + 508, 0);
+
+  const std::string bof = Record(0x0809, std::string("\x00\x06\x05\x00", 4) + std::string(12, '\0'));
+  const std::string eof = Record(0x000A, "");
+  // A workbook whose only sheet starts at `offset` in the stream.
+  auto book = [&](const std::string& sheetRecords) {
+    std::string boundsheet(6, '\0');
+    boundsheet += std::string("\x01\x00s", 3);
+    const std::size_t offset = bof.size() + 4 + boundsheet.size() + eof.size();
+    Put32At(boundsheet, 0, static_cast<std::uint32_t>(offset));
+    return bof + Record(0x0085, boundsheet) + eof + bof + sheetRecords + eof;
   };
-  file.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
-  put32(28, 0x0009FFFE);  // byte order mark, 512-byte sectors (shift 9)
-  put32(32, 6);           // 64-byte mini sectors
-  put32(44, 0xFFFFFFFF);  // allocation table sectors
-  put32(48, 1);           // the directory
-  put32(68, 0);           // the first extension sector: sector 0, which names itself next
-  put32(512 + 508, 0);
-  test::WriteFile(path, file);
-  try {
-    OpenWorkbookFile(path, false, true);
-    ADD_FAILURE() << "opened";
-  } catch (const Exception& error) {
-    EXPECT_EQ(std::string(error.what()), "Bad sector count in \"" + path + "\"");
+  struct TCase {
+    const char* name;
+    std::string file;
+    std::string message;
+  } cases[] = {
+      {"a sector count beyond the file", loop, "Bad sector count in \"" + path + "\""},
+      {"a sheet record of 4 bytes", CompoundDocument(bof + Record(0x0085, std::string(4, '\1')) + eof),
+       "The workbook stream ends early"},
+      {"a Boolean cell of 7 bytes", CompoundDocument(book(Record(0x0205, std::string(7, '\0')))),
+       "The workbook stream ends early"},
+      {"a sheet record without its name", CompoundDocument(bof + Record(0x0085, std::string(6, '\0')) + eof),
+       "The workbook stream ends early"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFile(path, c.file);
+    try {
+      std::unique_ptr<TWorkbook> workbook = OpenWorkbookFile(path, false, true);
+      for (int i = 0; i < static_cast<int>(workbook->SheetNames().size()); ++i)
+        workbook->ReadCells(i, [](const TWorkbookCell&) { return true; });
+      ADD_FAILURE() << "read";
+    } catch (const Exception& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
   }
 }
 
