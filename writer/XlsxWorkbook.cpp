@@ -75,11 +75,13 @@ public:
   void DeleteSheet(int index) override {
     const TXlsxSheet& sheet = SheetAt(index);
     if (sheet.Written || current_ == index) throw Exception("A sheet that was written cannot be deleted");
-    if (sheet.Existing) {
-      removed_.insert(LowerName(sheet.Part));
-      removed_.insert(LowerName(RelsPartOf(sheet.Part)));
-    }
+    const std::string part = sheet.Existing ? sheet.Part : std::string();
     EraseSheet(index);
+    // A part that another sheet names as well stays.
+    if (!part.empty() && !SheetUsesPart(part)) {
+      removed_.insert(LowerName(part));
+      removed_.insert(LowerName(RelsPartOf(part)));
+    }
   }
 
   void InsertSheet(int position, const std::string& name) override {
@@ -208,10 +210,11 @@ private:
       defaults_ = std::move(types.Defaults);
       overrides_ = std::move(types.Overrides);
     }
+    std::vector<std::string> calcChains;
     for (const TRelationship& rel : rels_) {
       const std::string part = ResolvePart(workbookPart_, rel.Target);
       if (rel.Type.size() >= 10 && rel.Type.compare(rel.Type.size() - 10, 10, "/calcChain") == 0)
-        removed_.insert(LowerName(part));  // recalculated by the application on load
+        calcChains.push_back(part);  // recalculated by the application on load
       if (rel.Type.size() >= 14 && rel.Type.compare(rel.Type.size() - 14, 14, "/sharedStrings") == 0)
         sharedPart_ = part;
     }
@@ -227,8 +230,20 @@ private:
       if (sheet.Part.empty()) throw Exception("The workbook names sheet \"" + ref.Name + "\" without its part");
       sheets_.push_back(std::move(sheet));
     }
+    // The calculation chain is left out, unless (in a damaged package) it is
+    // a sheet's part.
+    for (const std::string& part : calcChains)
+      if (!SheetUsesPart(part)) removed_.insert(LowerName(part));
     regenerated_ = {LowerName(workbookPart_), LowerName(relsPart), "[content_types].xml"};
     RefreshNames();
+  }
+
+  // Whether a sheet of the workbook keeps its cells in the part.
+  bool SheetUsesPart(const std::string& part) const {
+    const std::string lower = LowerName(part);
+    for (const TXlsxSheet& sheet : sheets_)
+      if (LowerName(sheet.Part) == lower) return true;
+    return false;
   }
 
   void LoadSharedStrings() {

@@ -789,6 +789,53 @@ TEST(ExcelWriter, ADamagedXlsIsRefusedWithAMessage) {
   }
 }
 
+// A damaged package whose calculation-chain relationship names a sheet's own
+// part: the part stays with the sheet (a calculation chain alone is left
+// out), so the workbook saved with a new sheet still holds the old one.
+TEST(ExcelWriter, ACalculationChainThatIsASheetsPartKeepsTheSheet) {
+  TTempDir dir;
+  const std::string path = dir.File("book.xlsx");
+  std::string output;
+  ASSERT_EQ(test::RunPython(dir.Path(), R"PY(
+import openpyxl, zipfile
+wb = openpyxl.Workbook()
+wb.active.title = "old"
+wb.active.append(["kept", 1])
+wb.save("plain.xlsx")
+rels = "xl/_rels/workbook.xml.rels"
+with zipfile.ZipFile("plain.xlsx") as src, zipfile.ZipFile(")PY" + path + R"PY(", "w") as out:
+    for item in src.infolist():
+        data = src.read(item.filename)
+        if item.filename == rels:
+            data = data.replace(b"</Relationships>",
+                b'<Relationship Id="rIdChain" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+                b'relationships/calcChain" Target="worksheets/sheet1.xml"/></Relationships>')
+        out.writestr(item, data)
+)PY",
+                            &output),
+            0)
+      << output;
+  const std::string saved = dir.File("saved.xlsx");
+  {
+    std::unique_ptr<TWorkbook> book = OpenWorkbookFile(path, true, true, saved);
+    ASSERT_EQ(book->SheetNames(), (std::vector<std::string>{"old"}));
+    book->InsertSheet(1, "new");
+    book->SelectSheet(1);
+    book->SetText(0, 0, "added");
+    book->Save();
+  }
+  ASSERT_EQ(test::RunPython(dir.Path(), R"PY(
+import openpyxl
+wb = openpyxl.load_workbook(")PY" + saved + R"PY(")
+for ws in wb.worksheets:
+    print(ws.title, [list(r) for r in ws.iter_rows(values_only=True)])
+)PY",
+                            &output),
+            0)
+      << output;
+  EXPECT_EQ(output, "old [['kept', 1]]\nnew [['added']]\n");
+}
+
 TEST(NativeExcelObject, ListsSheetsWithRowsTheirFirstRowAndCells) {
   TTempDir dir;
   const std::string path = dir.File("book.xlsx");
