@@ -16,6 +16,16 @@
 
 namespace qb {
 
+namespace {
+
+// The message of a failure as the log shows it: memory that ran out in words.
+std::string FailureText(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return "Out of memory";
+  return error.what();
+}
+
+}  // namespace
+
 std::string_view ConvertStepName(TConvertStep step) {
   switch (step) {
     case TConvertStep::None: return {};
@@ -85,8 +95,7 @@ void TIterativeConverter::Execute() {
     // Memory ran out: the item stops (its output is thrown away in Cleanup,
     // which frees what the run held) and says so in words.
     CleanupAfterFailure();
-    throw Exception("Out of memory at record " + std::to_string(recordsHandled_ + 1) +
-                    ": the export stopped and its output is not written.");
+    throw Exception("Out of memory at record " + std::to_string(recordsHandled_ + 1) + ": the export stopped.");
   } catch (...) {
     CleanupAfterFailure();
     throw;
@@ -201,8 +210,9 @@ void TGridDataConverter::StartConvert() {
   } catch (const std::exception& error) {
     // A file that was begun but whose start failed is thrown away in Cleanup.
     if (const auto* file = dynamic_cast<const TFlatFileWriter*>(writer_); file && file->FileOpen()) writerOpen_ = true;
-    ReportError(error.what());
-    throw Exception(error.what());
+    const std::string message = FailureText(error);
+    ReportError(message);
+    throw Exception(message);
   }
 }
 
@@ -225,9 +235,10 @@ void TGridDataConverter::EndConvert() {
     Debug("TGridDataConverter.EndConvert Done");
     if (badFile_->HasRecords()) ReportError("Please see the Bad File: " + badFile_->Path() + ".");
   } catch (const std::exception& error) {
-    ReportError(error.what());
+    const std::string message = FailureText(error);
+    ReportError(message);
     // A destination that could not be completed fails the item.
-    if (leftIncomplete_ || outputDiscarded_) throw Exception(error.what());
+    if (leftIncomplete_ || outputDiscarded_) throw Exception(message);
     return;
   }
   if (!stopped_) status_->AdjustTotal();

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${QB_FUZZ_BUILD_DIR:-build-asan}
 SECONDS_EACH=${QB_FUZZ_SECONDS:-15}
 TIMEOUT=${QB_FUZZ_TIMEOUT:-10}
-TARGETS=${QB_FUZZ_TARGETS:-"ini date number sql cmdline xlsx xls"}
+TARGETS=${QB_FUZZ_TARGETS:-"ini session date number sql cmdline xlsx xls"}
 source scripts/sanitize-env.sh
 # The targets write their inputs to files (the readers read files) and the
 # INI layer syncs what it writes: in memory that costs nothing.

@@ -202,7 +202,8 @@ TEST(ErrorPolicy, MemoryRunningOutInTheWriterFailsTheItemAndKeepsTheEarlierFile)
   TConvertSessionExecutor* executor = nullptr;
   ASSERT_TRUE(env.Run(*session, outputer, &executor));
   EXPECT_EQ(executor->ItemStatusWords(), (std::vector<std::string>{"Failed"}));
-  EXPECT_TRUE(outputer.Has("Out of memory at record 20: the export stopped and its output is not written."));
+  EXPECT_TRUE(outputer.Has("Out of memory at record 20: the export stopped."));
+  EXPECT_TRUE(outputer.Has("Output not written, the earlier file stays as it was: To File: " + path));
   EXPECT_EQ(executor->Converter().Status().ErrorCount, 0);
   EXPECT_FALSE(test::FileExists(BadFile(env, "m")));
   EXPECT_EQ(test::ReadFile(path), "earlier output");
