@@ -13,6 +13,7 @@
 #include "writer/NativeExcelObject.h"
 #include "writer/OoxmlText.h"
 #include "writer/Workbook.h"
+#include "writer/XlsxParts.h"
 #include "writer/XlsxWorkbook.h"
 
 namespace qb {
@@ -834,6 +835,42 @@ for ws in wb.worksheets:
             0)
       << output;
   EXPECT_EQ(output, "old [['kept', 1]]\nnew [['added']]\n");
+}
+
+// Cell references and row numbers of a sheet part: only those of a sheet's
+// cells are taken (the others are damage, and the cell then follows the one
+// before it); a long run of letters or digits does not overflow.
+TEST(XlsxParts, CellReferencesAndRowNumbersWithinTheSheet) {
+  const struct {
+    const char* ref;
+    bool valid;
+    int col, row;
+  } cells[] = {
+      {"A1", true, 0, 0},          {"B12", true, 1, 11},       {"XFD1048576", true, 16383, 1048575},
+      {"XFE1", false, 0, 0},       {"A1048577", false, 0, 0},  {"A0", false, 0, 0},
+      {"A-1", false, 0, 0},        {"A+1", false, 0, 0},       {"a1", false, 0, 0},
+      {"A", false, 0, 0},          {"1", false, 0, 0},         {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA1", false, 0, 0},
+      {"A99999999999999999999", false, 0, 0}, {"A1 ", false, 0, 0},
+  };
+  for (const auto& c : cells) {
+    int col = -7, row = -7;
+    EXPECT_EQ(ParseCellRef(c.ref, col, row), c.valid) << c.ref;
+    if (c.valid) {
+      EXPECT_EQ(col, c.col) << c.ref;
+      EXPECT_EQ(row, c.row) << c.ref;
+    }
+  }
+  const struct {
+    const char* text;
+    bool valid;
+    int row;
+  } rows[] = {{"1", true, 0}, {"1048576", true, 1048575}, {"0", false, 0}, {"-2147483648", false, 0},
+              {"1048577", false, 0}, {"", false, 0}, {"+3", false, 0}, {"99999999999", false, 0}};
+  for (const auto& r : rows) {
+    int row = -7;
+    EXPECT_EQ(ParseRowNumber(r.text, row), r.valid) << r.text;
+    if (r.valid) EXPECT_EQ(row, r.row) << r.text;
+  }
 }
 
 TEST(NativeExcelObject, ListsSheetsWithRowsTheirFirstRowAndCells) {
