@@ -255,11 +255,13 @@ struct TRecord {
 class TBiffReader {
 public:
   TBiffReader(const std::string& stream, std::size_t at) : stream_(stream), at_(at) {}
+  // False at the end of the stream; a record that runs past the end is
+  // damage, and raises.
   bool Next(TRecord& record) {
     if (at_ + 4 > stream_.size()) return false;
     record.Type = Get16(stream_, at_);
     const unsigned length = Get16(stream_, at_ + 2);
-    if (at_ + 4 + length > stream_.size()) return false;
+    if (at_ + 4 + length > stream_.size()) throw Exception("The workbook stream ends early");
     record.Body.assign(stream_, at_ + 4, length);
     at_ += 4 + length;
     return true;
@@ -268,10 +270,13 @@ public:
   bool NextContinue(std::string& body) {
     if (at_ + 4 > stream_.size() || Get16(stream_, at_) != 0x003C) return false;
     TRecord record;
-    Next(record);
+    if (!Next(record)) return false;
     body = std::move(record.Body);
     return true;
   }
+  std::size_t Position() const { return at_; }
+  // Goes back to a position Position() gave.
+  void Rewind(std::size_t at) { at_ = at; }
 
 private:
   const std::string& stream_;
@@ -561,10 +566,17 @@ private:
           if (Get16(b, 12) != 0xFFFF) {
             go = number(GetDouble(b, 6));
           } else if (Get8(b, 6) == 0) {
+            // The text comes in the STRING record after the formula, past a
+            // shared, array or table formula record; any other record is
+            // read by this loop again.
             TRecord next;
-            while (reader.Next(next) && next.Type != 0x0207) {
-            }
-            if (next.Type == 0x0207) go = text(ReadUnicodeString(next.Body, 0, false));
+            std::size_t before = reader.Position();
+            while (reader.Next(next) && (next.Type == 0x04BC || next.Type == 0x0221 || next.Type == 0x0236))
+              before = reader.Position();
+            if (next.Type == 0x0207 && reader.Position() != before)
+              go = text(ReadUnicodeString(next.Body, 0, false));
+            else
+              reader.Rewind(before);
           } else if (Get8(b, 6) == 1) {
             go = number(Get8(b, 8));
           }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "tests/common/TestEnv.h"
@@ -736,6 +737,29 @@ std::string CompoundDocument(const std::string& stream) {
   return file;
 }
 
+// An Excel 97 workbook stream with sheets "s0", "s1", ... holding the
+// records given (between their BOF and EOF records).
+std::string XlsStream(const std::vector<std::string>& sheets) {
+  const std::string bof = Record(0x0809, std::string("\x00\x06\x05\x00", 4) + std::string(12, '\0'));
+  const std::string eof = Record(0x000A, "");
+  std::vector<std::string> boundsheets;
+  std::size_t globals = bof.size() + eof.size();
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    boundsheets.push_back(std::string(6, '\0') + std::string("\x02\x00s", 3) + std::to_string(i));
+    globals += 4 + boundsheets.back().size();
+  }
+  std::string stream = bof;
+  std::size_t offset = globals;
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    Put32At(boundsheets[i], 0, static_cast<std::uint32_t>(offset));
+    stream += Record(0x0085, boundsheets[i]);
+    offset += bof.size() + sheets[i].size() + eof.size();
+  }
+  stream += eof;
+  for (const std::string& sheet : sheets) stream += bof + sheet + eof;
+  return stream;
+}
+
 // Damaged Excel 97 workbooks are refused with a message, whether the damage
 // is in the compound document or in a record: a table that names more
 // sectors than the file holds (2^32 - 1, listed by an extension sector that
@@ -755,14 +779,12 @@ TEST(ExcelWriter, ADamagedXlsIsRefusedWithAMessage) {
 
   const std::string bof = Record(0x0809, std::string("\x00\x06\x05\x00", 4) + std::string(12, '\0'));
   const std::string eof = Record(0x000A, "");
-  // A workbook whose only sheet starts at `offset` in the stream.
-  auto book = [&](const std::string& sheetRecords) {
-    std::string boundsheet(6, '\0');
-    boundsheet += std::string("\x01\x00s", 3);
-    const std::size_t offset = bof.size() + 4 + boundsheet.size() + eof.size();
-    Put32At(boundsheet, 0, static_cast<std::uint32_t>(offset));
-    return bof + Record(0x0085, boundsheet) + eof + bof + sheetRecords + eof;
-  };
+  auto book = [&](const std::string& sheetRecords) { return XlsStream({sheetRecords}); };
+  std::string sst(8, '\0');
+  Put32At(sst, 4, 1);
+  sst += std::string("\x02\x00\x00" "ab", 5);
+  std::string runsPastTheEnd = Record(0x003C, "xy");
+  Put16At(runsPastTheEnd, 2, 100);
   struct TCase {
     const char* name;
     std::string file;
@@ -774,6 +796,8 @@ TEST(ExcelWriter, ADamagedXlsIsRefusedWithAMessage) {
       {"a Boolean cell of 7 bytes", CompoundDocument(book(Record(0x0205, std::string(7, '\0')))),
        "The workbook stream ends early"},
       {"a sheet record without its name", CompoundDocument(bof + Record(0x0085, std::string(6, '\0')) + eof),
+       "The workbook stream ends early"},
+      {"shared strings continued past the end", CompoundDocument(bof + Record(0x00FC, sst) + runsPastTheEnd),
        "The workbook stream ends early"},
   };
   for (const TCase& c : cases) {
@@ -790,6 +814,38 @@ TEST(ExcelWriter, ADamagedXlsIsRefusedWithAMessage) {
   }
 }
 
+// A formula whose text result has no STRING record after it gives no text,
+// and the records after it are read as the sheet's own: the text of a STRING
+// record further on (here in the next sheet) is not taken.
+TEST(ExcelWriter, AFormulaWithoutItsTextTakesNothingFromLaterRecords) {
+  TTempDir dir;
+  const std::string path = dir.File("formula.xls");
+  auto cellHeader = [](unsigned row, unsigned col) {
+    std::string header(6, '\0');
+    Put16At(header, 0, row);
+    Put16At(header, 2, col);
+    return header;
+  };
+  std::string formula = cellHeader(0, 0) + std::string(8, '\0') + std::string(6, '\0');
+  Put16At(formula, 12, 0xFFFF);  // the result is text, in a STRING record
+  std::string number = cellHeader(1, 0) + std::string(8, '\0');
+  const double value = 2.5;
+  std::memcpy(number.data() + 6, &value, sizeof value);
+  const std::string text = Record(0x0207, std::string("\x05\x00\x00" "later", 8));
+  test::WriteFile(path, CompoundDocument(XlsStream({Record(0x0006, formula) + Record(0x0203, number),
+                                                    Record(0x0006, formula) + text})));
+  std::unique_ptr<TWorkbook> workbook = OpenWorkbookFile(path, false, true);
+  ASSERT_EQ(workbook->SheetNames(), (std::vector<std::string>{"s0", "s1"}));
+  std::vector<std::string> seen[2];
+  for (int i = 0; i < 2; ++i)
+    workbook->ReadCells(i, [&](const TWorkbookCell& cell) {
+      seen[i].push_back(std::to_string(cell.Row) + "," + std::to_string(cell.Col) + "=" + cell.Text);
+      return true;
+    });
+  EXPECT_EQ(seen[0], (std::vector<std::string>{"1,0=2.5"}));
+  EXPECT_EQ(seen[1], (std::vector<std::string>{"0,0=later"}));
+}
+
 // A damaged package whose calculation-chain relationship names a sheet's own
 // part: the part stays with the sheet (a calculation chain alone is left
 // out), so the workbook saved with a new sheet still holds the old one.
@@ -802,9 +858,9 @@ import openpyxl, zipfile
 wb = openpyxl.Workbook()
 wb.active.title = "old"
 wb.active.append(["kept", 1])
-wb.save("plain.xlsx")
+wb.save(")PY" + dir.File("plain.xlsx") + R"PY(")
 rels = "xl/_rels/workbook.xml.rels"
-with zipfile.ZipFile("plain.xlsx") as src, zipfile.ZipFile(")PY" + path + R"PY(", "w") as out:
+with zipfile.ZipFile(")PY" + dir.File("plain.xlsx") + R"PY(") as src, zipfile.ZipFile(")PY" + path + R"PY(", "w") as out:
     for item in src.infolist():
         data = src.read(item.filename)
         if item.filename == rels:
@@ -869,7 +925,9 @@ TEST(XlsxParts, CellReferencesAndRowNumbersWithinTheSheet) {
   for (const auto& r : rows) {
     int row = -7;
     EXPECT_EQ(ParseRowNumber(r.text, row), r.valid) << r.text;
-    if (r.valid) EXPECT_EQ(row, r.row) << r.text;
+    if (r.valid) {
+      EXPECT_EQ(row, r.row) << r.text;
+    }
   }
 }
 
