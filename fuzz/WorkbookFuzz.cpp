@@ -65,14 +65,18 @@ void ExerciseWorkbook(const std::string& path, bool excel2007) {
     saved = true;
   });
   if (!saved) return;
-  // What was saved reads back, with the cells where they were put.
+  // What was saved reads back, with the cells where they were put. (Only
+  // the sheet list of a workbook that had no sheet: parts that reading cells
+  // needs, such as the shared strings, were never read from it, and may be
+  // as damaged in the saved workbook as they were in it.)
   try {
     std::unique_ptr<TWorkbook> back = OpenWorkbookFile(output, excel2007, true);
     const int added = back->FindSheet("FuzzAdded");
     FuzzCheck(added >= 0, "the added sheet is in the saved workbook");
+    if (firstRow < 0) return;
     const std::vector<TCellSeen> cells = Cells(*back, added);
     FuzzCheck(Has(cells, 0, 0, "added sheet") && Has(cells, 1, 2, "-7"), "the added sheet's cells");
-    if (firstRow >= 0) {
+    {
       const int first = back->FindSheet(firstName);
       FuzzCheck(first >= 0, firstName);
       const std::vector<TCellSeen> old = Cells(*back, first);
