@@ -12,6 +12,7 @@
 #include "base/Settings.h"
 #include "base/SessionFile.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/Codepage.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/Utf8.h"
@@ -45,6 +46,9 @@ void WriteAndReadBack(TIniFile& ini, const std::string& section, const std::stri
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
+  // The last input's "config.ini" chose the ANSI code page: each input starts
+  // from the default.
+  SetAnsiCodePage("CP1252");
   const std::string path = WorkFile("fuzz.ini");
   WriteWorkFile(path, input);
 
