@@ -1,6 +1,7 @@
 #include "db/SqliteApi.h"
 
 #include "platform/Error.h"
+#include "platform/Utf8.h"
 
 namespace qb {
 
@@ -96,11 +97,108 @@ std::size_t SkipBlankSql(std::string_view text) {
 
 bool IsBlankSql(std::string_view text) { return SkipBlankSql(text) == text.size(); }
 
+namespace {
+
+// The tokens and states of SQLite's statement-completeness rules
+// (sqlite3_complete), which tell where a statement ends: at a ";" outside
+// quotes, brackets and comments, and in a CREATE TRIGGER only at the ";"
+// after its END.
+enum TCompleteToken { tkSemi, tkBlank, tkOther, tkExplain, tkCreate, tkTemp, tkTrigger, tkEnd };
+
+constexpr unsigned char kCompleteTransitions[8][8] = {
+    //              Semi Blank Other Explain Create Temp Trigger End
+    /* 0 invalid */ {1, 0, 2, 3, 4, 2, 2, 2},
+    /* 1 start   */ {1, 1, 2, 3, 4, 2, 2, 2},
+    /* 2 normal  */ {1, 2, 2, 2, 2, 2, 2, 2},
+    /* 3 explain */ {1, 3, 3, 2, 4, 2, 2, 2},
+    /* 4 create  */ {1, 4, 2, 2, 2, 4, 5, 2},
+    /* 5 trigger */ {6, 5, 5, 5, 5, 5, 5, 5},
+    /* 6 semi    */ {6, 6, 5, 5, 5, 5, 5, 7},
+    /* 7 end     */ {1, 7, 5, 5, 5, 5, 5, 5},
+};
+
+// A character of an unquoted name or keyword, as SQLite's tokenizer has it.
+bool IsSqlNameChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$' ||
+         u >= 0x80;
+}
+
+TCompleteToken KeywordToken(std::string_view word) {
+  if (SameTextAscii(word, "create")) return tkCreate;
+  if (SameTextAscii(word, "trigger")) return tkTrigger;
+  if (SameTextAscii(word, "temp") || SameTextAscii(word, "temporary")) return tkTemp;
+  if (SameTextAscii(word, "end")) return tkEnd;
+  if (SameTextAscii(word, "explain")) return tkExplain;
+  return tkOther;
+}
+
+}  // namespace
+
 std::size_t StatementLength(std::string_view text) {
-  std::string prefix;
-  for (std::size_t pos = text.find(';'); pos != std::string_view::npos; pos = text.find(';', pos + 1)) {
-    prefix.assign(text.data(), pos + 1);
-    if (sqlite3_complete(prefix.c_str())) return pos + 1;
+  // One pass of the rules sqlite3_complete applies to a whole text: the first
+  // ";" after which they find a complete statement ends the first one. (Asking
+  // sqlite3_complete about every prefix that ends in ";" gives the same answer
+  // in time that grows with the square of the text.) Like SQLite, the text
+  // ends at a NUL byte.
+  const std::string_view scan = text.substr(0, text.find('\0'));
+  const std::size_t size = scan.size();
+  unsigned char state = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    TCompleteToken token = tkOther;
+    const char c = scan[i];
+    switch (c) {
+      case ';':
+        token = tkSemi;
+        break;
+      case ' ':
+      case '\r':
+      case '\t':
+      case '\n':
+      case '\f':
+        token = tkBlank;
+        break;
+      case '/':
+        if (i + 1 < size && scan[i + 1] == '*') {
+          const std::size_t close = scan.find("*/", i + 2);
+          if (close == std::string_view::npos) return text.size();
+          i = close + 1;
+          token = tkBlank;
+        }
+        break;
+      case '-':
+        if (i + 1 < size && scan[i + 1] == '-') {
+          const std::size_t lf = scan.find('\n', i + 2);
+          if (lf == std::string_view::npos) return text.size();
+          i = lf;
+          token = tkBlank;
+        }
+        break;
+      case '[': {
+        const std::size_t close = scan.find(']', i + 1);
+        if (close == std::string_view::npos) return text.size();
+        i = close;
+        break;
+      }
+      case '`':
+      case '"':
+      case '\'': {
+        const std::size_t close = scan.find(c, i + 1);
+        if (close == std::string_view::npos) return text.size();
+        i = close;
+        break;
+      }
+      default:
+        if (IsSqlNameChar(c)) {
+          std::size_t end = i + 1;
+          while (end < size && IsSqlNameChar(scan[end])) ++end;
+          token = KeywordToken(scan.substr(i, end - i));
+          i = end - 1;
+        }
+        break;
+    }
+    state = kCompleteTransitions[state][token];
+    if (token == tkSemi && state == 1) return i + 1;
   }
   return text.size();
 }

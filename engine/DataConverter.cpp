@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 
 #include "base/Log.h"
 #include "engine/BadFileCreator.h"
@@ -14,6 +15,16 @@
 #include "writer/TextFileOutput.h"
 
 namespace qb {
+
+namespace {
+
+// The message of a failure as the log shows it: memory that ran out in words.
+std::string FailureText(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return "Out of memory";
+  return error.what();
+}
+
+}  // namespace
 
 std::string_view ConvertStepName(TConvertStep step) {
   switch (step) {
@@ -80,15 +91,24 @@ void TIterativeConverter::Execute() {
     }
     step_ = TConvertStep::None;
     EndConvert();
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: the item stops (its output is thrown away in Cleanup,
+    // which frees what the run held) and says so in words.
+    CleanupAfterFailure();
+    throw Exception("Out of memory at record " + std::to_string(recordsHandled_ + 1) + ": the export stopped.");
   } catch (...) {
-    try {
-      Cleanup();
-    } catch (const std::exception& error) {
-      TLog::GetGlobalLogger().Debug(std::string("Cleanup error: ") + error.what());
-    }
+    CleanupAfterFailure();
     throw;
   }
   Cleanup();
+}
+
+void TIterativeConverter::CleanupAfterFailure() {
+  try {
+    Cleanup();
+  } catch (const std::exception& error) {
+    TLog::GetGlobalLogger().Debug(std::string("Cleanup error: ") + error.what());
+  }
 }
 
 bool TIterativeConverter::NeedStop() {
@@ -190,8 +210,9 @@ void TGridDataConverter::StartConvert() {
   } catch (const std::exception& error) {
     // A file that was begun but whose start failed is thrown away in Cleanup.
     if (const auto* file = dynamic_cast<const TFlatFileWriter*>(writer_); file && file->FileOpen()) writerOpen_ = true;
-    ReportError(error.what());
-    throw Exception(error.what());
+    const std::string message = FailureText(error);
+    ReportError(message);
+    throw Exception(message);
   }
 }
 
@@ -214,9 +235,10 @@ void TGridDataConverter::EndConvert() {
     Debug("TGridDataConverter.EndConvert Done");
     if (badFile_->HasRecords()) ReportError("Please see the Bad File: " + badFile_->Path() + ".");
   } catch (const std::exception& error) {
-    ReportError(error.what());
+    const std::string message = FailureText(error);
+    ReportError(message);
     // A destination that could not be completed fails the item.
-    if (leftIncomplete_ || outputDiscarded_) throw Exception(error.what());
+    if (leftIncomplete_ || outputDiscarded_) throw Exception(message);
     return;
   }
   if (!stopped_) status_->AdjustTotal();
@@ -303,6 +325,8 @@ void TGridDataConverter::ConvertOneRecord() {
     try {
       storage = reader.StorageClass(i);
       if (storage != scNull) text = reader.FilteredValue(i);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& error) {
       Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
       ReadDataError(error);
@@ -315,6 +339,8 @@ void TGridDataConverter::ConvertOneRecord() {
         writer.SetStoredValue(i, text, storage);
     } catch (const EFileOutputError&) {
       throw;
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& error) {
       Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
       SetValueError(i, text, error);
@@ -324,6 +350,8 @@ void TGridDataConverter::ConvertOneRecord() {
   try {
     writer.Write();
   } catch (const EFileOutputError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& error) {
     if (status_->ErrorCount < 20)

@@ -107,6 +107,8 @@ protected:
 
 private:
   void ProcessMessages();
+  // Cleanup after a failed run; its own failure is only logged.
+  void CleanupAfterFailure();
 
   std::function<void()> processMessages_;
   int processIntervalMs_ = 50;

@@ -55,6 +55,15 @@ const std::string& AnsiCodePage() { return AnsiName(); }
 
 void SetAnsiCodePage(const std::string& name) {
   iconv_close(Open("UTF-8", name));  // throws for a code page iconv does not know
+  // Files of an ANSI code page are read line by line and key by key on their
+  // bytes: a code page that writes the ASCII characters in other bytes
+  // (UTF-16, EBCDIC, UTF-7) would turn them into nonsense.
+  for (int first = 0; first < 128; first += 16) {
+    std::string ascii;
+    for (int c = first; c < first + 16; ++c) ascii += static_cast<char>(c);
+    if (ConvertShort("UTF-8", name, ascii) != ascii)
+      throw Exception("The code page \"" + name + "\" is no ANSI code page: it does not keep the ASCII characters as they are");
+  }
   AnsiName() = name;
 }
 

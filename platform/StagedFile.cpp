@@ -210,16 +210,28 @@ void TStagedFile::Commit() {
     Abandon();
     return;
   }
+  // Every name is made before the first rename: once the new file has taken
+  // its place nothing may fail, or the caller would hear of a failure after
+  // the earlier file was replaced.
+  std::string backupPath, folderPath;
+  try {
+    backupPath = path_ + ".bak";
+    folderPath = FolderOf(path_);
+  } catch (...) {
+    ::close(fd);
+    Abandon();
+    throw;
+  }
   int error = 0;
-  std::string what = "Cannot write file \"" + path_ + "\": ";
+  bool keepingBackup = false;
   if (::fdatasync(fd) != 0 || ::fchmod(fd, finalMode_) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && !pendingBackup_.empty()) {
-    if (::rename(pendingBackup_.c_str(), (path_ + ".bak").c_str()) == 0)
+    if (::rename(pendingBackup_.c_str(), backupPath.c_str()) == 0) {
       pendingBackup_.clear();
-    else {
+    } else {
       error = errno;
-      what = "Cannot keep the previous file \"" + path_ + "\" as \"" + path_ + ".bak\": ";
+      keepingBackup = true;
     }
   }
   if (error == 0) {
@@ -230,10 +242,13 @@ void TStagedFile::Commit() {
   }
   if (error != 0) {
     Abandon();
-    throw Exception(what + std::strerror(error));
+    if (keepingBackup)
+      throw Exception("Cannot keep the previous file \"" + path_ + "\" as \"" + backupPath + "\": " +
+                      std::strerror(error));
+    throw Exception("Cannot write file \"" + path_ + "\": " + std::strerror(error));
   }
   // The new names reach the disk with the folder.
-  const int folder = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     (void)::fsync(folder);
     ::close(folder);

@@ -8,7 +8,7 @@ The folders are layers, lowest first (README, "Layout"):
 A file may include a header of its own folder or of a folder below it, never
 one above. Tests follow the folder they test (tests/<folder>/ may include what
 that folder may include, and the test helpers of tests/common/ and of the test
-folders below it); bench/ and main.cpp sit on top of the core, and only ui/
+folders below it); bench/, fuzz/ and main.cpp sit on top of the core, and only ui/
 and main.cpp may include the windows. Outside ui/ no file includes a Qt
 header.
 
@@ -104,10 +104,11 @@ def check_tree(root):
                 continue
             for path in source_files(folder):
                 check_file(root, os.path.relpath(path, root), own, own_tests, problems)
-    bench = os.path.join(root, "bench")
-    if os.path.isdir(bench):
-        for path in source_files(bench):
-            check_file(root, os.path.relpath(path, root), core_top, None, problems)
+    for tool in ("bench", "fuzz"):
+        folder = os.path.join(root, tool)
+        if os.path.isdir(folder):
+            for path in source_files(folder):
+                check_file(root, os.path.relpath(path, root), core_top, None, problems)
     main_cpp = os.path.join(root, "main.cpp")
     if os.path.isfile(main_cpp):
         check_file(root, "main.cpp", RANK["ui"], None, problems)

@@ -4,6 +4,10 @@
 #
 #   bash scripts/deps.sh          # what the program needs to build and run
 #   bash scripts/deps.sh --test   # that, and the test libraries, servers and readers
+#   bash scripts/deps.sh --checked  # also the checked build's clang with its sanitizer
+#                                   # and libFuzzer runtimes, and llvm-symbolizer
+#                                   # for the reports' stack traces (scripts/sanitize.sh)
+# The flags may be given together.
 set -euo pipefail
 
 # Building and running the program (and making the example database).
@@ -32,11 +36,16 @@ TEST_PACKAGES=(
   desktop-file-utils shared-mime-info man-db
 )
 
-case "${1:-}" in
-  --test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
-  "") ;;
-  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
-esac
+# The checked build alone.
+CHECKED_PACKAGES=(clang-14 libclang-rt-14-dev llvm-14)
+
+for flag in "$@"; do
+  case "$flag" in
+    --test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+    --checked) PACKAGES+=("${CHECKED_PACKAGES[@]}") ;;
+    *) echo "usage: $0 [--test] [--checked]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -87,14 +87,21 @@ protected:
     if (!control) return;
     QObject::connect(control, signal, &context_, [routine = std::forward<Routine>(routine)](auto... args) mutable {
       try {
-        if constexpr (std::is_invocable_v<Routine&, decltype(args)...>)
-          routine(args...);
-        else
-          routine();
+        CallRoutine(routine, args...);
       } catch (const std::exception& error) {
         ReportViewError(error.what());
       }
     });
+  }
+  // Calls the routine with the signal's arguments, or with none when it takes
+  // none. (A function of its own: clang does not see the arguments' types in
+  // a test inside the lambda above.)
+  template <class Routine, class... Args>
+  static void CallRoutine(Routine& routine, Args&&... args) {
+    if constexpr (std::is_invocable_v<Routine&, Args&&...>)
+      routine(std::forward<Args>(args)...);
+    else
+      routine();
   }
   // Connects a control's signal to DoChange with the control as sender.
   template <class Control, class Signal>

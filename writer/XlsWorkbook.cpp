@@ -13,6 +13,7 @@
 
 #include "platform/Error.h"
 #include "platform/Utf8.h"
+#include "writer/TextFileOutput.h"
 
 namespace qb {
 
@@ -35,6 +36,13 @@ void PutDouble(std::string& out, double value) {
   std::memcpy(&bits, &value, sizeof bits);
   Put32(out, static_cast<std::uint32_t>(bits));
   Put32(out, static_cast<std::uint32_t>(bits >> 32));
+}
+
+// One byte of a stream or a record; a workbook whose record is shorter than
+// its kind needs is damaged, and says so.
+unsigned Get8(const std::string& data, std::size_t at) {
+  if (at >= data.size()) throw Exception("The workbook stream ends early");
+  return static_cast<unsigned char>(data[at]);
 }
 
 unsigned Get16(const std::string& data, std::size_t at) {
@@ -98,7 +106,7 @@ std::string Utf16ToUtf8(const std::u16string& text) {
 class TScratchFile {
 public:
   TScratchFile() : file_(std::tmpfile()) {
-    if (!file_) throw Exception(std::string("Cannot create a temporary file: ") + std::strerror(errno));
+    if (!file_) throw EFileOutputError(std::string("Cannot create a temporary file: ") + std::strerror(errno));
   }
   ~TScratchFile() { std::fclose(file_); }
   TScratchFile(const TScratchFile&) = delete;
@@ -106,7 +114,7 @@ public:
 
   void Write(std::string_view data) {
     if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size())
-      throw Exception(std::string("Cannot write a temporary file: ") + std::strerror(errno));
+      throw EFileOutputError(std::string("Cannot write a temporary file: ") + std::strerror(errno));
     size_ += data.size();
   }
   std::uint64_t Size() const { return size_; }
@@ -159,6 +167,10 @@ std::string ReadWorkbookStream(const std::string& path) {
   const std::uint32_t cutoff = Get32(data, 56);
   const std::uint32_t firstMiniFat = Get32(data, 60);
   std::uint32_t difat = Get32(data, 68);
+  // No table of the file can name more sectors than the file holds: a count
+  // or a chain beyond that is damage, and following it would only loop.
+  const std::size_t fileSectors = data.size() / sectorSize;
+  if (fatSectors > fileSectors) throw Exception("Bad sector count in \"" + path + "\"");
   auto sectorAt = [&](std::uint32_t sector) -> std::size_t {
     const std::size_t at = (static_cast<std::size_t>(sector) + 1) * sectorSize;
     if (at + sectorSize > data.size() + sectorSize) throw Exception("Bad sector in \"" + path + "\"");
@@ -166,8 +178,8 @@ std::string ReadWorkbookStream(const std::string& path) {
   };
   std::vector<std::uint32_t> fatList;
   for (int i = 0; i < 109 && fatList.size() < fatSectors; ++i) fatList.push_back(Get32(data, 76 + 4 * i));
-  for (int guard = 0; difat != kEndOfChain && difat != kFreeSect && fatList.size() < fatSectors && guard < 1 << 20;
-       ++guard) {
+  for (std::size_t guard = 0; difat != kEndOfChain && difat != kFreeSect && fatList.size() < fatSectors; ++guard) {
+    if (guard >= fileSectors) throw Exception("Bad sector chain in \"" + path + "\"");
     const std::size_t at = sectorAt(difat);
     for (std::size_t i = 0; i + 1 < sectorSize / 4 && fatList.size() < fatSectors; ++i)
       fatList.push_back(Get32(data, at + 4 * i));
@@ -243,11 +255,13 @@ struct TRecord {
 class TBiffReader {
 public:
   TBiffReader(const std::string& stream, std::size_t at) : stream_(stream), at_(at) {}
+  // False at the end of the stream; a record that runs past the end is
+  // damage, and raises.
   bool Next(TRecord& record) {
     if (at_ + 4 > stream_.size()) return false;
     record.Type = Get16(stream_, at_);
     const unsigned length = Get16(stream_, at_ + 2);
-    if (at_ + 4 + length > stream_.size()) return false;
+    if (at_ + 4 + length > stream_.size()) throw Exception("The workbook stream ends early");
     record.Body.assign(stream_, at_ + 4, length);
     at_ += 4 + length;
     return true;
@@ -256,10 +270,13 @@ public:
   bool NextContinue(std::string& body) {
     if (at_ + 4 > stream_.size() || Get16(stream_, at_) != 0x003C) return false;
     TRecord record;
-    Next(record);
+    if (!Next(record)) return false;
     body = std::move(record.Body);
     return true;
   }
+  std::size_t Position() const { return at_; }
+  // Goes back to a position Position() gave.
+  void Rewind(std::size_t at) { at_ = at; }
 
 private:
   const std::string& stream_;
@@ -324,9 +341,9 @@ std::vector<std::string> ReadSharedStrings(const std::string& first, TBiffReader
 }
 
 std::string ReadUnicodeString(const std::string& body, std::size_t at, bool shortLength) {
-  const unsigned count = shortLength ? static_cast<unsigned char>(body.at(at)) : Get16(body, at);
+  const unsigned count = shortLength ? Get8(body, at) : Get16(body, at);
   at += shortLength ? 1 : 2;
-  const unsigned flags = static_cast<unsigned char>(body.at(at++));
+  const unsigned flags = Get8(body, at++);
   if (flags & 0x08) at += 2;
   if (flags & 0x04) at += 4;
   std::u16string text;
@@ -474,7 +491,7 @@ private:
     while (reader.Next(record) && record.Type != 0x000A) {
       if (record.Type == 0x0085) {
         const std::uint32_t offset = Get32(record.Body, 0);
-        const unsigned kind = static_cast<unsigned char>(record.Body.at(5));
+        const unsigned kind = Get8(record.Body, 5);
         if (kind != 0) continue;  // charts and macro sheets are not kept
         TXlsSheet sheet;
         sheet.Name = ReadUnicodeString(record.Body, 6, true);
@@ -541,20 +558,27 @@ private:
         case 0x0205:  // BOOLERR: the value as a number
           cell.Row = static_cast<int>(Get16(b, 0));
           cell.Col = static_cast<int>(Get16(b, 2));
-          if (b.at(7) == 0) go = number(static_cast<unsigned char>(b.at(6)));
+          if (Get8(b, 7) == 0) go = number(Get8(b, 6));
           break;
         case 0x0006: {  // FORMULA: its last result
           cell.Row = static_cast<int>(Get16(b, 0));
           cell.Col = static_cast<int>(Get16(b, 2));
           if (Get16(b, 12) != 0xFFFF) {
             go = number(GetDouble(b, 6));
-          } else if (b.at(6) == 0) {
+          } else if (Get8(b, 6) == 0) {
+            // The text comes in the STRING record after the formula, past a
+            // shared, array or table formula record; any other record is
+            // read by this loop again.
             TRecord next;
-            while (reader.Next(next) && next.Type != 0x0207) {
-            }
-            if (next.Type == 0x0207) go = text(ReadUnicodeString(next.Body, 0, false));
-          } else if (b.at(6) == 1) {
-            go = number(static_cast<unsigned char>(b.at(8)));
+            std::size_t before = reader.Position();
+            while (reader.Next(next) && (next.Type == 0x04BC || next.Type == 0x0221 || next.Type == 0x0236))
+              before = reader.Position();
+            if (next.Type == 0x0207 && reader.Position() != before)
+              go = text(ReadUnicodeString(next.Body, 0, false));
+            else
+              reader.Rewind(before);
+          } else if (Get8(b, 6) == 1) {
+            go = number(Get8(b, 8));
           }
           break;
         }
@@ -818,11 +842,11 @@ private:
 
     if (outputPath_.empty()) throw Exception("The workbook \"" + path_ + "\" was opened for reading only");
     std::FILE* file = std::fopen(outputPath_.c_str(), "wb");
-    if (!file) throw Exception("Cannot create \"" + outputPath_ + "\": " + std::strerror(errno));
+    if (!file) throw EFileOutputError("Cannot create \"" + outputPath_ + "\": " + std::strerror(errno));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
     auto write = [&](std::string_view data) {
       if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file) != data.size())
-        throw Exception("Cannot write \"" + path_ + "\": " + std::strerror(errno));
+        throw EFileOutputError("Cannot write \"" + path_ + "\": " + std::strerror(errno));
     };
 
     std::string header(kSignature, 8);
@@ -891,9 +915,9 @@ private:
       Put32(sector, d + 1 < difatSectors ? difatStart + d + 1 : kEndOfChain);
       write(sector);
     }
-    if (std::fflush(file) != 0) throw Exception("Cannot write \"" + path_ + "\": " + std::strerror(errno));
+    if (std::fflush(file) != 0) throw EFileOutputError("Cannot write \"" + path_ + "\": " + std::strerror(errno));
     if (std::fclose(guard.release()) != 0)
-      throw Exception("Cannot write \"" + path_ + "\": " + std::strerror(errno));
+      throw EFileOutputError("Cannot write \"" + path_ + "\": " + std::strerror(errno));
   }
 
   std::string path_;

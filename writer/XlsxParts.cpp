@@ -46,12 +46,23 @@ std::string RelsPartOf(const std::string& part) {
 bool ParseCellRef(std::string_view ref, int& col, int& row) {
   std::size_t i = 0;
   int c = 0;
-  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z') c = c * 26 + (ref[i++] - 'A' + 1);
-  if (i == 0 || i == ref.size()) return false;
+  // At most three letters: "XFD" is the last column.
+  while (i < ref.size() && i < 4 && ref[i] >= 'A' && ref[i] <= 'Z') c = c * 26 + (ref[i++] - 'A' + 1);
+  if (i == 0 || i == ref.size() || c > kXlsxMaxColumns) return false;
   int r = 0;
+  if (ref[i] < '0' || ref[i] > '9') return false;
   auto [end, ec] = std::from_chars(ref.data() + i, ref.data() + ref.size(), r);
-  if (ec != std::errc() || end != ref.data() + ref.size()) return false;
+  if (ec != std::errc() || end != ref.data() + ref.size() || r < 1 || r > kXlsxMaxRows) return false;
   col = c - 1;
+  row = r - 1;
+  return true;
+}
+
+bool ParseRowNumber(std::string_view text, int& row) {
+  int r = 0;
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), r);
+  if (ec != std::errc() || end != text.data() + text.size() || r < 1 || r > kXlsxMaxRows) return false;
   row = r - 1;
   return true;
 }
@@ -97,9 +108,9 @@ void TSheetScan::Start(std::string_view name, const char** attrs) {
     return;
   } else if (local == "row") {
     const char* r = Attr(attrs, "r");
-    int value = 0;
-    if (r && std::from_chars(r, r + std::strlen(r), value).ec == std::errc())
-      row_ = value - 1;
+    int row = 0;
+    if (r && ParseRowNumber(r, row))
+      row_ = row;
     else
       ++row_;
     col_ = -1;

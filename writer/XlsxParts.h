@@ -20,8 +20,15 @@ std::string ResolvePart(std::string_view sourcePart, std::string_view target);
 // The relationships part of a part ("xl/workbook.xml" gives
 // "xl/_rels/workbook.xml.rels").
 std::string RelsPartOf(const std::string& part);
-// Parses "B12" into 0-based column and row; false when it is no reference.
+// The size of an Office Open XML sheet.
+inline constexpr int kXlsxMaxRows = 1048576;
+inline constexpr int kXlsxMaxColumns = 16384;
+
+// Parses "B12" into 0-based column and row; false when it is no reference
+// of a cell of a sheet (columns "A" to "XFD", rows 1 to 1048576).
 bool ParseCellRef(std::string_view ref, int& col, int& row);
+// Parses a row number (1 to 1048576) into a 0-based row; false for any other text.
+bool ParseRowNumber(std::string_view text, int& row);
 
 struct TRelationship {
   std::string Id, Type, Target, TargetMode;

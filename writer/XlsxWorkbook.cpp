@@ -1,7 +1,9 @@
 #include "writer/XlsxWorkbook.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <minizip/zip.h>
 #include <set>
@@ -12,6 +14,7 @@
 #include "platform/Error.h"
 #include "platform/Utf8.h"
 #include "writer/OoxmlText.h"
+#include "writer/TextFileOutput.h"
 #include "writer/ValueText.h"
 #include "writer/XlsxParts.h"
 #include "writer/ZipReader.h"
@@ -72,11 +75,13 @@ public:
   void DeleteSheet(int index) override {
     const TXlsxSheet& sheet = SheetAt(index);
     if (sheet.Written || current_ == index) throw Exception("A sheet that was written cannot be deleted");
-    if (sheet.Existing) {
-      removed_.insert(LowerName(sheet.Part));
-      removed_.insert(LowerName(RelsPartOf(sheet.Part)));
-    }
+    const std::string part = sheet.Existing ? sheet.Part : std::string();
     EraseSheet(index);
+    // A part that another sheet names as well stays.
+    if (!part.empty() && !SheetUsesPart(part)) {
+      removed_.insert(LowerName(part));
+      removed_.insert(LowerName(RelsPartOf(part)));
+    }
   }
 
   void InsertSheet(int position, const std::string& name) override {
@@ -164,9 +169,10 @@ public:
     }
     WriteEntry(RelsPartOf(workbookPart_), WorkbookRels());
     WriteEntry("[Content_Types].xml", ContentTypes());
+    errno = 0;
     const int rc = zipClose(out_, nullptr);
     out_ = nullptr;
-    if (rc != ZIP_OK) throw Exception("Cannot write \"" + path_ + "\"");
+    if (rc != ZIP_OK) throw EFileOutputError("Cannot write \"" + path_ + "\"" + SystemReason(rc));
     source_.reset();
   }
 
@@ -204,10 +210,11 @@ private:
       defaults_ = std::move(types.Defaults);
       overrides_ = std::move(types.Overrides);
     }
+    std::vector<std::string> calcChains;
     for (const TRelationship& rel : rels_) {
       const std::string part = ResolvePart(workbookPart_, rel.Target);
       if (rel.Type.size() >= 10 && rel.Type.compare(rel.Type.size() - 10, 10, "/calcChain") == 0)
-        removed_.insert(LowerName(part));  // recalculated by the application on load
+        calcChains.push_back(part);  // recalculated by the application on load
       if (rel.Type.size() >= 14 && rel.Type.compare(rel.Type.size() - 14, 14, "/sharedStrings") == 0)
         sharedPart_ = part;
     }
@@ -223,8 +230,20 @@ private:
       if (sheet.Part.empty()) throw Exception("The workbook names sheet \"" + ref.Name + "\" without its part");
       sheets_.push_back(std::move(sheet));
     }
+    // The calculation chain is left out, unless (in a damaged package) it is
+    // a sheet's part.
+    for (const std::string& part : calcChains)
+      if (!SheetUsesPart(part)) removed_.insert(LowerName(part));
     regenerated_ = {LowerName(workbookPart_), LowerName(relsPart), "[content_types].xml"};
     RefreshNames();
+  }
+
+  // Whether a sheet of the workbook keeps its cells in the part.
+  bool SheetUsesPart(const std::string& part) const {
+    const std::string lower = LowerName(part);
+    for (const TXlsxSheet& sheet : sheets_)
+      if (LowerName(sheet.Part) == lower) return true;
+    return false;
   }
 
   void LoadSharedStrings() {
@@ -264,8 +283,23 @@ private:
   void OpenOutput() {
     if (out_) return;
     if (outputPath_.empty()) throw Exception("The workbook \"" + path_ + "\" was opened for reading only");
+    errno = 0;
     out_ = zipOpen64(outputPath_.c_str(), APPEND_STATUS_CREATE);
-    if (!out_) throw Exception("Cannot create \"" + outputPath_ + "\"");
+    if (!out_) throw EFileOutputError("Cannot create \"" + outputPath_ + "\"" + SystemReason(ZIP_ERRNO));
+  }
+
+  // The system's reason after a zip call failed on the file (ZIP_ERRNO), as
+  // ": No space left on device"; nothing for other failures.
+  static std::string SystemReason(int rc) {
+    const int error = errno;
+    if (rc != ZIP_ERRNO || error == 0) return {};
+    return std::string(": ") + std::strerror(error);
+  }
+
+  // A part that cannot be written: the output file fails, and with it every
+  // later write, so the export stops.
+  [[noreturn]] void PartFailed(const std::string& name, int rc) {
+    throw EFileOutputError("Cannot write part " + name + " of \"" + path_ + "\"" + SystemReason(rc));
   }
 
   void OpenEntry(const std::string& name, int level) {
@@ -280,9 +314,11 @@ private:
     zi.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
     zi.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
     zi.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
-    if (zipOpenNewFileInZip64(out_, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level, 0) !=
-        ZIP_OK)
-      throw Exception("Cannot write part " + name + " of \"" + path_ + "\"");
+    errno = 0;
+    if (const int rc =
+            zipOpenNewFileInZip64(out_, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level, 0);
+        rc != ZIP_OK)
+      PartFailed(name, rc);
     entryName_ = name;
     entryBytes_ = 0;
   }
@@ -297,14 +333,15 @@ private:
                       "\" would pass 4 GB; choose a record limit that spreads the rows over several sheets");
     while (!data.empty()) {
       const unsigned n = static_cast<unsigned>(std::min<std::size_t>(data.size(), 1u << 30));
-      if (zipWriteInFileInZip(out_, data.data(), n) != ZIP_OK)
-        throw Exception("Cannot write part " + entryName_ + " of \"" + path_ + "\" (disk full?)");
+      errno = 0;
+      if (const int rc = zipWriteInFileInZip(out_, data.data(), n); rc != ZIP_OK) PartFailed(entryName_, rc);
       data.remove_prefix(n);
     }
   }
 
   void CloseEntry() {
-    if (zipCloseFileInZip(out_) != ZIP_OK) throw Exception("Cannot write part " + entryName_ + " of \"" + path_ + "\"");
+    errno = 0;
+    if (const int rc = zipCloseFileInZip(out_); rc != ZIP_OK) PartFailed(entryName_, rc);
   }
 
   void WriteEntry(const std::string& name, std::string_view content) {

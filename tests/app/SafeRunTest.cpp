@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "db/UniConnection.h"
 #include "platform/FileLock.h"
 #include "tests/common/TestEnv.h"
 
@@ -327,6 +329,224 @@ TEST_F(SafeRun, TwoExportsIntoOneWorkbookKeepBothSheets) {
   EXPECT_TRUE(output == "a 501 (500, 'a500')\nb 501 (500, 'b500')\n" ||
               output == "b 501 (500, 'b500')\na 501 (500, 'a500')\n")
       << output;
+}
+
+// ------------------------------------------------------------ faults
+
+// Every output format, as a session's lines after DestFile.
+struct TFormatCase {
+  const char* name;
+  const char* file;
+  const char* lines;
+};
+
+const TFormatCase kEveryFormat[] = {
+    {"txt", "out.txt", "DestType=Txt\nEncoding=UTF-8\n"},
+    {"csv", "out.csv", "DestType=Csv\nDestDelimiter=,\nDestQuotedBy=\"\nEncoding=UTF-8\n"},
+    {"tsv", "out.tsv", "DestType=Tsv\nEncoding=UTF-8\n"},
+    {"json", "out.json", "DestType=Json\nEncoding=UTF-8\nJsonFormat=Array With Name\nArrayName=big\n"},
+    {"xml", "out.xml", "DestType=Xml\nEncoding=UTF-8\n"},
+    {"html", "out.html", "DestType=Html\nEncoding=UTF-8\n"},
+    {"sql", "out.sql", "DestType=Sql\nEncoding=UTF-8\nDestDBType=Sqlite\nDestTable=big\nDestMode=Insert\n"},
+    {"xlsx", "out.xlsx", "DestType=Excel\nSheetName=big\nRecordLimit=0\nReplaceExistFile=-1\n"},
+    {"xls", "out.xls", "DestType=Excel\nSheetName=big\nRecordLimit=0\nReplaceExistFile=-1\n"},
+};
+
+// A small file system in memory mounted on a folder while it lives: a disk
+// that fills up, or one that cannot be written. Mounting needs root.
+class TSmallDisk {
+public:
+  TSmallDisk(const std::string& folder, const std::string& size) : folder_(folder) {
+    fs::create_directories(folder);
+    if (::geteuid() != 0) {
+      why_ = "mounting a small file system needs root";
+      return;
+    }
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size + ",mode=0755").c_str()) != 0) {
+      why_ = std::string("cannot mount a small file system: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+  }
+  ~TSmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  TSmallDisk(const TSmallDisk&) = delete;
+  TSmallDisk& operator=(const TSmallDisk&) = delete;
+
+  // Why there is none ("" when mounted).
+  const std::string& WhyNot() const { return why_; }
+  bool MakeReadOnly() {
+    return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+  }
+
+private:
+  std::string folder_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// The earlier output and its backup, in folder `out`, before a run.
+void WriteEarlierOutput(const std::string& path) {
+  WriteFile(path, "earlier output");
+  WriteFile(path + ".bak", "older output");
+}
+
+// After a failed run: the earlier output and its backup as they were, and
+// nothing else of the output's name (no temporary file, no lock file).
+void ExpectEarlierOutputKept(const std::string& out, const std::string& file) {
+  std::set<std::string> names;
+  for (const std::string& name : Names(out))
+    if (name == file || name.rfind(file + ".", 0) == 0) names.insert(name);
+  EXPECT_EQ(names, (std::set<std::string>{file, file + ".bak"}));
+  EXPECT_EQ(ReadFile(out + "/" + file), "earlier output");
+  EXPECT_EQ(ReadFile(out + "/" + file + ".bak"), "older output");
+}
+
+// A disk that fills up in the middle of an export, in every format: the run
+// ends with the system's message and a non-zero status, and the earlier
+// output stays as it was.
+TEST_F(SafeRun, AFullDiskEndsEveryFormatWithTheSystemMessageAndKeepsTheEarlierOutput) {
+  const std::string out = dir_.File("out");
+  TSmallDisk disk(out, "256k");
+  if (!disk.WhyNot().empty()) GTEST_SKIP() << disk.WhyNot();
+  for (const TFormatCase& c : kEveryFormat) {
+    SCOPED_TRACE(c.name);
+    const std::string path = out + "/" + c.file;
+    WriteEarlierOutput(path);
+    // Megabytes of rows, in every format far more than the disk holds.
+    WriteFile(dir_.File("s.ulq"), "[Unload]\nSourceType=Query\nSql=select * from big limit 60000\nErrorsToAllow=0\n"
+                                  "DestFile=" + path + "\n" + c.lines);
+    TChild child(dir_.Path(), {"sqlite_database=" + Database(), "session=s.ulq", "logfile=run.log"},
+                 dir_.File("stderr.txt"));
+    EXPECT_EQ(child.Wait(), 1);
+    const std::string log = ReadFile(dir_.File("run.log"));
+    EXPECT_NE(log.find(std::strerror(ENOSPC)), std::string::npos) << log;
+    // The disk's failure is not the records': none is counted as bad.
+    EXPECT_EQ(log.find("Data Error"), std::string::npos) << log;
+    EXPECT_NE(log.find("] Output not written, the earlier file stays as it was: To File: " + path + "\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(ReadFile(dir_.File("stderr.txt")).find(std::strerror(ENOSPC)), std::string::npos)
+        << ReadFile(dir_.File("stderr.txt"));
+    ExpectEarlierOutputKept(out, c.file);
+  }
+}
+
+// A folder that cannot be written, in every format: the run fails with the
+// system's message before it writes anything, and the earlier output stays.
+// As root, which may write into any folder, the folder is on a read-only
+// file system; otherwise it has no write permission.
+TEST_F(SafeRun, AnUnwritableFolderEndsEveryFormatWithTheSystemMessage) {
+  const std::string out = dir_.File("out");
+  std::unique_ptr<TSmallDisk> disk;
+  if (::geteuid() == 0) {
+    disk = std::make_unique<TSmallDisk>(out, "1m");
+    if (!disk->WhyNot().empty()) GTEST_SKIP() << disk->WhyNot();
+  } else {
+    fs::create_directories(out);
+  }
+  for (const TFormatCase& c : kEveryFormat) WriteEarlierOutput(out + "/" + c.file);
+  const std::string message = std::strerror(disk ? EROFS : EACCES);
+  if (disk)
+    ASSERT_TRUE(disk->MakeReadOnly()) << std::strerror(errno);
+  else
+    ASSERT_EQ(::chmod(out.c_str(), 0555), 0);
+  for (const TFormatCase& c : kEveryFormat) {
+    SCOPED_TRACE(c.name);
+    const std::string path = out + "/" + c.file;
+    WriteFile(dir_.File("s.ulq"), "[Unload]\nSourceType=Query\nSql=select * from big limit 10\nErrorsToAllow=0\n"
+                                  "DestFile=" + path + "\n" + c.lines);
+    TChild child(dir_.Path(), {"sqlite_database=" + Database(), "session=s.ulq", "logfile=run.log"},
+                 dir_.File("stderr.txt"));
+    EXPECT_EQ(child.Wait(), 1);
+    const std::string log = ReadFile(dir_.File("run.log"));
+    EXPECT_NE(log.find(message), std::string::npos) << log;
+    EXPECT_NE(ReadFile(dir_.File("stderr.txt")).find(message), std::string::npos);
+    ExpectEarlierOutputKept(out, c.file);
+  }
+  if (!disk) ::chmod(out.c_str(), 0755);
+}
+
+// Another connection holds the database locked for longer than "config.ini"
+// [DBRead] BusyTimeout allows: the run fails with SQLite's message and a
+// non-zero status, and the earlier output stays.
+TEST_F(SafeRun, ADatabaseLockedLongerThanTheBusyTimeoutEndsTheRunWithAMessage) {
+  const std::string db = dir_.File("locked.db");
+  std::string output;
+  ASSERT_EQ(RunCommand("sqlite3 '" + db + "' 'create table t(a); insert into t values (1);'", &output), 0) << output;
+  test::TScopedEnv env;
+  env.Set("XDG_DATA_HOME", dir_.File("data"));
+  fs::create_directories(dir_.File("data/Quillbarrow"));
+  WriteFile(dir_.File("data/Quillbarrow/config.ini"), "[DBRead]\nBusyTimeout=200\n");
+  const std::string out = dir_.File("out");
+  fs::create_directories(out);
+  WriteEarlierOutput(out + "/t.csv");
+  WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nSourceTable=t\nDestType=Csv\nDestFile=" + out +
+                                    "/t.csv\n");
+  TUniConnection holder;
+  holder.SetDatabase(db);
+  holder.Connect();
+  holder.ExecSQL("BEGIN EXCLUSIVE; insert into t values (2);");
+  TChild child(dir_.Path(), {"sqlite_database=" + db, "session=t.uld", "logfile=run.log"}, dir_.File("stderr.txt"));
+  EXPECT_EQ(child.Wait(), 1);
+  holder.ExecSQL("ROLLBACK");
+  const std::string log = ReadFile(dir_.File("run.log"));
+  EXPECT_NE(log.find("database is locked"), std::string::npos) << log;
+  EXPECT_NE(ReadFile(dir_.File("stderr.txt")).find("database is locked"), std::string::npos);
+  ExpectEarlierOutputKept(out, "t.csv");
+}
+
+// The database file changes under an export that is under way: cut short,
+// the export fails with SQLite's message and keeps the earlier output;
+// removed, it goes on to the end with every row (the open file stays
+// readable until it is closed), as an undisturbed export does.
+TEST_F(SafeRun, ADatabaseFileCutShortOrRemovedDuringAnExport) {
+  const std::string out = dir_.File("out");
+  fs::create_directories(out);
+  const std::string session = "[Unload]\nSourceType=Table\nSourceTable=big\nErrorsToAllow=0\nDestType=Csv\n"
+                              "DestDelimiter=,\nEncoding=UTF-8\nDestFile=";
+  // The undisturbed export, to compare with.
+  WriteFile(dir_.File("ref.uld"), session + dir_.File("ref.csv") + "\n");
+  TChild reference(dir_.Path(), {"sqlite_database=" + Database(), "session=ref.uld", "logfile=ref.log"},
+                   dir_.File("ref.err"));
+  ASSERT_EQ(reference.Wait(), 0) << ReadFile(dir_.File("ref.log"));
+
+  for (const bool truncate : {true, false}) {
+    SCOPED_TRACE(truncate ? "cut short" : "removed");
+    const std::string db = dir_.File("copy.db");
+    fs::copy_file(Database(), db, fs::copy_options::overwrite_existing);
+    const std::string path = out + "/big.csv";
+    WriteEarlierOutput(path);
+    WriteFile(dir_.File("s.uld"), session + path + "\n");
+    TChild child(dir_.Path(), {"sqlite_database=" + db, "session=s.uld", "logfile=run.log"},
+                 dir_.File("stderr.txt"));
+    ASSERT_TRUE(AwaitWhileRunning(child, [&] { return !TemporaryFileWithData(out, "big.csv").empty(); }))
+        << ReadFile(dir_.File("run.log"));
+    ASSERT_EQ(::kill(child.Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(child.Running());
+    ASSERT_FALSE(TemporaryFileWithData(out, "big.csv").empty()) << "the export ended before the file changed";
+    if (truncate)
+      ASSERT_EQ(::truncate(db.c_str(), 64 * 1024), 0);
+    else
+      ASSERT_EQ(::unlink(db.c_str()), 0);
+    ASSERT_EQ(::kill(child.Pid(), SIGCONT), 0);
+    const int status = child.Wait();
+    const std::string log = ReadFile(dir_.File("run.log"));
+    if (truncate) {
+      EXPECT_EQ(status, 1) << log;
+      EXPECT_NE(log.find("database disk image is malformed"), std::string::npos) << log;
+      EXPECT_NE(ReadFile(dir_.File("stderr.txt")).find("database disk image is malformed"), std::string::npos);
+      ExpectEarlierOutputKept(out, "big.csv");
+    } else {
+      EXPECT_EQ(status, 0) << log;
+      EXPECT_TRUE(ReadFile(path) == ReadFile(dir_.File("ref.csv")));
+      EXPECT_EQ(ReadFile(path + ".bak"), "earlier output");
+    }
+    fs::remove(path);
+    fs::remove(path + ".bak");
+    fs::remove(dir_.File("run.log"));
+  }
 }
 
 }  // namespace

@@ -183,5 +183,24 @@ TEST_F(UniScriptTest, NeedsAnOpenConnection) {
   EXPECT_THROW(script.Execute(), Exception);
 }
 
+// A statement that fails with an unclosed quote takes the rest of a long
+// script with it: the script is stepped over in one pass, not once for
+// every ";" in it.
+TEST_F(UniScriptTest, AnUnclosedQuoteInALongScriptIsSteppedOverInOnePass) {
+  std::string sql = "selec 'oops;\n";
+  for (int i = 0; i < 50000; ++i) sql += "insert into s values (" + std::to_string(i) + ");\n";
+  script_.SetSQL(sql);
+  std::vector<std::string> failed;
+  script_.OnError = [&](std::string_view statement, const std::string&) {
+    failed.emplace_back(statement);
+    return TErrorAction::eaContinue;
+  };
+  EXPECT_FALSE(script_.Execute());
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].size(), sql.size() - 2);  // without the last ";" and line break
+  EXPECT_TRUE(ran_.empty());
+  EXPECT_EQ(Values("select count(*) from s"), "0");
+}
+
 }  // namespace
 }  // namespace qb

@@ -1,5 +1,7 @@
 #include "tests/engine/EngineTestEnv.h"
 
+#include <new>
+
 #include <algorithm>
 
 #include "engine/BadFileCreator.h"
@@ -127,16 +129,20 @@ TRegistrationGuard::~TRegistrationGuard() {
 
 void TRefusingTxtWriter::NewRecord() {
   refuseWrite_ = false;
+  noMemory_ = false;
   TTxtWriter::NewRecord();
 }
 
 void TRefusingTxtWriter::SetValue(int index, std::string_view value) {
   if (value.substr(0, 3) == "bad") throw Exception("refused value " + std::string(value));
   if (value.substr(0, 7) == "nowrite") refuseWrite_ = true;
+  if (value.substr(0, 8) == "nomemory") noMemory_ = true;
   TTxtWriter::SetValue(index, value);
 }
 
 void TRefusingTxtWriter::Write() {
+  // An allocation of the writer that fails, as when memory runs out.
+  if (noMemory_) throw std::bad_alloc();
   if (refuseWrite_) throw Exception("refused record");
   TTxtWriter::Write();
 }

@@ -77,7 +77,9 @@ private:
 };
 
 // A delimited-text writer that refuses values beginning with "bad" (SetValue
-// fails) and records holding a value beginning with "nowrite" (Write fails).
+// fails) and records holding a value beginning with "nowrite" (Write fails);
+// writing a record holding a value beginning with "nomemory" fails as an
+// allocation does when memory runs out (std::bad_alloc).
 class TRefusingTxtWriter : public TTxtWriter {
 public:
   void NewRecord() override;
@@ -86,6 +88,7 @@ public:
 
 private:
   bool refuseWrite_ = false;
+  bool noMemory_ = false;
 };
 
 // Delimited-text options whose writer is the refusing one.

@@ -187,5 +187,29 @@ TEST(ErrorPolicy, AFullDiskFailsTheItemWithTheSystemMessage) {
   }
 }
 
+// Memory that runs out in the writer is no fault of the record: the item
+// fails at once with a message that says so, nothing goes to the bad-record
+// file, and the earlier file stays as it was.
+TEST(ErrorPolicy, MemoryRunningOutInTheWriterFailsTheItemAndKeepsTheEarlierFile) {
+  TEngineTestEnv env;
+  env.UseRefusingWriter();
+  env.Database.Tables["m"] = TableWith(50, {{20, "nomemory"}});
+  const std::string path = env.File("m.csv");
+  test::WriteFile(path, "earlier output");
+  auto session = env.LoadSession("m.uld", "SourceType=Table\nDestType=Csv\nSourceTable=m\nDestFile=" + path +
+                                              "\nErrorsToAllow=0\n" + std::string(kCsv));
+  TLinesOutputer outputer;
+  TConvertSessionExecutor* executor = nullptr;
+  ASSERT_TRUE(env.Run(*session, outputer, &executor));
+  EXPECT_EQ(executor->ItemStatusWords(), (std::vector<std::string>{"Failed"}));
+  EXPECT_TRUE(outputer.Has("Out of memory at record 20: the export stopped."));
+  EXPECT_TRUE(outputer.Has("Output not written, the earlier file stays as it was: To File: " + path));
+  EXPECT_EQ(executor->Converter().Status().ErrorCount, 0);
+  EXPECT_FALSE(test::FileExists(BadFile(env, "m")));
+  EXPECT_EQ(test::ReadFile(path), "earlier output");
+  for (const auto& entry : std::filesystem::directory_iterator(env.Dir.Path()))
+    EXPECT_EQ(entry.path().filename().string().find("m.csv.tmp"), std::string::npos) << entry.path();
+}
+
 }  // namespace
 }  // namespace qb

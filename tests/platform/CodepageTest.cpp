@@ -18,6 +18,26 @@ private:
   std::string saved_;
 };
 
+// Only code pages that keep the ASCII characters as they are stand in for
+// the ANSI code page: files of it are read on their bytes, line by line.
+TEST(Codepage, AnAnsiCodePageKeepsAscii) {
+  for (const char* name : {"CP1251", "CP932", "GBK", "ISO-8859-15", "UTF-8"}) {
+    TAnsiCodePage page(name);
+    EXPECT_EQ(AnsiCodePage(), name);
+  }
+  for (const char* name : {"IBM037", "UTF-16", "UCS-4", "UTF-7"}) {
+    try {
+      SetAnsiCodePage(name);
+      ADD_FAILURE() << name << " taken";
+    } catch (const Exception& error) {
+      EXPECT_EQ(std::string(error.what()), std::string("The code page \"") + name +
+                                               "\" is no ANSI code page: it does not keep the ASCII characters as "
+                                               "they are");
+    }
+    EXPECT_EQ(AnsiCodePage(), "CP1252");
+  }
+}
+
 TEST(Codepage, DefaultIsCp1252) { EXPECT_EQ(AnsiCodePage(), "CP1252"); }
 
 TEST(Codepage, EveryCp1252CharacterRoundTrips) {

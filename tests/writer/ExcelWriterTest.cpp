@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "tests/common/TestEnv.h"
@@ -12,6 +13,8 @@
 #include "writer/ExcelWriter.h"
 #include "writer/NativeExcelObject.h"
 #include "writer/OoxmlText.h"
+#include "writer/Workbook.h"
+#include "writer/XlsxParts.h"
 #include "writer/XlsxWorkbook.h"
 
 namespace qb {
@@ -680,6 +683,252 @@ TEST(ExcelWriter, ANonWorkbookIsNotOverwritten) {
   SetUpWriter(writer, source.Struct, path, "s");
   EXPECT_THROW(writer.BeforeWork(), Exception);
   EXPECT_EQ(ReadFile(path), "not a workbook");
+}
+
+void Put16At(std::string& out, std::size_t at, unsigned value) {
+  out[at] = static_cast<char>(value & 0xFF);
+  out[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+void Put32At(std::string& out, std::size_t at, std::uint32_t value) {
+  Put16At(out, at, value & 0xFFFF);
+  Put16At(out, at + 2, value >> 16);
+}
+
+// A BIFF record: type, length, body.
+std::string Record(unsigned type, const std::string& body) {
+  std::string record(4, '\0');
+  Put16At(record, 0, type);
+  Put16At(record, 2, static_cast<unsigned>(body.size()));
+  return record + body;
+}
+
+// A compound document of 512-byte sectors holding the stream as its
+// "Workbook": sector 0 the allocation table, 1 the directory, the stream
+// from 2 on, every stream in full sectors (no mini stream).
+std::string CompoundDocument(const std::string& stream) {
+  const std::size_t sectors = (stream.size() + 511) / 512;
+  std::string file(512 * (3 + sectors), '\0');
+  file.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+  Put16At(file, 28, 0xFFFE);
+  Put16At(file, 30, 9);
+  Put16At(file, 32, 6);
+  Put32At(file, 44, 1);
+  Put32At(file, 48, 1);
+  Put32At(file, 56, 0);
+  Put32At(file, 60, 0xFFFFFFFE);
+  Put32At(file, 68, 0xFFFFFFFE);
+  for (int i = 0; i < 109; ++i) Put32At(file, 76 + 4 * i, i == 0 ? 0 : 0xFFFFFFFF);
+  for (std::size_t i = 0; i < 128; ++i) Put32At(file, 512 + 4 * i, 0xFFFFFFFF);
+  Put32At(file, 512, 0xFFFFFFFD);
+  Put32At(file, 516, 0xFFFFFFFE);
+  for (std::size_t i = 0; i < sectors; ++i)
+    Put32At(file, 512 + 4 * (2 + i), i + 1 == sectors ? 0xFFFFFFFE : static_cast<std::uint32_t>(3 + i));
+  auto entry = [&](std::size_t at, const std::u16string& name, char type, std::uint32_t start, std::uint32_t size) {
+    for (std::size_t i = 0; i < name.size(); ++i) Put16At(file, at + 2 * i, name[i]);
+    Put16At(file, at + 64, static_cast<unsigned>(2 * (name.size() + 1)));
+    file[at + 66] = type;
+    Put32At(file, at + 116, start);
+    Put32At(file, at + 120, size);
+  };
+  entry(1024, u"Root Entry", 5, 0xFFFFFFFE, 0);
+  entry(1024 + 128, u"Workbook", 2, 2, static_cast<std::uint32_t>(stream.size()));
+  file.replace(3 * 512, stream.size(), stream);
+  return file;
+}
+
+// An Excel 97 workbook stream with sheets "s0", "s1", ... holding the
+// records given (between their BOF and EOF records).
+std::string XlsStream(const std::vector<std::string>& sheets) {
+  const std::string bof = Record(0x0809, std::string("\x00\x06\x05\x00", 4) + std::string(12, '\0'));
+  const std::string eof = Record(0x000A, "");
+  std::vector<std::string> boundsheets;
+  std::size_t globals = bof.size() + eof.size();
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    boundsheets.push_back(std::string(6, '\0') + std::string("\x02\x00s", 3) + std::to_string(i));
+    globals += 4 + boundsheets.back().size();
+  }
+  std::string stream = bof;
+  std::size_t offset = globals;
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    Put32At(boundsheets[i], 0, static_cast<std::uint32_t>(offset));
+    stream += Record(0x0085, boundsheets[i]);
+    offset += bof.size() + sheets[i].size() + eof.size();
+  }
+  stream += eof;
+  for (const std::string& sheet : sheets) stream += bof + sheet + eof;
+  return stream;
+}
+
+// Damaged Excel 97 workbooks are refused with a message, whether the damage
+// is in the compound document or in a record: a table that names more
+// sectors than the file holds (2^32 - 1, listed by an extension sector that
+// names itself next) is not followed until memory runs out, and a record
+// shorter than its kind needs is not read past its end.
+TEST(ExcelWriter, ADamagedXlsIsRefusedWithAMessage) {
+  TTempDir dir;
+  const std::string path = dir.File("damaged.xls");
+  std::string loop(512 * 3, '\0');
+  loop.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+  Put32At(loop, 28, 0x0009FFFE);
+  Put32At(loop, 32, 6);
+  Put32At(loop, 44, 0xFFFFFFFF);
+  Put32At(loop, 48, 1);
+  Put32At(loop, 68, 0);
+  Put32At(loop, 512 + 508, 0);
+
+  const std::string bof = Record(0x0809, std::string("\x00\x06\x05\x00", 4) + std::string(12, '\0'));
+  const std::string eof = Record(0x000A, "");
+  auto book = [&](const std::string& sheetRecords) { return XlsStream({sheetRecords}); };
+  std::string sst(8, '\0');
+  Put32At(sst, 4, 1);
+  sst += std::string("\x02\x00\x00" "ab", 5);
+  std::string runsPastTheEnd = Record(0x003C, "xy");
+  Put16At(runsPastTheEnd, 2, 100);
+  struct TCase {
+    const char* name;
+    std::string file;
+    std::string message;
+  } cases[] = {
+      {"a sector count beyond the file", loop, "Bad sector count in \"" + path + "\""},
+      {"a sheet record of 4 bytes", CompoundDocument(bof + Record(0x0085, std::string(4, '\1')) + eof),
+       "The workbook stream ends early"},
+      {"a Boolean cell of 7 bytes", CompoundDocument(book(Record(0x0205, std::string(7, '\0')))),
+       "The workbook stream ends early"},
+      {"a sheet record without its name", CompoundDocument(bof + Record(0x0085, std::string(6, '\0')) + eof),
+       "The workbook stream ends early"},
+      {"shared strings continued past the end", CompoundDocument(bof + Record(0x00FC, sst) + runsPastTheEnd),
+       "The workbook stream ends early"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFile(path, c.file);
+    try {
+      std::unique_ptr<TWorkbook> workbook = OpenWorkbookFile(path, false, true);
+      for (int i = 0; i < static_cast<int>(workbook->SheetNames().size()); ++i)
+        workbook->ReadCells(i, [](const TWorkbookCell&) { return true; });
+      ADD_FAILURE() << "read";
+    } catch (const Exception& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
+// A formula whose text result has no STRING record after it gives no text,
+// and the records after it are read as the sheet's own: the text of a STRING
+// record further on (here in the next sheet) is not taken.
+TEST(ExcelWriter, AFormulaWithoutItsTextTakesNothingFromLaterRecords) {
+  TTempDir dir;
+  const std::string path = dir.File("formula.xls");
+  auto cellHeader = [](unsigned row, unsigned col) {
+    std::string header(6, '\0');
+    Put16At(header, 0, row);
+    Put16At(header, 2, col);
+    return header;
+  };
+  std::string formula = cellHeader(0, 0) + std::string(8, '\0') + std::string(6, '\0');
+  Put16At(formula, 12, 0xFFFF);  // the result is text, in a STRING record
+  std::string number = cellHeader(1, 0) + std::string(8, '\0');
+  const double value = 2.5;
+  std::memcpy(number.data() + 6, &value, sizeof value);
+  const std::string text = Record(0x0207, std::string("\x05\x00\x00" "later", 8));
+  test::WriteFile(path, CompoundDocument(XlsStream({Record(0x0006, formula) + Record(0x0203, number),
+                                                    Record(0x0006, formula) + text})));
+  std::unique_ptr<TWorkbook> workbook = OpenWorkbookFile(path, false, true);
+  ASSERT_EQ(workbook->SheetNames(), (std::vector<std::string>{"s0", "s1"}));
+  std::vector<std::string> seen[2];
+  for (int i = 0; i < 2; ++i)
+    workbook->ReadCells(i, [&](const TWorkbookCell& cell) {
+      seen[i].push_back(std::to_string(cell.Row) + "," + std::to_string(cell.Col) + "=" + cell.Text);
+      return true;
+    });
+  EXPECT_EQ(seen[0], (std::vector<std::string>{"1,0=2.5"}));
+  EXPECT_EQ(seen[1], (std::vector<std::string>{"0,0=later"}));
+}
+
+// A damaged package whose calculation-chain relationship names a sheet's own
+// part: the part stays with the sheet (a calculation chain alone is left
+// out), so the workbook saved with a new sheet still holds the old one.
+TEST(ExcelWriter, ACalculationChainThatIsASheetsPartKeepsTheSheet) {
+  TTempDir dir;
+  const std::string path = dir.File("book.xlsx");
+  std::string output;
+  ASSERT_EQ(test::RunPython(dir.Path(), R"PY(
+import openpyxl, zipfile
+wb = openpyxl.Workbook()
+wb.active.title = "old"
+wb.active.append(["kept", 1])
+wb.save(")PY" + dir.File("plain.xlsx") + R"PY(")
+rels = "xl/_rels/workbook.xml.rels"
+with zipfile.ZipFile(")PY" + dir.File("plain.xlsx") + R"PY(") as src, zipfile.ZipFile(")PY" + path + R"PY(", "w") as out:
+    for item in src.infolist():
+        data = src.read(item.filename)
+        if item.filename == rels:
+            data = data.replace(b"</Relationships>",
+                b'<Relationship Id="rIdChain" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+                b'relationships/calcChain" Target="worksheets/sheet1.xml"/></Relationships>')
+        out.writestr(item, data)
+)PY",
+                            &output),
+            0)
+      << output;
+  const std::string saved = dir.File("saved.xlsx");
+  {
+    std::unique_ptr<TWorkbook> book = OpenWorkbookFile(path, true, true, saved);
+    ASSERT_EQ(book->SheetNames(), (std::vector<std::string>{"old"}));
+    book->InsertSheet(1, "new");
+    book->SelectSheet(1);
+    book->SetText(0, 0, "added");
+    book->Save();
+  }
+  ASSERT_EQ(test::RunPython(dir.Path(), R"PY(
+import openpyxl
+wb = openpyxl.load_workbook(")PY" + saved + R"PY(")
+for ws in wb.worksheets:
+    print(ws.title, [list(r) for r in ws.iter_rows(values_only=True)])
+)PY",
+                            &output),
+            0)
+      << output;
+  EXPECT_EQ(output, "old [['kept', 1]]\nnew [['added']]\n");
+}
+
+// Cell references and row numbers of a sheet part: only those of a sheet's
+// cells are taken (the others are damage, and the cell then follows the one
+// before it); a long run of letters or digits does not overflow.
+TEST(XlsxParts, CellReferencesAndRowNumbersWithinTheSheet) {
+  const struct {
+    const char* ref;
+    bool valid;
+    int col, row;
+  } cells[] = {
+      {"A1", true, 0, 0},          {"B12", true, 1, 11},       {"XFD1048576", true, 16383, 1048575},
+      {"XFE1", false, 0, 0},       {"A1048577", false, 0, 0},  {"A0", false, 0, 0},
+      {"A-1", false, 0, 0},        {"A+1", false, 0, 0},       {"a1", false, 0, 0},
+      {"A", false, 0, 0},          {"1", false, 0, 0},         {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA1", false, 0, 0},
+      {"A99999999999999999999", false, 0, 0}, {"A1 ", false, 0, 0},
+  };
+  for (const auto& c : cells) {
+    int col = -7, row = -7;
+    EXPECT_EQ(ParseCellRef(c.ref, col, row), c.valid) << c.ref;
+    if (c.valid) {
+      EXPECT_EQ(col, c.col) << c.ref;
+      EXPECT_EQ(row, c.row) << c.ref;
+    }
+  }
+  const struct {
+    const char* text;
+    bool valid;
+    int row;
+  } rows[] = {{"1", true, 0}, {"1048576", true, 1048575}, {"0", false, 0}, {"-2147483648", false, 0},
+              {"1048577", false, 0}, {"", false, 0}, {"+3", false, 0}, {"99999999999", false, 0}};
+  for (const auto& r : rows) {
+    int row = -7;
+    EXPECT_EQ(ParseRowNumber(r.text, row), r.valid) << r.text;
+    if (r.valid) {
+      EXPECT_EQ(row, r.row) << r.text;
+    }
+  }
 }
 
 TEST(NativeExcelObject, ListsSheetsWithRowsTheirFirstRowAndCells) {

@@ -1,0 +1,1 @@
+select 1; select * from t where b = 'x;y'; with recursive c(x) as (select 1 union all select x+1 from c) select x from c;

@@ -1,0 +1,1 @@
+PRAGMA key = 'secret'; PRAGMA main.rekey('new;secret'); ATTACH 'file:b.db?key=s3cret&cipher=sqlcipher' AS b KEY 'x';

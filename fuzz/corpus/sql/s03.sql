@@ -1,0 +1,1 @@
+EXPLAIN PRAGMA table_info(t); PRAGMA user_version; PRAGMA hexrekey = "414243";

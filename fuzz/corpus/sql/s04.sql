@@ -1,0 +1,1 @@
+selec 'unterminated; select 1; select 2;

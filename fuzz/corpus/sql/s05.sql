@@ -1,0 +1,1 @@
+select [a;b], `c;d`, "e;f" from t /* unterminated ; comment
