@@ -97,11 +97,15 @@ include(CPack)
 # --- the packaging test ---------------------------------------------------------
 # Builds the package into a folder of its own, checks its control file and its
 # file list, and runs the program extracted from it.
-add_test(NAME Packaging
-         COMMAND ${Python3_EXECUTABLE} "${CMAKE_SOURCE_DIR}/tests/packaging/check_package.py"
-                 --build-dir "${CMAKE_BINARY_DIR}" --source-dir "${CMAKE_SOURCE_DIR}"
-                 --version "${PROJECT_VERSION}")
-set_tests_properties(Packaging PROPERTIES TIMEOUT 300)
+# The checked build's program is not the one that ships (clang, sanitizer
+# runtimes): only the shipping build is packaged and checked.
+if(NOT QB_SANITIZE AND NOT QB_FUZZ)
+  add_test(NAME Packaging
+           COMMAND ${Python3_EXECUTABLE} "${CMAKE_SOURCE_DIR}/tests/packaging/check_package.py"
+                   --build-dir "${CMAKE_BINARY_DIR}" --source-dir "${CMAKE_SOURCE_DIR}"
+                   --version "${PROJECT_VERSION}")
+  set_tests_properties(Packaging PROPERTIES TIMEOUT 300)
+endif()
 
 # The user guide: its links, its pictures, the topics the windows open, and
 # the session keys and parameters the program reads, each documented.
