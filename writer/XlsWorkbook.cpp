@@ -494,7 +494,9 @@ private:
         const unsigned kind = Get8(record.Body, 5);
         if (kind != 0) continue;  // charts and macro sheets are not kept
         TXlsSheet sheet;
-        sheet.Name = ReadUnicodeString(record.Body, 6, true);
+        // A sheet's name has at most 31 characters (only a damaged file
+        // holds a longer one): the name read is the name the sheet keeps.
+        sheet.Name = std::string(Utf8Left(ReadUnicodeString(record.Body, 6, true), 31));
         sheet.Existing = true;
         sheet.OldOffset = offset;
         sheets_.push_back(std::move(sheet));

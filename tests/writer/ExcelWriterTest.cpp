@@ -737,15 +737,16 @@ std::string CompoundDocument(const std::string& stream) {
   return file;
 }
 
-// An Excel 97 workbook stream with sheets "s0", "s1", ... holding the
-// records given (between their BOF and EOF records).
-std::string XlsStream(const std::vector<std::string>& sheets) {
+// An Excel 97 workbook stream with sheets "s0", "s1", ... (or the names
+// given) holding the records given (between their BOF and EOF records).
+std::string XlsStream(const std::vector<std::string>& sheets, const std::vector<std::string>& names = {}) {
   const std::string bof = Record(0x0809, std::string("\x00\x06\x05\x00", 4) + std::string(12, '\0'));
   const std::string eof = Record(0x000A, "");
   std::vector<std::string> boundsheets;
   std::size_t globals = bof.size() + eof.size();
   for (std::size_t i = 0; i < sheets.size(); ++i) {
-    boundsheets.push_back(std::string(6, '\0') + std::string("\x02\x00s", 3) + std::to_string(i));
+    const std::string name = i < names.size() ? names[i] : "s" + std::to_string(i);
+    boundsheets.push_back(std::string(6, '\0') + static_cast<char>(name.size()) + '\0' + name);
     globals += 4 + boundsheets.back().size();
   }
   std::string stream = bof;
@@ -844,6 +845,25 @@ TEST(ExcelWriter, AFormulaWithoutItsTextTakesNothingFromLaterRecords) {
     });
   EXPECT_EQ(seen[0], (std::vector<std::string>{"1,0=2.5"}));
   EXPECT_EQ(seen[1], (std::vector<std::string>{"0,0=later"}));
+}
+
+// A sheet name longer than the 31 characters a sheet's name has (a damaged
+// file) is read as its first 31, the name the sheet keeps when the workbook
+// is saved.
+TEST(ExcelWriter, AnXlsSheetNameIsReadAsTheNameItKeeps) {
+  TTempDir dir;
+  const std::string path = dir.File("long.xls");
+  const std::string name(40, 'n');
+  test::WriteFile(path, CompoundDocument(XlsStream({""}, {name})));
+  const std::string saved = dir.File("saved.xls");
+  {
+    std::unique_ptr<TWorkbook> workbook = OpenWorkbookFile(path, false, true, saved);
+    EXPECT_EQ(workbook->SheetNames(), (std::vector<std::string>{std::string(31, 'n')}));
+    workbook->SelectSheet(0);
+    workbook->SetText(0, 0, "x");
+    workbook->Save();
+  }
+  EXPECT_EQ(OpenWorkbookFile(saved, false, true)->SheetNames(), (std::vector<std::string>{std::string(31, 'n')}));
 }
 
 // A damaged package whose calculation-chain relationship names a sheet's own
