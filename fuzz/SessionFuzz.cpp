@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include "app/App.h"
+#include "base/Log.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "fuzz/FuzzSupport.h"
@@ -64,5 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session->SaveToFile(copy);
     (void)app.SessionObjectFactory()->LoadSession(copy);
   });
+  // The process's debug log keeps what loading wrote (up to its capacity):
+  // emptied, it leaves each input with the memory it started with, which is
+  // how libFuzzer tells a run that leaks.
+  TDebugHelper::ClearLog();
   return 0;
 }

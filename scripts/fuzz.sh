@@ -25,6 +25,9 @@ esac
 mkdir -p "$FINDINGS"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# The targets' own folders go with the scratch folder.
+mkdir -p "$scratch/tmp"
+export TMPDIR="$scratch/tmp"
 
 for target in $TARGETS; do
   if [ ! -x "$BUILD_DIR/fuzz/fuzz_$target" ]; then
