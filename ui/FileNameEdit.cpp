@@ -9,18 +9,28 @@
 
 namespace qb {
 
-TFileNameEdit::TFileNameEdit(QWidget* parent) : QWidget(parent) {
-  auto* layout = new QHBoxLayout(this);
+namespace {
+
+// The line edit and its browse button ("...") side by side in `owner`, which
+// passes the focus to the edit.
+void BuildPathEdit(QWidget* owner, QLineEdit*& edit, QToolButton*& browse) {
+  auto* layout = new QHBoxLayout(owner);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
-  edit_ = new QLineEdit(this);
-  browse_ = new QToolButton(this);
-  browse_->setText("...");
-  browse_->setAccessibleName("Browse");
-  layout->addWidget(edit_, 1);
-  layout->addWidget(browse_);
-  setFocusProxy(edit_);
-  setFocusPolicy(edit_->focusPolicy());
+  edit = new QLineEdit(owner);
+  browse = new QToolButton(owner);
+  browse->setText("...");
+  browse->setAccessibleName("Browse");
+  layout->addWidget(edit, 1);
+  layout->addWidget(browse);
+  owner->setFocusProxy(edit);
+  owner->setFocusPolicy(edit->focusPolicy());
+}
+
+}  // namespace
+
+TFileNameEdit::TFileNameEdit(QWidget* parent) : QWidget(parent) {
+  BuildPathEdit(this, edit_, browse_);
   connect(edit_, &QLineEdit::textChanged, this, &TFileNameEdit::FileNameChanged);
   connect(browse_, &QToolButton::clicked, this, &TFileNameEdit::Browse);
 }
@@ -59,17 +69,7 @@ void TFileNameEdit::Browse() {
 // ---------------------------------------------------------------- TFolderEdit
 
 TFolderEdit::TFolderEdit(QWidget* parent) : QWidget(parent) {
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(2);
-  edit_ = new QLineEdit(this);
-  browse_ = new QToolButton(this);
-  browse_->setText("...");
-  browse_->setAccessibleName("Browse");
-  layout->addWidget(edit_, 1);
-  layout->addWidget(browse_);
-  setFocusProxy(edit_);
-  setFocusPolicy(edit_->focusPolicy());
+  BuildPathEdit(this, edit_, browse_);
   connect(edit_, &QLineEdit::textChanged, this, &TFolderEdit::FolderChanged);
   connect(browse_, &QToolButton::clicked, this, &TFolderEdit::Browse);
 }
