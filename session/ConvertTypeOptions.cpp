@@ -1,6 +1,8 @@
 #include "session/ConvertTypeOptions.h"
 
 #include "base/SessionFile.h"
+#include "platform/Utf8.h"
+#include "writer/WriterClasses.h"
 
 namespace qb {
 
@@ -12,6 +14,20 @@ std::pair<std::string, std::string> SplitKind(std::string_view convertType) {
   return {std::string(convertType.substr(0, to)), std::string(convertType.substr(to + 2))};
 }
 }  // namespace
+
+std::string DestWordSpelling(const std::string& word) {
+  std::string_view base = word;
+  const bool set = base.size() > 3 && SameTextAscii(base.substr(base.size() - 3), "Set");
+  if (set) base.remove_suffix(3);
+  auto spelled = [&](std::string_view known) { return std::string(known) + (set ? "Set" : ""); };
+  if (SameTextAscii(base, "SelectFile")) return spelled("SelectFile");
+  for (const TOutputFormat& format : OutputFormats()) {
+    if (SameTextAscii(base, format.Word)) return spelled(format.Word);
+    for (std::string_view alias : format.Aliases)
+      if (SameTextAscii(base, alias)) return spelled(alias);
+  }
+  return word;
+}
 
 std::string SetTypeWord(TSetType setType) {
   switch (setType) {
@@ -43,7 +59,7 @@ void TConvertTypeOptions::LoadFromFile(const std::string& fileName, const std::s
   TSessionFile file(fileName);
   ConvertType = file.ReadString(section, "ConvertType");
   SourceType = file.ReadString(section, "SourceType");
-  DestType = file.ReadString(section, "DestType");
+  DestType = DestWordSpelling(file.ReadString(section, "DestType"));
   SourceStoreType = file.ReadString(section, "SourceStoreType");
 }
 

@@ -18,6 +18,11 @@ enum class TSetType {
 // "SetType1To1", "SetTypeNTo1", "SetTypeNToN"; empty for None.
 std::string SetTypeWord(TSetType setType);
 
+// A destination word as the program spells it. A session file written by
+// hand may give "CSV", "json" or "SqlSET"; a word the program does not know
+// stays as it is, and its session fails naming it.
+std::string DestWordSpelling(const std::string& word);
+
 // A word naming several tables or files: it contains "Set".
 bool IsSetWord(std::string_view word);
 // The text before the first "Set" ("TableSet" gives "Table"); the word itself

@@ -18,6 +18,7 @@
 namespace qb {
 
 namespace {
+
 constexpr const char* kFactory = "TConvertSessionObjectFactory.";
 
 // The extension of a file name with its dot ("orders.uld" gives ".uld"),
@@ -482,13 +483,14 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::LoadConvertSessio
   // kind of its extension, whose settings name the section to read.
   if (convertType->ConvertType.empty()) convertType->ConvertType = extensionKind;
 
+  convertType->DestType = DestWordSpelling(convertType->DestType);
   // Files of older versions keep the format in "DestType" or "FileType".
   if (convertType->DestType == "SelectFile" || convertType->DestType == "SelectFileSet") {
     TSessionFile file(fileName);
     std::string format = file.ReadString("Unload", "DestType");
-    if (format.empty() || format == "SelectFile") format = file.ReadString("Unload", "FileType");
+    if (format.empty() || SameTextAscii(format, "SelectFile")) format = file.ReadString("Unload", "FileType");
     if (AsciiUpper(format) == "CSV") format = "Txt";
-    convertType->DestType = convertType->DestType == "SelectFileSet" ? format + "Set" : format;
+    convertType->DestType = DestWordSpelling(convertType->DestType == "SelectFileSet" ? format + "Set" : format);
   }
 
   std::unique_ptr<TConvertSession> session = NewSession(std::move(convertType));

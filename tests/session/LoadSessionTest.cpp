@@ -39,6 +39,13 @@ TEST(LoadSession, FindsTheKindBySectionExtensionAndOlderKeys) {
        "TableToSelectFile", "Table", "Tsv"},
       {"[export] section", "a.ulq", "[Export]\nConvertType=QueryToSelectFile\nSourceType=Query\nDestType=Sql\n",
        "QueryToSelectFile", "Query", "Sql"},
+      {"destination words written by hand in any letter case", "a.uld",
+       "[Unload]\nSourceType=Table\nDestType=TSV\nSourceTable=orders\n", "TableToSelectFile", "Table", "Tsv"},
+      {"a set word in any letter case", "a.ula", "[Unload]\nSourceType=TableSet\nDestType=jsonSET\nTables=orders\n",
+       "TableSetToSelectFileSet", "TableSet", "JsonSet"},
+      {"an older file's format in any letter case", "a.uld",
+       "[Unload]\nSourceTable=orders\nDestType=selectfile\nFileType=excel\n", "TableToSelectFile", "Table",
+       "Excel"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
