@@ -81,6 +81,19 @@ protected:
     ASSERT_EQ(status, 0) << output << (test::FileExists(dir_.File("cmd.log")) ? ReadFile(dir_.File("cmd.log")) : "");
   }
 
+  // Saves the session from the execution page as `sessionName` and runs the
+  // saved file from the command line: it writes every file of `files` (path
+  // and the wizard's content) exactly as the wizard did.
+  void ExpectTheSavedSessionWritesTheSame(QWidget& convert, const std::string& sessionName,
+                                          const std::vector<std::pair<std::string, std::string>>& files) {
+    saveDialogs_.SaveTo = dir_.File(sessionName);
+    Click(convert, "btnSaveConfig");
+    ASSERT_TRUE(test::FileExists(saveDialogs_.SaveTo));
+    for (const auto& [path, content] : files) std::filesystem::remove(path);
+    RunCommandLine(saveDialogs_.SaveTo);
+    for (const auto& [path, content] : files) EXPECT_EQ(ReadFile(path), content) << path;
+  }
+
   // The rows of a CSV file read back by Python's csv module.
   int CsvRows(const std::string& file, const std::string& quote) {
     std::string output;
@@ -135,12 +148,7 @@ TEST_F(ExportWizardTest, TableToCsvRunsWhatTheCommandLineRunsOfTheSavedSession) 
   Click(convert, "btnView");
   EXPECT_EQ(viewed_, std::vector<std::string>{"Csv " + out});
 
-  saveDialogs_.SaveTo = dir_.File("orders.uld");
-  Click(convert, "btnSaveConfig");
-  ASSERT_TRUE(test::FileExists(saveDialogs_.SaveTo));
-  std::filesystem::remove(out);
-  RunCommandLine(saveDialogs_.SaveTo);
-  EXPECT_EQ(ReadFile(out), written);
+  ExpectTheSavedSessionWritesTheSame(convert, "orders.uld", {{out, written}});
 }
 
 // Ticks exactly the named tables of a table-set page.
@@ -181,12 +189,7 @@ TEST_F(ExportWizardTest, QueryToCsvRunsWhatTheCommandLineRunsOfTheSavedSession) 
   const std::string written = ReadFile(out);
   EXPECT_NE(written.find("Bob, Jr."), std::string::npos) << written;
 
-  saveDialogs_.SaveTo = dir_.File("big.ulq");
-  Click(convert, "btnSaveConfig");
-  ASSERT_TRUE(test::FileExists(saveDialogs_.SaveTo));
-  std::filesystem::remove(out);
-  RunCommandLine(saveDialogs_.SaveTo);
-  EXPECT_EQ(ReadFile(out), written);
+  ExpectTheSavedSessionWritesTheSame(convert, "big.ulq", {{out, written}});
 }
 
 TEST_F(ExportWizardTest, SimilarTablesToOneCsvRunWhatTheCommandLineRunsOfTheSavedSession) {
@@ -219,12 +222,7 @@ TEST_F(ExportWizardTest, SimilarTablesToOneCsvRunWhatTheCommandLineRunsOfTheSave
   EXPECT_NE(written.find("Fay"), std::string::npos) << written;
   EXPECT_NE(written.find("Dan"), std::string::npos) << written;
 
-  saveDialogs_.SaveTo = dir_.File("orders.uls");
-  Click(convert, "btnSaveConfig");
-  ASSERT_TRUE(test::FileExists(saveDialogs_.SaveTo));
-  std::filesystem::remove(out);
-  RunCommandLine(saveDialogs_.SaveTo);
-  EXPECT_EQ(ReadFile(out), written);
+  ExpectTheSavedSessionWritesTheSame(convert, "orders.uls", {{out, written}});
 }
 
 TEST_F(ExportWizardTest, TablesToCsvFilesRunWhatTheCommandLineRunsOfTheSavedSession) {
@@ -270,12 +268,7 @@ TEST_F(ExportWizardTest, TablesToCsvFilesRunWhatTheCommandLineRunsOfTheSavedSess
   Click(convert, "btnView");
   EXPECT_EQ(viewed_, std::vector<std::string>{"Csv " + folder + "/Sales_2019.csv"});
 
-  saveDialogs_.SaveTo = dir_.File("all.ula");
-  Click(convert, "btnSaveConfig");
-  ASSERT_TRUE(test::FileExists(saveDialogs_.SaveTo));
-  for (const auto& [path, content] : files) std::filesystem::remove(path);
-  RunCommandLine(saveDialogs_.SaveTo);
-  for (const auto& [path, content] : files) EXPECT_EQ(ReadFile(path), content) << path;
+  ExpectTheSavedSessionWritesTheSame(convert, "all.ula", files);
 
   // The saved session opens on its summary; the earlier pages hold it.
   auto reopened = NewSessionWizard(factory_, "TableSetToSelectFileSet", saveDialogs_.SaveTo);
