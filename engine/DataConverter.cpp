@@ -49,6 +49,7 @@ void TConvertStatus::Start() {
   ErrorCount = 0;
   StopMessage.clear();
   ErrorText.clear();
+  Remarks.clear();
   StartTime = TickCountMs();
   Fire(OnStart);
 }
@@ -204,6 +205,9 @@ void TGridDataConverter::StartConvert() {
     }
     writerOpen_ = true;
     handedAtStart_ = writer_->HandedRecordCount();
+    writer_->Remarks().Clear();
+    inspector_.Settle(writer_->TextNeeds());
+    inspect_ = inspector_.Active();
     Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
     if (!reader_->IsCountUnknown() && reader_->RecordCount() > 0) reader_->GotoIndex(1);
     Debug("TGridDataConverter.StartConvert Done");
@@ -233,6 +237,7 @@ void TGridDataConverter::EndConvert() {
       }
     }
     Debug("TGridDataConverter.EndConvert Done");
+    ReportRemarks();
     if (badFile_->HasRecords()) ReportError("Please see the Bad File: " + badFile_->Path() + ".");
   } catch (const std::exception& error) {
     const std::string message = FailureText(error);
@@ -318,13 +323,18 @@ bool TGridDataConverter::IsTotalUnknown() { return reader_->IsCountUnknown() || 
 void TGridDataConverter::ConvertOneRecord() {
   TDataReader& reader = *reader_;
   TDataWriter& writer = *writer_;
+  TValueRemarks& remarks = writer.Remarks();
+  remarks.SetRecord(recordsHandled_ + 1);
   writer.NewRecord();
   for (int i = 0; i < columnCount_; ++i) {
     TStorageClass storage;
     std::string_view text;
     try {
       storage = reader.StorageClass(i);
-      if (storage != scNull) text = reader.FilteredValue(i);
+      if (storage != scNull) {
+        text = reader.FilteredValue(i);
+        if (inspect_ && (storage == scText || storage == scUnknown)) text = inspector_.Inspect(text, i, remarks);
+      }
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& error) {
@@ -399,6 +409,15 @@ void TGridDataConverter::ReportRecordError(const std::string& text, const std::e
   if (recordErrorsLogged_ < 5) {
     ++recordErrorsLogged_;
     TLog::GetGlobalLogger().Error(error.what());
+  }
+}
+
+void TGridDataConverter::ReportRemarks() {
+  const TValueRemarks& remarks = writer_->Remarks();
+  if (!remarks.Any()) return;
+  for (std::string& line : DescribeValueRemarks(remarks, writer_->FieldNames(), inspector_.CodePage())) {
+    TLog::GetGlobalLogger().Warn(line);
+    status_->Remarks.push_back(std::move(line));
   }
 }
 

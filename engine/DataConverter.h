@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/ValueInspector.h"
 
 namespace qb {
 
@@ -41,6 +44,9 @@ public:
   std::int64_t EndTime = 0;
   std::string StopMessage;
   std::string ErrorText;  // the last reported error
+  // What the run did to values that a user should hear of (characters
+  // replaced, values that cannot be read back), one line each.
+  std::vector<std::string> Remarks;
   std::string SourceDesc;
   std::string DestDesc;
 
@@ -161,6 +167,8 @@ private:
   void WriteDataError(const std::exception& error);
   void ReportRecordError(const std::string& text, const std::exception& error);
   void ReportError(const std::string& message);
+  // Logs the run's value remarks and keeps them in the status.
+  void ReportRemarks();
   // Logs a debug line only when someone stores it.
   static void Debug(const std::string& text);
 
@@ -179,6 +187,9 @@ private:
   // Records the writer had been handed when this run's records began; -1
   // before that point or when the writer does not count.
   std::int64_t handedAtStart_ = -1;
+  // Text values pass the inspector when the writer's needs ask for it.
+  TValueInspector inspector_;
+  bool inspect_ = false;
 };
 
 }  // namespace qb

@@ -61,6 +61,7 @@ void TLogConvertOutputer::DoEnd() {
       std::to_string(status_->ConvertedRows) + " records" + "    Elapsed: " + FormatDuration(status_->ElapsedMs());
   if (status_->ErrorCount > 0) text += ".  " + std::to_string(status_->ErrorCount) + " rows can not convert.";
   Output(text);
+  for (const std::string& remark : status_->Remarks) Output(remark);
 }
 
 // --------------------------------------------------- TProgressConvertOutputer
@@ -102,9 +103,12 @@ void TProgressConvertOutputer::DoEnd() {
   if (status_->ErrorCount > 0) text += std::to_string(status_->ErrorCount) + " rows can not convert.";
   if (monitor_) monitor_->SetMessage(text);
   Output(text);
+  for (const std::string& remark : status_->Remarks) Output(remark);
   std::string notification;
   if (!status_->ErrorText.empty()) notification = "Error, please see log.    ";
   notification += status_->StopMessage;
+  if (!status_->Remarks.empty())
+    notification += std::string(notification.empty() ? "" : "    ") + "Some values could not be written exactly, please see the output.";
   if (!notification.empty() && monitor_) monitor_->Notify(notification);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/Codepage.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -173,6 +174,25 @@ void TCodeConverter::Convert(std::string_view in, std::string& out) {
     if (done) break;
   }
   out.resize(used);
+}
+
+TCodePageProbe::TCodePageProbe(const std::string& codePage)
+    : codePage_(codePage), converter_(std::make_unique<TCodeConverter>("UTF-8", codePage)) {}
+
+TCodePageProbe::~TCodePageProbe() = default;
+
+bool TCodePageProbe::Has(char32_t c) {
+  if (c < 0x80) return true;
+  const auto known = known_.find(c);
+  if (known != known_.end()) return known->second;
+  utf8_.clear();
+  AppendUtf8(utf8_, c);
+  probe_.clear();
+  converter_->Convert(utf8_, probe_);
+  // The converter writes "?" for a character the code page lacks.
+  const bool has = probe_ != "?";
+  known_.emplace(c, has);
+  return has;
 }
 
 namespace {

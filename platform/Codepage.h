@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace qb {
 
@@ -30,6 +31,26 @@ public:
 private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+};
+
+// Tells whether a code page has a character; each answer is kept, so asking
+// again costs a lookup.
+class TCodePageProbe {
+public:
+  explicit TCodePageProbe(const std::string& codePage);
+  ~TCodePageProbe();
+  TCodePageProbe(const TCodePageProbe&) = delete;
+  TCodePageProbe& operator=(const TCodePageProbe&) = delete;
+
+  bool Has(char32_t c);
+  const std::string& CodePage() const { return codePage_; }
+
+private:
+  std::string codePage_;
+  std::unique_ptr<TCodeConverter> converter_;
+  std::unordered_map<char32_t, bool> known_;
+  std::string utf8_;
+  std::string probe_;
 };
 
 // Shorthands over the current ANSI code page.

@@ -58,7 +58,8 @@ TDestPageBase::TDestPageBase(bool fileEdit, bool setPage) : setPage_(setPage) {
   auto* encoding = new QComboBox(&work);
   encoding->setObjectName("cbbEncoding");
   encoding->addItems({"ANSI", "UTF-8", "UTF-8 + BOM", "Unicode"});
-  encoding->setCurrentIndex(0);
+  // The encoding of a Linux desktop; "ANSI" stays offered.
+  encoding->setCurrentText("UTF-8");
   AddRow("lblEncoding", "Encoding:", encoding);
 }
 
@@ -184,16 +185,24 @@ TSaveTxtDlg::TSaveTxtDlg() : TDestPageBase(true, false) {
 }
 
 void TSaveTxtDlg::Configure(const TSessionPartArgs& args) {
-  auto* delimiter = findChild<QComboBox*>("cbbDelimiter");
   if (args.Word == "Txt") {
     SetFileKind("txt", "Text file (*.txt)|*.txt");
   } else if (args.Word == "Csv") {
-    delimiter->setCurrentText(",");
     SetFileKind("csv", "CSV file (*.csv)|*.csv");
   } else if (args.Word == "Tsv") {
-    delimiter->setCurrentText("TAB");
     SetFileKind("tsv", "TSV file (*.tsv)|*.tsv");
   }
+  PresetTxtControls(args.Word);
+}
+
+// CSV and TSV start with their delimiter and the double quote that their
+// readers expect; TXT keeps the page's own presets.
+void TDestPageBase::PresetTxtControls(const std::string& word) {
+  auto* delimiter = findChild<QComboBox*>("cbbDelimiter");
+  auto* quote = findChild<QComboBox*>("cbbQuote");
+  if (word != "Csv" && word != "Tsv") return;
+  delimiter->setCurrentText(word == "Csv" ? "," : "TAB");
+  quote->setCurrentText("\"");
 }
 
 // ------------------------------------------------------------- TSaveTxtSetDlg
@@ -204,11 +213,7 @@ TSaveTxtSetDlg::TSaveTxtSetDlg() : TDestPageBase(false, true) {
   AddColumnMap();
 }
 
-void TSaveTxtSetDlg::Configure(const TSessionPartArgs& args) {
-  auto* delimiter = findChild<QComboBox*>("cbbDelimiter");
-  if (args.Word == "Csv") delimiter->setCurrentText(",");
-  if (args.Word == "Tsv") delimiter->setCurrentText("TAB");
-}
+void TSaveTxtSetDlg::Configure(const TSessionPartArgs& args) { PresetTxtControls(args.Word); }
 
 // --------------------------------------------------------------- HTML pages
 

@@ -29,6 +29,8 @@ protected:
   void HideEncoding();
   // The delimited-text controls of the TXT, CSV and TSV pages.
   void AddTxtControls();
+  // The delimiter and quote a "Csv" or "Tsv" page starts with.
+  void PresetTxtControls(const std::string& word);
   // Sets the default extension and filter of the file edit.
   void SetFileKind(const QString& extension, const QString& filter);
   QGridLayout& Grid() const { return *grid_; }

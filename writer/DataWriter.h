@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +11,59 @@
 #include "source/TableStruct.h"
 
 namespace qb {
+
+// What a run did to values on their way into the file that a user should
+// hear of: characters the file's code page lacks, written as "?"; invalid
+// UTF-8 in a text, written as U+FFFD; values written bare (no quote) that
+// hold the delimiter, a quote or a line break, which no reader takes back.
+enum class TValueRemark { Unrepresentable, InvalidUtf8, Unprotected };
+constexpr std::size_t kValueRemarkCount = 3;
+
+// The remarks of one run of an item: per kind how often, and the record
+// (1-based, of the item's records) and column where it happened first.
+class TValueRemarks {
+public:
+  struct TEntry {
+    std::int64_t Count = 0;
+    std::int64_t FirstRecord = 0;
+    int FirstColumn = -1;
+  };
+
+  void Clear() {
+    entries_ = {};
+    record_ = 0;
+  }
+  // The record the next notes belong to.
+  void SetRecord(std::int64_t record) { record_ = record; }
+  void Note(TValueRemark kind, int column, std::int64_t count = 1) {
+    TEntry& entry = entries_[static_cast<std::size_t>(kind)];
+    if (entry.Count == 0) {
+      entry.FirstRecord = record_;
+      entry.FirstColumn = column;
+    }
+    entry.Count += count;
+  }
+  const TEntry& Entry(TValueRemark kind) const { return entries_[static_cast<std::size_t>(kind)]; }
+  bool Any() const {
+    for (const TEntry& entry : entries_)
+      if (entry.Count > 0) return true;
+    return false;
+  }
+
+private:
+  std::array<TEntry, kValueRemarkCount> entries_{};
+  std::int64_t record_ = 0;
+};
+
+// What the record loop must do to text values before a writer takes them.
+struct TTextNeeds {
+  // Invalid UTF-8 becomes U+FFFD (a writer with a lossless form of its own
+  // for such bytes takes them as they are).
+  bool ValidUtf8 = false;
+  // The code page the file is written in, when the writer lets its
+  // conversion turn characters the code page lacks into "?"; empty otherwise.
+  std::string LossyCodePage;
+};
 
 // The row sink of a conversion item. The record loop calls, in this order:
 // InitBySourceTableStruct (when asked for) and ReadSourceSample (when asked
@@ -59,6 +114,15 @@ public:
   // of the output stays (this default: a writer that cannot take back what it
   // wrote).
   virtual bool AbandonWork() { return false; }
+  // What text values need before they reach this writer; asked after
+  // BeforeWork.
+  virtual TTextNeeds TextNeeds() const { return {}; }
+
+  // The remarks of the current run, kept by the record loop and the writer.
+  TValueRemarks& Remarks() { return remarks_; }
+
+private:
+  TValueRemarks remarks_;
 };
 
 // "DataWriter class " + class name + CR LF + " Desc: " + GetDesc, for the log.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/Codepage.h"
 #include "platform/Error.h"
 #include "platform/Utf8.h"
 
@@ -102,6 +103,12 @@ void TFlatFileWriter::OpenFile() {
 void TFlatFileWriter::WriteBOM() {
   const std::string_view bom = ChooseEncoding(Encoding()).ByteOrderMark;
   if (!bom.empty()) output_.WriteBytes(bom);
+}
+
+TTextNeeds TFlatFileWriter::TextNeeds() const {
+  TTextNeeds needs{true, {}};
+  if (output_.IsOpen() && output_.Encoding() == TTextEncoding::Ansi) needs.LossyCodePage = AnsiCodePage();
+  return needs;
 }
 
 }  // namespace qb

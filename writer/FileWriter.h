@@ -24,6 +24,8 @@ public:
   void InitBySourceTableStruct(const TTableStruct& source) override;
   // Keeps the destination structure (not owned) and takes its column names.
   virtual void SetDestTableStruct(TTableStruct* dest);
+  // Files hold valid text: invalid UTF-8 becomes U+FFFD.
+  TTextNeeds TextNeeds() const override { return {true, {}}; }
 
   // Stores the name and resolves its date macros once, now.
   void SetFileName(const std::string& name);
@@ -92,6 +94,9 @@ public:
   // the file is complete only when this returns.
   void CloseFile() { output_.Close(); }
   bool FileOpen() const { return output_.IsOpen(); }
+  // Valid text, and with "ANSI" the code page whose conversion writes "?"
+  // for the characters it lacks.
+  TTextNeeds TextNeeds() const override;
 
 protected:
   std::string line_;

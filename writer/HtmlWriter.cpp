@@ -50,7 +50,7 @@ void THtmlWriter::AppendText(std::string_view text) {
       ++i;
       continue;
     }
-    if (AnsiHas(c, text.substr(i, length))) {
+    if (ansiProbe_->Has(c)) {
       i += length;
       continue;
     }
@@ -64,21 +64,10 @@ void THtmlWriter::AppendText(std::string_view text) {
   AppendHtmlEscaped(line_, text.substr(run));
 }
 
-bool THtmlWriter::AnsiHas(char32_t c, std::string_view utf8) {
-  const auto known = ansiKnown_.find(c);
-  if (known != ansiKnown_.end()) return known->second;
-  if (!ansiProbe_) ansiProbe_ = std::make_unique<TCodeConverter>("UTF-8", AnsiCodePage());
-  probe_.clear();
-  ansiProbe_->Convert(utf8, probe_);
-  const bool has = probe_ != "?";
-  ansiKnown_.emplace(c, has);
-  return has;
-}
-
 void THtmlWriter::BeforeWork() {
   ansi_ = ChooseEncoding(Encoding()).Encoding == TTextEncoding::Ansi;
-  ansiKnown_.clear();
   ansiProbe_.reset();
+  if (ansi_) ansiProbe_ = std::make_unique<TCodePageProbe>(AnsiCodePage());
   OpenFile();
   line_.clear();
   line_ += "<html>\r\n";

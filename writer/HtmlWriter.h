@@ -2,7 +2,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/Codepage.h"
 #include "writer/FileWriter.h"
@@ -24,17 +23,16 @@ public:
   void Write() override;
   // Writes the closing tags and closes the file.
   void AfterWork() override;
+  // Valid text; "ANSI" files write what the code page lacks as references.
+  TTextNeeds TextNeeds() const override { return {true, {}}; }
 
   const std::string& Line() const { return line_; }
 
 private:
   void AppendText(std::string_view text);
-  bool AnsiHas(char32_t c, std::string_view utf8);
 
   bool ansi_ = false;
-  std::unique_ptr<TCodeConverter> ansiProbe_;
-  std::unordered_map<char32_t, bool> ansiKnown_;
-  std::string probe_;
+  std::unique_ptr<TCodePageProbe> ansiProbe_;
 };
 
 // Appends text to out with the five HTML special characters escaped.

@@ -61,6 +61,9 @@ public:
   // layout (no line end after it) and closes the file.
   void AfterWork() override;
   bool NeedReadSourceSample() override { return true; }
+  // Text that is no UTF-8 keeps its bytes in a base64 form, and "ANSI" files
+  // escape what the code page lacks: values arrive as they are stored.
+  TTextNeeds TextNeeds() const override { return {}; }
   // Detects date formats and numeric columns of the destination structure.
   void ReadSourceSample(const TSampleRows& rows) override;
 

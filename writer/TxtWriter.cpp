@@ -14,9 +14,13 @@ void TTxtWriter::SetDelimiter(std::string_view text) {
     delimiter_ = " ";
   else
     delimiter_ = text;
+  SettleEscapes();
 }
 
-void TTxtWriter::SetRawDelimiter(std::string_view text) { delimiter_ = text; }
+void TTxtWriter::SetRawDelimiter(std::string_view text) {
+  delimiter_ = text;
+  SettleEscapes();
+}
 
 void TTxtWriter::SetQuote(std::string_view text) {
   quote_ = text;
@@ -36,9 +40,16 @@ void TTxtWriter::SetReplaceCRLF(bool value) {
 
 void TTxtWriter::SettleEscapes() {
   special_.fill(false);
-  if (quote_ == "\"") special_['"'] = true;
+  bare_.fill(false);
+  // A quote inside a value is doubled, whatever the quote text, so that a
+  // reader given the same quote takes the value back.
+  if (!quote_.empty()) special_[static_cast<unsigned char>(quote_[0])] = true;
   if (replaceCRLF_) special_['\r'] = special_['\n'] = true;
-  anySpecial_ = special_['"'] || special_['\r'];
+  anySpecial_ = !quote_.empty() || replaceCRLF_;
+  // What a value written without a quote must not hold.
+  if (!delimiter_.empty()) bare_[static_cast<unsigned char>(delimiter_[0])] = true;
+  bare_['"'] = true;
+  if (!replaceCRLF_) bare_['\r'] = bare_['\n'] = true;
 }
 
 void TTxtWriter::SettleColumns() {
@@ -80,13 +91,33 @@ void TTxtWriter::BeforeWork() {
 
 void TTxtWriter::SetValue(int index, std::string_view value) {
   if (!quotedNumber_ && ColumnKind(index) == ckNumeric) {
-    line_.append(value);
+    AppendBare(index, value);
+  } else if (quote_.empty()) {
+    AppendEscaped(value);
+    if (!Readable(value)) Remarks().Note(TValueRemark::Unprotected, index);
   } else {
     line_ += quote_;
     AppendEscaped(value);
     line_ += quote_;
   }
   if (index < static_cast<int>(FieldNames().size()) - 1 || trailing_) line_ += delimiter_;
+}
+
+void TTxtWriter::AppendBare(int index, std::string_view value) {
+  line_.append(value);
+  if (!Readable(value)) Remarks().Note(TValueRemark::Unprotected, index);
+}
+
+// False when a value written without a quote holds the delimiter, a double
+// quote or a line break: a reader would split it or take it otherwise.
+bool TTxtWriter::Readable(std::string_view value) const {
+  const auto* data = reinterpret_cast<const unsigned char*>(value.data());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (!bare_[data[i]]) continue;
+    if (data[i] == '"' || data[i] == '\r' || data[i] == '\n') return false;
+    if (value.compare(i, delimiter_.size(), delimiter_) == 0) return false;
+  }
+  return true;
 }
 
 // Copies the value through unchanged unless it holds a byte that needs work;
@@ -101,25 +132,29 @@ void TTxtWriter::AppendEscaped(std::string_view value) {
     line_.append(value);
     return;
   }
+  const std::size_t quoteSize = quote_.size();
   std::size_t run = 0;
   for (; i < size; ++i) {
     const unsigned char c = data[i];
     if (!special_[c]) continue;
+    if (quoteSize > 0 && c == static_cast<unsigned char>(quote_[0])) {
+      // The quote doubled; a longer quote text only where all of it stands.
+      if (quoteSize == 1 || value.compare(i, quoteSize, quote_) == 0) {
+        line_.append(value.data() + run, i - run);
+        line_ += quote_;
+        line_ += quote_;
+        i += quoteSize - 1;
+        run = i + 1;
+        continue;
+      }
+    }
+    if (!replaceCRLF_ || (c != '\r' && c != '\n')) continue;
     line_.append(value.data() + run, i - run);
     run = i + 1;
-    switch (c) {
-      case '"':
-        line_ += "\"\"";
-        break;
-      case '\r':
-        // CR LF is one line break: one space for the pair.
-        line_ += ' ';
-        if (i + 1 < size && data[i + 1] == '\n') run = ++i + 1;
-        break;
-      default:  // a lone LF
-        line_ += ' ';
-        break;
-    }
+    // CR LF is one line break: one space for the pair; a lone CR or LF one
+    // space too.
+    line_ += ' ';
+    if (c == '\r' && i + 1 < size && data[i + 1] == '\n') run = ++i + 1;
   }
   line_.append(value.data() + run, size - run);
 }

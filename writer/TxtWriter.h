@@ -14,12 +14,14 @@ namespace qb {
 // delimiter text, optionally a header line of column names; every line ends
 // with CR LF. Quote and delimiter are texts of any length.
 //
-// Value rules: with the quote exactly one double quote character, inner
-// double quotes are doubled (no other quote escapes anything); with
-// ReplaceCRLF, every line break becomes one space: CR LF, a lone CR and a
-// lone LF alike. Header names are escaped the same way. With QuotedNumber
-// off, values of numeric source columns are written exactly as they are.
-// NULL is written as the empty value.
+// Value rules: the quote text inside a value is doubled, whatever the quote
+// (a double quote, a single quote, a longer text), so a reader given that
+// quote takes every value back; with ReplaceCRLF, every line break becomes
+// one space: CR LF, a lone CR and a lone LF alike. Header names are escaped
+// the same way. With QuotedNumber off, values of numeric source columns are
+// written exactly as they are. NULL is written as the empty value. A value
+// written without a quote (no quote, or a bare number) that holds the
+// delimiter, a double quote or a line break is counted in the remarks.
 class TTxtWriter : public TFlatFileWriter {
 public:
   TTxtWriter();
@@ -60,6 +62,8 @@ private:
   void SettleEscapes();
   void SettleColumns();
   void AppendEscaped(std::string_view value);
+  void AppendBare(int index, std::string_view value);
+  bool Readable(std::string_view value) const;
   TColumnKind ColumnKind(int index);
 
   std::string delimiter_;
@@ -72,6 +76,8 @@ private:
   // Settled from the options: the bytes a value must be scanned for.
   std::array<bool, 256> special_{};
   bool anySpecial_ = false;
+  // The bytes that may make a value written without a quote unreadable.
+  std::array<bool, 256> bare_{};
   // Settled from the source columns when QuotedNumber is off.
   std::vector<TColumnKind> columnKinds_;
   std::uint64_t columnsRevision_ = UINT64_MAX;

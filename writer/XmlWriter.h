@@ -51,6 +51,9 @@ public:
   // Writes the root end tag (no line end after it), closes the file and
   // clears RecordName.
   void AfterWork() override;
+  // Text that XML cannot hold keeps its bytes in base64, and "ANSI" files
+  // write what the code page lacks as references: values arrive as stored.
+  TTextNeeds TextNeeds() const override { return {}; }
 
   // The record being built (for tests).
   const std::string& Line() const { return line_; }

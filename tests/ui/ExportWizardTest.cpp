@@ -192,6 +192,54 @@ TEST_F(ExportWizardTest, QueryToCsvRunsWhatTheCommandLineRunsOfTheSavedSession) 
   ExpectTheSavedSessionWritesTheSame(convert, "big.ulq", {{out, written}});
 }
 
+// Texts of many scripts through the CSV wizard that keeps every default of
+// its pages: Python's csv reads back every text exactly.
+TEST_F(ExportWizardTest, CsvWithEveryPageDefaultKeepsEveryText) {
+  const char* const kTexts[] = {
+      "\xD0\x96\xD1\x83\xD0\xBA\xD0\xBE\xD0\xB2",           // Cyrillic
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",                // CJK
+      "\xE1\xBC\x88\xCE\xB8\xCE\xB7\xCE\xBD\xE1\xBE\xB6",   // Greek
+      "\xF0\x9F\x98\x80 \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",  // emoji
+      "O'Brien, \"Jr.\"",
+  };
+  std::string sql = "select * from (";
+  for (std::size_t i = 0; i < std::size(kTexts); ++i) {
+    std::string text = kTexts[i];
+    for (std::size_t at = 0; (at = text.find('\'', at)) != std::string::npos; at += 2) text.insert(at, 1, '\'');
+    sql += std::string(i ? " union all " : "") + "select " + std::to_string(i) + " as n, '" + text + "' as name";
+  }
+  sql += ") order by n;";
+  auto wizard = Start("QueryToSelectFile", "Csv");
+  Get<QPlainTextEdit>(*wizard->CurrentPage(), "edtSql").setPlainText(QString::fromStdString(sql));
+  Click(*wizard->CurrentPage(), "btnGetFields");
+  Click(*wizard->CurrentPage(), "btnNext");
+  QWidget& dest = *wizard->CurrentPage();
+  const std::string out = dir_.File("out/names.csv");
+  Get<TFileNameEdit>(dest, "edtDataFile").SetFileName(QString::fromStdString(out));
+  Click(dest, "btnNext");
+  Click(*wizard->CurrentPage(), "btnNext");
+  ASSERT_EQ(wizard->CurrentPage()->objectName(), "OutputDlg");
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+
+  std::string output;
+  ASSERT_EQ(test::RunCommand("python3 -c \"import csv,sys; [print(r[1].encode().hex()) for r in "
+                             "list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))[1:]]\" '" +
+                                 out + "'",
+                             &output),
+            0)
+      << output;
+  std::string expected;
+  for (const char* text : kTexts) {
+    for (const unsigned char c : std::string(text)) {
+      static const char* const kHex = "0123456789abcdef";
+      expected += kHex[c >> 4];
+      expected += kHex[c & 15];
+    }
+    expected += '\n';
+  }
+  EXPECT_EQ(output, expected);
+}
+
 TEST_F(ExportWizardTest, SimilarTablesToOneCsvRunWhatTheCommandLineRunsOfTheSavedSession) {
   auto wizard = Start("TableSetToSelectFile", "Csv");
   QWidget& source = *wizard->CurrentPage();

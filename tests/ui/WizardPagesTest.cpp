@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "base/RttiUtil.h"
+#include "base/Settings.h"
+#include "platform/Registry.h"
 #include "platform/Paths.h"
 #include "session/ConvertSession.h"
 #include "session/FileDestOptions.h"
@@ -317,6 +319,20 @@ TEST_F(WizardPagesTest, ChoosingATableNamesTheFileAndShowsItsRows) {
 }
 
 TEST_F(WizardPagesTest, FormatKindSetsDelimiterExtensionAndTheRememberedChoices) {
+  // Nothing remembered yet: CSV and TSV start with the double quote their
+  // readers expect, TXT with its single quote; every page writes UTF-8.
+  for (const auto& [format, quote] : {std::pair{"Csv", "\""}, std::pair{"Tsv", "\""}, std::pair{"Txt", "'"}}) {
+    SCOPED_TRACE(format);
+    ASSERT_EQ(RememberedTxtQuotedBy(), "");
+    auto wizard = NewExportWizard(factory_, "TableToSelectFile", format);
+    EXPECT_EQ(Get<QComboBox>(wizard->DestPage(), "cbbQuote").currentText(), quote);
+    EXPECT_EQ(Get<QComboBox>(wizard->DestPage(), "cbbEncoding").currentText(), "UTF-8");
+    // Forget the page's choice, which it remembers when it goes.
+    wizard.reset();
+    TRegistry().DeleteValue(kRegistryKey, "QuotedBy");
+    TRegistry().DeleteValue(kRegistryKey, "Delimiter");
+  }
+  // A remembered quote wins over every page's preset.
   RememberTxtChoices("#", "\"");
   struct Case {
     const char* format;
@@ -336,7 +352,7 @@ TEST_F(WizardPagesTest, FormatKindSetsDelimiterExtensionAndTheRememberedChoices)
     EXPECT_EQ(Get<QComboBox>(dest, "cbbQuote").currentText(), "\"");
     EXPECT_EQ(Get<TFileNameEdit>(dest, "edtDataFile").DefaultExt(), c.extension);
     EXPECT_EQ(Get<TFileNameEdit>(dest, "edtDataFile").Filter(), c.filter);
-    EXPECT_EQ(Get<QComboBox>(dest, "cbbEncoding").currentText(), "ANSI");
+    EXPECT_EQ(Get<QComboBox>(dest, "cbbEncoding").currentText(), "UTF-8");
     EXPECT_FALSE(Get<QCheckBox>(dest, "chkHeader").isChecked());
     EXPECT_TRUE(Get<QCheckBox>(dest, "chkReplaceCRLF").isChecked());
   }

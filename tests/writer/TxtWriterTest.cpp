@@ -54,12 +54,14 @@ TEST(TxtWriter, EscapingOfEveryCharacterItTouches) {
       {"delimiter and tab inside", "\"", true, "a,b\tc", "\"a,b\tc\""},
       {"line break kept without replacement", "\"", false, "a\r\nb\nc\rd", "\"a\r\nb\nc\rd\""},
       {"quote still doubled without replacement", "\"", false, "\"", "\"\"\"\""},
-      {"single quote is not escaped", "'", true, "it's", "'it's'"},
+      {"single quote doubled", "'", true, "O'Brien's", "'O''Brien''s'"},
       {"double quote unchanged inside single quotes", "'", true, "say \"hi\"", "'say \"hi\"'"},
       {"no quote leaves quotes and delimiters bare", "", true, "a,\"b\"", "a,\"b\""},
       {"no quote still replaces line breaks", "", true, "a\r\nb", "a b"},
       {"no quote, NULL", "", true, std::nullopt, ""},
-      {"two-character quote escapes nothing", "\"\"", true, "b\"c", "\"\"b\"c\"\""},
+      {"two-character quote doubled where all of it stands", "<<", true, "a<b<<c<<<", "<<a<b<<<<c<<<<<<<"},
+      {"two-character quote, one character of it alone", "\"\"", true, "b\"c", "\"\"b\"c\"\""},
+      {"multi-byte quote doubled", "\xC2\xAB", true, "x\xC2\xABy", "\xC2\xABx\xC2\xAB\xC2\xABy\xC2\xAB"},
       {"bytes that are not UTF-8 pass through", "\"", true, "\xFF\x80", "\"\xFF\x80\""},
   };
   for (const TEscapeCase& c : cases) EXPECT_EQ(OneValueLine(c), c.expected) << c.name;
