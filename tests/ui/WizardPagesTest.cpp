@@ -319,18 +319,19 @@ TEST_F(WizardPagesTest, ChoosingATableNamesTheFileAndShowsItsRows) {
 }
 
 TEST_F(WizardPagesTest, FormatKindSetsDelimiterExtensionAndTheRememberedChoices) {
-  // Nothing remembered yet: CSV and TSV start with the double quote their
+  // Nothing remembered: CSV and TSV start with the double quote their
   // readers expect, TXT with its single quote; every page writes UTF-8.
+  const auto forget = [] {
+    TRegistry().DeleteValue(kRegistryKey, "QuotedBy");
+    TRegistry().DeleteValue(kRegistryKey, "Delimiter");
+  };
   for (const auto& [format, quote] : {std::pair{"Csv", "\""}, std::pair{"Tsv", "\""}, std::pair{"Txt", "'"}}) {
     SCOPED_TRACE(format);
+    forget();
     ASSERT_EQ(RememberedTxtQuotedBy(), "");
     auto wizard = NewExportWizard(factory_, "TableToSelectFile", format);
     EXPECT_EQ(Get<QComboBox>(wizard->DestPage(), "cbbQuote").currentText(), quote);
     EXPECT_EQ(Get<QComboBox>(wizard->DestPage(), "cbbEncoding").currentText(), "UTF-8");
-    // Forget the page's choice, which it remembers when it goes.
-    wizard.reset();
-    TRegistry().DeleteValue(kRegistryKey, "QuotedBy");
-    TRegistry().DeleteValue(kRegistryKey, "Delimiter");
   }
   // A remembered quote wins over every page's preset.
   RememberTxtChoices("#", "\"");
