@@ -488,14 +488,7 @@ public:
   }
 
   void SetText(int row, int col, std::string_view text) override {
-    // The most an Excel 97 cell holds; a longer text is refused, not cut.
-    if (Utf8Length(text) > 32767) {
-      wide_.clear();
-      AppendUtf16(wide_, text);
-      if (wide_.size() > 32767)
-        throw Exception("A cell of an Excel 97 sheet holds at most 32767 characters, this text has " +
-                        std::to_string(wide_.size()) + "; try Xlsx (Excel 2007) format.");
-    }
+    CheckCellTextLength(text, true);
     PutTextCell(BeginCell(row, col), row, col, text);
   }
 

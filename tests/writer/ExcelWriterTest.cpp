@@ -493,27 +493,153 @@ TEST(ExcelWriter, AFailedRecordLeavesTheNextRecordsInPlace) {
   EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"s", "s_2"}, expected), "");
 }
 
-TEST(ExcelWriter, NewXlsmWorkbookDeclaresItsKind) {
+// One decision on the workbook kind, by the extension in any letter case.
+TEST(ExcelWriter, TheExtensionDecidesTheWorkbookKindInAnyLetterCase) {
+  struct TCase {
+    const char* Name;
+    TWorkbookKind Kind;
+  };
+  const TCase cases[] = {
+      {"/d/book.xlsx", TWorkbookKind::Excel2007}, {"/d/book.XLSX", TWorkbookKind::Excel2007},
+      {"book.Xlsx", TWorkbookKind::Excel2007},    {"/d/book.xls", TWorkbookKind::Excel97},
+      {"/d/book.XLS", TWorkbookKind::Excel97},    {"/d/book.dat", TWorkbookKind::Excel97},
+      {"/d/book", TWorkbookKind::Excel97},        {"/d.xlsx/book", TWorkbookKind::Excel97},
+      {"/d/.xlsx", TWorkbookKind::Excel97},       {"/d/book.xlsx.bak", TWorkbookKind::Excel97},
+      {"/d/book.xlsm", TWorkbookKind::Refused},   {"/d/book.XLSM", TWorkbookKind::Refused},
+      {"/d/book.xlsb", TWorkbookKind::Refused},   {"book.XlsB", TWorkbookKind::Refused},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(WorkbookKindOf(c.Name), c.Kind) << c.Name;
+}
+
+// ".XLSX" and ".Xlsx" write Excel 2007 workbooks with their sheet limit;
+// ".XLS" and any other extension Excel 97 ones.
+TEST(ExcelWriter, WritesTheWorkbookKindItsExtensionNamesInAnyLetterCase) {
   TTempDir dir;
   TSource source;
-  const std::string path = dir.File("m.xlsm");
+  struct TCase {
+    const char* Name;
+    bool Excel2007;
+  };
+  for (const TCase& c : {TCase{"upper.XLSX", true}, TCase{"mixed.Xlsx", true}, TCase{"upper.XLS", false},
+                         TCase{"other.dat", false}}) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir.File(c.Name);
+    TDirectExcelWriter writer;
+    SetUpWriter(writer, source.Struct, path, "s", 0);
+    WriteRows(writer, {{"1", "2.5", "x"}});
+    EXPECT_EQ(writer.RecordLimit(), c.Excel2007 ? 1048576 : 65536);
+    const std::string bytes = ReadFile(path);
+    EXPECT_EQ(bytes.substr(0, 4), c.Excel2007 ? std::string("PK\x03\x04") : std::string("\xD0\xCF\x11\xE0"));
+    // Read back by the reader of its kind, under the name that reader expects.
+    const std::string copy = dir.File(std::string("copy") + (c.Excel2007 ? ".xlsx" : ".xls"));
+    fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+    std::vector<TExpectedCell> expected = HeaderCells("s", {"id", "amount", "note"});
+    expected.push_back({"s", 1, 0, true, "1"});
+    expected.push_back({"s", 1, 1, true, "2.5"});
+    expected.push_back({"s", 1, 2, false, "x"});
+    EXPECT_EQ(CompareWorkbook(dir.Path(), copy, {"s"}, expected), "");
+    TNativeExcelObject excel;
+    excel.Open(path);
+    EXPECT_EQ(excel.GetCellText("s", 2, 3), "x");
+  }
+}
+
+// A macro-enabled or binary workbook is none of ours: refused before the
+// file, its backup or its folder is touched.
+TEST(ExcelWriter, AWorkbookKindThatCannotBeWrittenIsRefused) {
+  TTempDir dir;
+  TSource source;
+  for (const char* name : {"earlier.xlsm", "sub/new.XLSB", "mixed.XlsM"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.File(name);
+    const bool earlier = std::string(name) == "earlier.xlsm";
+    if (earlier) test::WriteFile(path, "the earlier file");
+    for (const bool replace : {true, false}) {
+      TDirectExcelWriter writer;
+      SetUpWriter(writer, source.Struct, path, "s");
+      writer.BackupFile(replace);
+      try {
+        writer.BeforeWork();
+        FAIL() << "accepted";
+      } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot write \"" + path + "\": the workbook extensions are .xlsx and .xls.");
+      }
+      EXPECT_EQ(fs::exists(path), earlier);
+      if (earlier) {
+        EXPECT_EQ(ReadFile(path), "the earlier file");
+      }
+      EXPECT_FALSE(fs::exists(path + ".bak"));
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.File("sub")));
+  // The format page's look into the file says the same.
+  TNativeExcelObject excel;
+  try {
+    excel.Open(dir.File("earlier.xlsm"));
+    FAIL() << "read";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Can not read file \"" + dir.File("earlier.xlsm") +
+                                         "\" as Excel file: the workbook extensions are .xlsx and .xls.");
+  }
+}
+
+// A cell holds 32767 characters as the spreadsheet counts them, in UTF-16
+// code units (a character beyond U+FFFF counts two) in both kinds of
+// workbook; a longer text fails its record with a message and the other
+// records stay whole.
+TEST_P(ExcelFileTest, ATextLongerThanACellFailsItsRecordOnly) {
+  TTempDir dir;
+  TSource source;
+  const std::string path = dir.File(std::string("limit") + GetParam());
+  const bool excel97 = std::string(GetParam()) == ".xls";
+  auto repeat = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string emoji = "\xf0\x9f\x98\x80";
+  struct TCase {
+    std::string Text;
+    int Units;  // 0: fits
+  };
+  const std::vector<TCase> cases = {
+      {std::string(32767, 'y'), 0},
+      {std::string(32768, 'x'), 32768},
+      {repeat(emoji, 16384), 32768},  // 16384 characters, 32768 code units
+      {repeat(emoji, 16383) + "a", 0},
+      {repeat("\xe4\xb8\xad", 32767), 0},
+      {repeat("\xe4\xb8\xad", 32767) + emoji, 32769},
+      {std::string(32767, '\x01'), 0},  // escaped in Excel 2007, still one character each
+  };
   TDirectExcelWriter writer;
-  SetUpWriter(writer, source.Struct, path, "m");
-  WriteRows(writer, {{"1", "2", "x"}});
-  std::string output;
-  ASSERT_EQ(test::RunPython(dir.Path(), R"PY(
-import zipfile
-print(b"sheet.macroEnabled.main+xml" in zipfile.ZipFile(")PY" + path + R"PY(").read("[Content_Types].xml"))
-)PY",
-                            &output),
-            0)
-      << output;
-  EXPECT_EQ(output, "True\n");
-  std::vector<TExpectedCell> expected = HeaderCells("m", {"id", "amount", "note"});
-  expected.push_back({"m", 1, 0, true, "1"});
-  expected.push_back({"m", 1, 1, true, "2"});
-  expected.push_back({"m", 1, 2, false, "x"});
-  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"m"}, expected), "");
+  SetUpWriter(writer, source.Struct, path, "s");
+  writer.BeforeWork();
+  std::vector<TExpectedCell> expected = HeaderCells("s", {"id", "amount", "note"});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const int id = static_cast<int>(i) + 1;
+    writer.NewRecord();
+    try {
+      writer.SetValue(0, std::to_string(id));
+      writer.SetValue(2, cases[i].Text);
+      writer.Write();
+      EXPECT_EQ(cases[i].Units, 0) << "case " << i << " was accepted";
+      expected.push_back({"s", id, 2, false, cases[i].Text});
+    } catch (const EFileOutputError& e) {
+      ADD_FAILURE() << "case " << i << " failed the file: " << e.what();
+    } catch (const Exception& e) {
+      EXPECT_NE(cases[i].Units, 0) << "case " << i << ": " << e.what();
+      const std::string units = std::to_string(cases[i].Units);
+      EXPECT_EQ(std::string(e.what()),
+                excel97 ? "A cell of an Excel 97 sheet holds at most 32767 characters, this text has " + units +
+                              "; try Xlsx (Excel 2007) format."
+                        : "A cell of an Excel 2007 sheet holds at most 32767 characters, this text has " + units + ".");
+    }
+    // The cell written before the long text stays on the record's row.
+    expected.push_back({"s", id, 0, true, std::to_string(id)});
+  }
+  writer.AfterWork();
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"s"}, expected), "");
 }
 
 TEST(ExcelWriter, MoreThan255ColumnsFailForXlsOnly) {
@@ -523,17 +649,18 @@ TEST(ExcelWriter, MoreThan255ColumnsFailForXlsOnly) {
   TTableStruct source;
   source.SetSelectedNames(names);
   for (const std::string& name : names) source.FieldTypes().Set(name, ftInteger);
-  {
+  // Every name that makes an Excel 97 workbook.
+  for (const char* name : {"wide.xls", "wide.XLS", "wide.dat"}) {
     TDirectExcelWriter writer;
-    SetUpWriter(writer, source, dir.File("wide.xls"), "wide");
+    SetUpWriter(writer, source, dir.File(name), "wide");
     try {
       writer.BeforeWork();
-      FAIL() << "256 columns were accepted for .xls";
+      FAIL() << "256 columns were accepted for " << name;
     } catch (const Exception& e) {
       EXPECT_STREQ(e.what(),
                    "Field count is more then Xls file max column count 255, please try Xlsx (Excel 2007) format.");
     }
-    EXPECT_FALSE(fs::exists(dir.File("wide.xls")));
+    EXPECT_FALSE(fs::exists(dir.File(name)));
   }
   TDirectExcelWriter writer;
   SetUpWriter(writer, source, dir.File("wide.xlsx"), "wide");
