@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <system_error>
 
 #include "platform/Error.h"
@@ -12,17 +11,7 @@
 
 namespace qb {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-std::string LowerExtension(const std::string& path) { return AsciiLower(fs::path(path).extension().string()); }
-
-bool IsOpenXmlExtension(const std::string& path) {
-  // Compared as written, like the file types the program offers.
-  const std::string ext = fs::path(path).extension().string();
-  return ext == ".xlsx" || ext == ".xlsb" || ext == ".xlsm";
-}
 
 bool ParseDouble(std::string_view text, double& number) {
   if (text.empty()) return false;
@@ -71,12 +60,16 @@ void TExcelWriter::SetSheetName(const std::string& name) {
 
 void TExcelWriter::BackupFile(bool replace) { replaceWholeFile_ = replace; }
 
-bool TExcelWriter::IsExcel97() const { return !IsOpenXmlExtension(ResolvedFileName()); }
+bool TExcelWriter::IsExcel97() const { return WorkbookKindOf(ResolvedFileName()) == TWorkbookKind::Excel97; }
 
 void TExcelWriter::BeforeWork() {
+  // A kind of workbook that cannot be written is refused before anything
+  // happens to the file or its folder.
+  if (WorkbookKindOf(ResolvedFileName()) == TWorkbookKind::Refused)
+    throw Exception("Cannot write \"" + ResolvedFileName() + "\": " + kWorkbookExtensionsReason);
   ForceFileFolder();
   needNewSheet_ = true;
-  if (LowerExtension(ResolvedFileName()) == ".xls" && FieldNames().size() > 255)
+  if (IsExcel97() && FieldNames().size() > 255)
     throw Exception(
         "Field count is more then Xls file max column count 255, please try Xlsx (Excel 2007) format.");
   const int fileMax = IsExcel97() ? 65536 : 1048576;

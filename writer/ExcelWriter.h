@@ -103,7 +103,7 @@ public:
 protected:
   enum TCellKind : std::uint8_t { ckText, ckNumber };
   TCellKind CellKind(int index);
-  // True for an ".xls" file (Excel 97), false for the Office Open XML family.
+  // True for a file written as Excel 97 (WorkbookKindOf).
   bool IsExcel97() const;
   // The file the workbook is saved to (its temporary name).
   const std::string& OutputPath() const { return output_.WritePath(); }

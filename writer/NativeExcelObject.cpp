@@ -25,11 +25,11 @@ void TNativeExcelObject::Open(const std::string& fileName) {
   sheetNames_.clear();
   totalRowCount_ = 0;
   try {
-    const std::string ext = AsciiLower(std::filesystem::path(fileName).extension().string());
-    const bool openXml = ext == ".xlsx" || ext == ".xlsm" || ext == ".xlsb";
+    const TWorkbookKind kind = WorkbookKindOf(fileName);
+    if (kind == TWorkbookKind::Refused) throw Exception(kWorkbookExtensionsReason);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec)) throw Exception("the file does not exist");
-    workbook_ = OpenWorkbookFile(fileName, openXml, true);
+    workbook_ = OpenWorkbookFile(fileName, kind == TWorkbookKind::Excel2007, true);
     const std::vector<std::string> names = workbook_->SheetNames();
     for (std::size_t i = 0; i < names.size(); ++i) {
       TSheetInfo info;

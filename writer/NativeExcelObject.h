@@ -36,7 +36,9 @@ protected:
   long long totalRowCount_ = 0;
 };
 
-// Reads ".xlsx" and ".xls" workbooks with the program's own workbook files.
+// Reads ".xlsx" and ".xls" workbooks with the program's own workbook files,
+// their kind decided by WorkbookKindOf; an ".xlsm" or ".xlsb" file is
+// refused as the Excel writer refuses it.
 class TNativeExcelObject : public TExcelObject {
 public:
   void Open(const std::string& fileName) override;

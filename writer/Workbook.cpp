@@ -6,6 +6,49 @@
 
 namespace qb {
 
+TWorkbookKind WorkbookKindOf(std::string_view fileName) {
+  const std::size_t slash = fileName.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  // A name that only starts with a dot (".xlsx") has no extension.
+  if (dot == std::string_view::npos || dot == 0) return TWorkbookKind::Excel97;
+  const std::string extension = AsciiLower(name.substr(dot));
+  if (extension == ".xlsx") return TWorkbookKind::Excel2007;
+  if (extension == ".xlsm" || extension == ".xlsb") return TWorkbookKind::Refused;
+  return TWorkbookKind::Excel97;
+}
+
+const char* const kWorkbookExtensionsReason = "the workbook extensions are .xlsx and .xls.";
+
+std::size_t Utf16Length(std::string_view text) {
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (data[i] < 0x80) {
+      ++units;
+      ++i;
+      continue;
+    }
+    char32_t code = 0;
+    const std::size_t length = DecodeUtf8Sequence(data + i, text.size() - i, code);
+    units += length == 4 ? 2 : 1;
+    i += length == 0 ? 1 : length;
+  }
+  return units;
+}
+
+void CheckCellTextLength(std::string_view text, bool excel97) {
+  // No UTF-8 text has more UTF-16 code units than bytes.
+  if (text.size() <= kMaxCellTextUnits) return;
+  const std::size_t units = Utf16Length(text);
+  if (units <= kMaxCellTextUnits) return;
+  const std::string count = std::to_string(units);
+  if (excel97)
+    throw Exception("A cell of an Excel 97 sheet holds at most 32767 characters, this text has " + count +
+                    "; try Xlsx (Excel 2007) format.");
+  throw Exception("A cell of an Excel 2007 sheet holds at most 32767 characters, this text has " + count + ".");
+}
+
 int TWorkbook::FindSheet(std::string_view name) const {
   const std::vector<std::string>& names = SheetNames();
   for (std::size_t i = 0; i < names.size(); ++i)

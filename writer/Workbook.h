@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -100,6 +101,34 @@ protected:
 private:
   std::vector<std::string> names_;
 };
+
+// The kinds of workbook file the program writes and reads.
+enum class TWorkbookKind : unsigned char {
+  Excel97,    // ".xls": BIFF8 records in a compound document
+  Excel2007,  // ".xlsx": an Office Open XML package
+  Refused,    // ".xlsm", ".xlsb": kinds a workbook of ours cannot be
+};
+
+// The one decision on a workbook file's kind, by its extension in any letter
+// case: ".xlsx" is Excel 2007, ".xlsm" and ".xlsb" are refused, and ".xls",
+// like any other extension or none, is Excel 97.
+TWorkbookKind WorkbookKindOf(std::string_view fileName);
+// Why a file of the Refused kind is not taken: "the workbook extensions are
+// .xlsx and .xls."
+extern const char* const kWorkbookExtensionsReason;
+
+// The most a cell holds: 32767 characters, counted as UTF-16 code units, as
+// the spreadsheet applications count them.
+inline constexpr std::size_t kMaxCellTextUnits = 32767;
+// The UTF-16 code units of a UTF-8 text; a byte that is no UTF-8 counts as
+// the one U+FFFD it is written as.
+std::size_t Utf16Length(std::string_view text);
+// Raises qb::Exception "A cell of an Excel 97 sheet holds at most 32767
+// characters, this text has N; try Xlsx (Excel 2007) format." (for Excel
+// 2007: "A cell of an Excel 2007 sheet holds at most 32767 characters, this
+// text has N.") when the text does not fit a cell: a longer text is refused,
+// never cut. Costs nothing for a text of at most 32767 bytes.
+void CheckCellTextLength(std::string_view text, bool excel97);
 
 // Opens the workbook of a file: Office Open XML when excel2007, else Excel 97.
 // An existing file is read when readExisting; otherwise the workbook starts

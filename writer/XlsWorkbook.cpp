@@ -379,6 +379,54 @@ std::string NumberText(double value) {
 
 constexpr std::size_t kMaxRecord = 8224;
 
+bool IsHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+// The part of a shared string that goes into one record: a number of its
+// UTF-16 code units, one byte each when all are below U+0100 ("compressed"),
+// else two bytes each.
+struct TStringPiece {
+  std::size_t Units = 0;
+  bool Compressed = true;
+};
+
+// The piece of the code units (little-endian, count of them) from unit
+// `from` on that fills at most room bytes; the form that takes more units
+// wins. A surrogate pair is never split: a piece that would end between its
+// halves ends before it.
+TStringPiece FitPiece(const unsigned char* units, std::size_t count, std::size_t from, std::size_t room) {
+  const std::size_t left = count - from;
+  const std::size_t narrowMost = std::min(left, room);
+  std::size_t narrow = 0;
+  while (narrow < narrowMost && units[2 * (from + narrow) + 1] == 0) ++narrow;
+  std::size_t wide = std::min(left, room / 2);
+  if (wide > 0 && wide < left) {
+    const std::size_t last = 2 * (from + wide - 1);
+    if (IsHighSurrogate(units[last] | (units[last + 1] << 8))) --wide;
+  }
+  if (narrow >= wide) return {narrow, true};
+  return {wide, false};
+}
+
+void AppendPiece(std::string& record, const unsigned char* units, std::size_t from, TStringPiece piece) {
+  const char* data = reinterpret_cast<const char*>(units) + 2 * from;
+  if (!piece.Compressed) {
+    record.append(data, 2 * piece.Units);
+    return;
+  }
+  for (std::size_t i = 0; i < piece.Units; ++i) record += data[2 * i];
+}
+
+// Where a bucket of the EXTSST index starts: the stream position of its
+// first string, here from the start of the SST record, and that string's
+// offset in the record holding it, the record's header included.
+struct TStringBucket {
+  std::uint64_t Offset = 0;
+  unsigned RecordOffset = 0;
+};
+
+// Strings per EXTSST bucket: at least 8, and no more than 128 buckets.
+std::uint32_t StringsPerBucket(std::uint32_t strings) { return std::max<std::uint32_t>(8, (strings + 127) / 128); }
+
 struct TXlsSheet {
   std::string Name;
   bool Existing = false;
@@ -440,14 +488,7 @@ public:
   }
 
   void SetText(int row, int col, std::string_view text) override {
-    // The most an Excel 97 cell holds; a longer text is refused, not cut.
-    if (Utf8Length(text) > 32767) {
-      wide_.clear();
-      AppendUtf16(wide_, text);
-      if (wide_.size() > 32767)
-        throw Exception("A cell of an Excel 97 sheet holds at most 32767 characters, this text has " +
-                        std::to_string(wide_.size()) + "; try Xlsx (Excel 2007) format.");
-    }
+    CheckCellTextLength(text, true);
     PutTextCell(BeginCell(row, col), row, col, text);
   }
 
@@ -660,14 +701,16 @@ private:
     if (col > sheet.LastCol) sheet.LastCol = col;
   }
 
-  // Appends the string to the shared strings as count, flags and UTF-16.
+  // Appends the string to the shared strings file: its count of UTF-16
+  // code units, then the code units.
   std::uint32_t AddString(std::string_view text) {
     wide_.clear();
     AppendUtf16(wide_, text);
-    if (wide_.size() > 65535) wide_.resize(65535);  // texts of other workbooks
+    // Only a text of another workbook can be longer; it loses no half of a
+    // surrogate pair.
+    if (wide_.size() > 65535) wide_.resize(IsHighSurrogate(wide_[65534]) ? 65534 : 65535);
     stringBytes_.clear();
     Put16(stringBytes_, static_cast<unsigned>(wide_.size()));
-    stringBytes_ += '\x01';
     for (char16_t c : wide_) Put16(stringBytes_, c);
     strings_->Write(stringBytes_);
     return stringCount_++;
@@ -681,44 +724,58 @@ private:
   }
 
   // The SST record and its CONTINUE records, read from the strings file and
-  // handed to sink record by record. A string's header is never split; its
-  // characters may go on in the next record, which then starts with the
-  // flags byte.
+  // handed to sink record by record; returns where the EXTSST buckets start.
+  // A string's header (count and flags) shares its record with the first
+  // character; the characters may go on in the next records, each piece
+  // starting with its own flags byte (compressed or not), and no piece ends
+  // inside a code unit or between the halves of a surrogate pair.
   template <typename Sink>
-  void WriteSharedStrings(Sink&& sink) {
+  std::vector<TStringBucket> WriteSharedStrings(Sink&& sink) {
+    std::vector<TStringBucket> buckets;
+    const std::uint32_t perBucket = StringsPerBucket(stringCount_);
     std::string record, out;
-    Put32(record, stringCount_);
+    record.reserve(kMaxRecord);
+    std::uint64_t handed = 0;  // bytes of the records before this one
+    Put32(record, stringCount_);  // every text cell has a string of its own
     Put32(record, stringCount_);
     unsigned type = 0x00FC;
     auto flush = [&]() {
       out.clear();
       PutRecord(out, type, record);
       sink(std::string_view(out));
+      handed += out.size();
       record.clear();
       type = 0x003C;
+    };
+    std::uint32_t index = 0;
+    auto emit = [&](const unsigned char* units, std::size_t count) {
+      const std::size_t room = kMaxRecord - record.size();
+      TStringPiece piece;
+      if (room >= 3) piece = FitPiece(units, count, 0, room - 3);
+      if (room < 3 || (count > 0 && piece.Units == 0)) {
+        flush();
+        piece = FitPiece(units, count, 0, kMaxRecord - 3);
+      }
+      if (index++ % perBucket == 0)
+        buckets.push_back({handed + 4 + record.size(), static_cast<unsigned>(4 + record.size())});
+      Put16(record, static_cast<unsigned>(count));
+      record += piece.Compressed ? '\x00' : '\x01';
+      AppendPiece(record, units, 0, piece);
+      for (std::size_t at = piece.Units; at < count; at += piece.Units) {
+        flush();
+        piece = FitPiece(units, count, at, kMaxRecord - 1);
+        record += piece.Compressed ? '\x00' : '\x01';
+        AppendPiece(record, units, at, piece);
+      }
     };
     std::string pending;
     auto consume = [&](bool final) {
       std::size_t at = 0;
-      while (at + 3 <= pending.size()) {
+      while (at + 2 <= pending.size()) {
         const std::size_t count = Get16(pending, at);
-        if (at + 3 + 2 * count > pending.size()) break;
-        if (record.size() + 3 + (count ? 2 : 0) > kMaxRecord) flush();
-        record.append(pending, at, 3);
-        at += 3;
-        std::size_t left = count * 2;
-        while (left > 0) {
-          std::size_t room = (kMaxRecord - record.size()) & ~std::size_t(1);
-          if (room == 0) {
-            flush();
-            record += '\x01';
-            room = (kMaxRecord - record.size()) & ~std::size_t(1);
-          }
-          const std::size_t take = std::min(room, left);
-          record.append(pending, at, take);
-          at += take;
-          left -= take;
-        }
+        if (at + 2 + 2 * count > pending.size()) break;
+        emit(reinterpret_cast<const unsigned char*>(pending.data()) + at + 2, count);
+        at += 2 + 2 * count;
       }
       pending.erase(0, at);
       if (final && !pending.empty()) throw Exception("The shared strings are damaged");
@@ -729,6 +786,22 @@ private:
     });
     consume(true);
     flush();
+    return buckets;
+  }
+
+  // The EXTSST record: the strings per bucket, then per bucket the stream
+  // position of its first string (the SST record starting at sstAt) and that
+  // string's offset in its record.
+  std::string ExtSst(const std::vector<TStringBucket>& buckets, std::uint64_t sstAt) const {
+    std::string body, out;
+    Put16(body, StringsPerBucket(stringCount_));
+    for (const TStringBucket& bucket : buckets) {
+      Put32(body, static_cast<std::uint32_t>(sstAt + bucket.Offset));
+      Put16(body, bucket.RecordOffset);
+      Put16(body, 0);
+    }
+    PutRecord(out, 0x00FF, body);
+    return out;
   }
 
   // The globals up to the shared strings.
@@ -817,8 +890,11 @@ private:
     // The globals' size does not depend on the offsets' values.
     std::vector<std::uint32_t> offsets(sheetCount, 0);
     std::uint64_t sharedSize = 0;
-    WriteSharedStrings([&](std::string_view record) { sharedSize += record.size(); });
-    std::uint64_t at = GlobalsHead(offsets).size() + sharedSize + 4;
+    const std::vector<TStringBucket> buckets =
+        WriteSharedStrings([&](std::string_view record) { sharedSize += record.size(); });
+    const std::uint64_t sstAt = GlobalsHead(offsets).size();
+    const std::string extSst = ExtSst(buckets, sstAt);
+    std::uint64_t at = sstAt + sharedSize + extSst.size() + 4;
     for (std::size_t i = 0; i < sheetCount; ++i) {
       if (at > 0xFFFFFFFFu) throw Exception("The workbook is too large for an Excel 97 file");
       offsets[i] = static_cast<std::uint32_t>(at);
@@ -868,6 +944,7 @@ private:
 
     write(globals);
     WriteSharedStrings(write);
+    write(extSst);
     write(std::string("\x0A\x00\x00\x00", 4));  // EOF
     for (std::size_t i = 0; i < sheetCount; ++i) {
       write(heads[i]);

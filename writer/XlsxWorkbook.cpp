@@ -113,6 +113,8 @@ public:
   }
 
   void SetText(int row, int col, std::string_view text) override {
+    // Refused before the cell is begun, so the sheet stays well-formed.
+    CheckCellTextLength(text, false);
     BeginCell(row, col);
     buffer_ += tags_.TextOpen;
     const std::size_t mark = buffer_.size();
@@ -161,10 +163,7 @@ public:
                        "styles.xml", ""});
       defaults_ = {{"rels", "application/vnd.openxmlformats-package.relationships+xml"},
                    {"xml", "application/xml"}};
-      // A new ".xlsm" workbook says so in its content type, or it is refused.
-      const bool macroEnabled = path_.size() >= 5 && AsciiLower(path_.substr(path_.size() - 5)) == ".xlsm";
-      overrides_ = {{"/xl/workbook.xml", macroEnabled ? "application/vnd.ms-excel.sheet.macroEnabled.main+xml"
-                                                      : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"},
+      overrides_ = {{"/xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"},
                     {"/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"}};
     }
     WriteEntry(RelsPartOf(workbookPart_), WorkbookRels());

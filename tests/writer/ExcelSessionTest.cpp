@@ -60,7 +60,7 @@ if path.endswith(".html"):
     t = Table()
     t.feed(open(path, encoding="utf-8-sig", newline="").read())
     rows = [[None if v == "" else v for v in r] for r in t.rows]
-elif path.endswith(".xls"):
+elif path.lower().endswith(".xls"):
     import xlrd
     s = xlrd.open_workbook(path).sheet_by_name(sheet)
     rows = [[None if s.cell_type(r, c) == xlrd.XL_CELL_EMPTY else s.cell_value(r, c) for c in range(s.ncols)]
@@ -133,6 +133,99 @@ TEST_F(ExcelSessionExport, EveryValueArrivesThroughASession) {
     std::string log;
     EXPECT_EQ(Run(c.File, c.Lines, &log), 0) << log;
     for (const auto& [path, sheet, sql] : c.Checks) EXPECT_EQ(Check(path, sheet, sql), "") << path << "\n" << log;
+  }
+}
+
+// The extension decides the workbook in any letter case; a kind of workbook
+// that cannot be written fails the item and leaves the earlier file alone.
+TEST_F(ExcelSessionExport, TheExtensionDecidesTheWorkbookInAnyLetterCase) {
+  const std::string out = dir_.Path();
+  const std::pair<const char*, bool> kinds[] = {{"o.XLSX", true}, {"o.Xlsx", true}, {"o.XLS", false}};
+  for (const auto& [name, excel2007] : kinds) {
+    SCOPED_TRACE(name);
+    const std::string path = out + "/" + name;
+    std::string log;
+    EXPECT_EQ(Run("c.uld", "SourceType=Table\nDestType=Excel\nSourceTable=orders\nSheetName=orders\nSaveType=Replace\n"
+                           "DestFile=" + path + "\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(ReadFile(path).substr(0, 2), excel2007 ? "PK" : "\xD0\xCF");
+    EXPECT_EQ(Check(path, "orders", "select * from orders"), "") << log;
+  }
+  for (const char* name : {"kept.xlsm", "none.XLSB"}) {
+    SCOPED_TRACE(name);
+    const std::string path = out + "/" + name;
+    const bool earlier = std::string(name) == "kept.xlsm";
+    if (earlier) WriteFile(path, "an earlier file");
+    std::string log;
+    EXPECT_NE(Run("m.uld", "SourceType=Table\nDestType=Excel\nSourceTable=orders\nSheetName=orders\nSaveType=Replace\n"
+                           "DestFile=" + path + "\n",
+                  &log),
+              0);
+    EXPECT_NE(log.find("Cannot write \"" + path + "\": the workbook extensions are .xlsx and .xls."), std::string::npos)
+        << log;
+    EXPECT_EQ(test::FileExists(path), earlier);
+    if (earlier) {
+      EXPECT_EQ(ReadFile(path), "an earlier file");
+    }
+    EXPECT_FALSE(test::FileExists(path + ".bak"));
+  }
+}
+
+// A text longer than a cell holds is a bad record: the export goes on, the
+// record is copied to the bad-record file, and the workbook holds the other
+// records whole. The failed record keeps the cells written before its long
+// text on its row, as a record that fails part-way always does.
+TEST_F(ExcelSessionExport, ATextLongerThanACellIsABadRecord) {
+  test::TFakeUser user;
+  WriteFile(dir_.File("long.py"), R"PY(
+import sqlite3, sys
+c = sqlite3.connect(sys.argv[1])
+c.execute("create table notes(id integer, note text, n integer)")
+c.executemany("insert into notes values (?,?,?)", [
+  (1, "short", 10),
+  (2, "\U0001F600" * 16384, 20),
+  (3, "y" * 32767, 30),
+  (4, "\U0001F600" * 16383 + "a", 40),
+  (5, "\u4e2d" * 32767, 50),
+])
+c.commit()
+)PY");
+  ASSERT_EQ(RunCommand("/usr/bin/python3 '" + dir_.File("long.py") + "' '" + db_ + "'"), 0);
+  const std::string bad = user.Documents() + "/Quillbarrow/notes_bad.csv";
+  struct TCase {
+    const char* Name;
+    std::string Message;
+  } cases[] = {
+      {"notes.xlsx", "A cell of an Excel 2007 sheet holds at most 32767 characters, this text has 32768."},
+      {"notes.xls",
+       "A cell of an Excel 97 sheet holds at most 32767 characters, this text has 32768; try Xlsx (Excel 2007) "
+       "format."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir_.File(c.Name);
+    std::string log;
+    // Exit status 1: the run finished with records that could not be converted.
+    EXPECT_EQ(Run("n.uld", "SourceType=Table\nDestType=Excel\nSourceTable=notes\nSheetName=notes\nSaveType=Replace\n"
+                           "DestFile=" + path + "\n",
+                  &log),
+              1);
+    EXPECT_NE(log.find(c.Message), std::string::npos) << log.substr(0, 2000);
+    EXPECT_NE(log.find("1 rows can not convert"), std::string::npos) << log.substr(0, 2000);
+    EXPECT_EQ(Check(path, "notes",
+                    "select id, case id when 2 then null else note end as note, "
+                    "case id when 2 then null else n end as n from notes"),
+              "");
+    std::string output;
+    EXPECT_EQ(RunCommand("/usr/bin/python3 -c \"import csv, sys; rows = list(csv.reader(open(sys.argv[1], "
+                         "encoding='utf-8-sig', newline=''))); print(len(rows), rows[-1][0], len(rows[-1][1]), "
+                         "rows[-1][1] == chr(0x1F600) * 16384, rows[-1][2])\" '" + bad + "'",
+                         &output),
+              0)
+        << output;
+    EXPECT_EQ(output, "1 2 16384 True 20\n");
   }
 }
 

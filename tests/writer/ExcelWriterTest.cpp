@@ -286,6 +286,173 @@ print(book.sheet_names(), a.nrows, a.cell_value(65535, 0), b.nrows, b.cell_value
   EXPECT_EQ(output, "['big', 'big_2'] 65536 65535.0 3 n 100001.0 100002.0\n");
 }
 
+// A text of one to forty characters, each of one, two, three or four UTF-8
+// bytes (a four-byte one is a surrogate pair in the workbook), so that the
+// texts of consecutive rows end at every offset of a record; every 997th row
+// a long text that goes on over several records, in pieces of one byte per
+// character and of two.
+std::string SharedStringText(int row) {
+  static const char* const kAscii[] = {"a", "Z", "7", " ", "_"};
+  static const char* const kLatin[] = {"\xc3\xa9", "\xc3\xbc", "\xc3\x9f", "\xc2\xa3", "\xc3\xbf"};  // é ü ß £ ÿ
+  static const char* const kCjk[] = {"\xe4\xb8\xad", "\xe6\x96\x87", "\xe5\xad\x97", "\xea\xb0\x80"};  // 中 文 字 가
+  static const char* const kEmoji[] = {"\xf0\x9f\x98\x80", "\xf0\x9f\x91\x8d", "\xf0\x9f\x8e\x89",
+                                       "\xf0\xa0\x80\x80"};  // 😀 👍 🎉 𠀀
+  auto repeat = [](const char* piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  if (row % 997 == 0) {
+    switch (row / 997 % 5) {
+      case 0: return std::string(9000 + row % 7, 'a') + kEmoji[0] + repeat(kLatin[0], 3000);
+      case 1: return repeat(kEmoji[1], 5000 + row % 5);
+      case 2: return kCjk[0] + std::string(20000, 'q') + kEmoji[2];
+      case 3: return repeat(kLatin[1], 12000) + kCjk[1] + repeat(kEmoji[3], 100);
+      default: return repeat(kEmoji[0], 4111) + std::string(row % 3, 'x') + repeat(kCjk[2], 4000);
+    }
+  }
+  std::uint32_t state = static_cast<std::uint32_t>(row) * 2654435761u + 12345u;
+  auto next = [&state]() {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0x7FFF;
+  };
+  const int style = row % 5;  // ASCII, Latin-1, CJK, emoji, all mixed
+  const unsigned length = 1 + next() % 40;
+  std::string text;
+  for (unsigned i = 0; i < length; ++i) {
+    const unsigned kind = style == 4 ? next() % 4 : static_cast<unsigned>(style);
+    const unsigned pick = next();
+    switch (kind) {
+      case 0: text += kAscii[pick % 5]; break;
+      case 1: text += (pick & 1) ? kLatin[pick % 5] : kAscii[pick % 5]; break;
+      case 2: text += kCjk[pick % 4]; break;
+      default: text += kEmoji[pick % 4]; break;
+    }
+  }
+  return text;
+}
+
+// Over 70,000 texts of every width: the shared strings run over many
+// CONTINUE records, and no record splits a character, a surrogate pair or a
+// string's header from its first character. xlrd reads every value; a strict
+// reading of the records checks the rules and the EXTSST index.
+TEST(ExcelWriter, XlsSharedStringsKeepEveryCharacterWhole) {
+  TTempDir dir;
+  TTableStruct source;
+  source.SetSelectedNames({"n", "text"});
+  source.FieldTypes().Set("n", ftInteger);
+  source.FieldTypes().Set("text", ftString);
+  const std::string path = dir.File("texts.xls");
+  TDirectExcelWriter writer;
+  SetUpWriter(writer, source, path, "texts");
+  const int rowCount = 70500;
+  std::vector<TValueRow> rows;
+  std::vector<TExpectedCell> expected = HeaderCells("texts", {"n", "text"});
+  auto header = HeaderCells("texts_2", {"n", "text"});
+  expected.insert(expected.end(), header.begin(), header.end());
+  for (int i = 1; i <= rowCount; ++i) {
+    rows.push_back({std::to_string(i), SharedStringText(i)});
+    const bool first = i <= 65535;
+    const std::string sheet = first ? "texts" : "texts_2";
+    const int row = first ? i : i - 65535;
+    expected.push_back({sheet, row, 0, true, std::to_string(i)});
+    expected.push_back({sheet, row, 1, false, *rows.back()[1]});
+  }
+  WriteRows(writer, rows);
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"texts", "texts_2"}, expected), "");
+  // The program's own reader, which continues an export into the workbook,
+  // reads the same texts.
+  {
+    const std::unique_ptr<TWorkbook> book = OpenWorkbookFile(path, false, true);
+    int mismatches = 0, texts = 0;
+    for (int sheet = 0; sheet < 2; ++sheet)
+      book->ReadCells(sheet, [&](const TWorkbookCell& cell) {
+        if (cell.Row == 0 || cell.Col != 1) return true;
+        ++texts;
+        const int n = sheet == 0 ? cell.Row : cell.Row + 65535;
+        if (cell.Text != *rows[static_cast<std::size_t>(n - 1)][1] && ++mismatches <= 3)
+          ADD_FAILURE() << "row " << n << " reads back differently";
+        return true;
+      });
+    EXPECT_EQ(texts, rowCount);
+    EXPECT_EQ(mismatches, 0);
+  }
+
+  std::string output;
+  const int status = test::RunPython(dir.Path(), R"PY(
+import os, struct, sys
+from xlrd import compdoc
+document = compdoc.CompDoc(open(")PY" + path + R"PY(", "rb").read(), logfile=open(os.devnull, "w"))
+stream = document.get_named_stream("Workbook")
+records, at = [], 0
+while at < len(stream):
+    kind, size = struct.unpack_from("<HH", stream, at)
+    records.append((kind, at, stream[at + 4:at + 4 + size]))
+    at += 4 + size
+    if kind == 0x000A: break
+first = [i for i, r in enumerate(records) if r[0] == 0x00FC][0]
+sst = [records[first]]
+for r in records[first + 1:]:
+    if r[0] != 0x003C: break
+    sst.append(r)
+problems = []
+if any(len(body) > 8224 for _, _, body in sst): problems.append("a record longer than 8224 bytes")
+total, unique = struct.unpack_from("<II", sst[0][2], 0)
+ri, at = 0, 8
+starts, pieces = [], {0: 0, 1: 0}
+for k in range(unique):
+    body = sst[ri][2]
+    if at == len(body):
+        ri, at = ri + 1, 0
+        body = sst[ri][2]
+    if at + 3 > len(body):
+        problems.append("string %d: header split" % k); break
+    count, flags = struct.unpack_from("<HB", body, at)
+    if flags not in (0, 1): problems.append("string %d: flags %x" % (k, flags))
+    starts.append((sst[ri][1] + 4 + at, 4 + at))
+    at += 3
+    units, piece = [], 0
+    while len(units) < count:
+        if at == len(body):
+            if piece == 0: problems.append("string %d: header without its first character" % k)
+            if units and 0xD800 <= units[-1] <= 0xDBFF: problems.append("string %d: surrogate pair split" % k)
+            ri, at = ri + 1, 1
+            body = sst[ri][2]
+            flags = body[0]
+            if flags not in (0, 1): problems.append("string %d: continued with flags %x" % (k, flags))
+            pieces[flags & 1] += 1
+        width = 2 if flags & 1 else 1
+        n = min((len(body) - at) // width, count - len(units))
+        if n == 0: problems.append("string %d: code unit split" % k); break
+        for j in range(n):
+            units.append(struct.unpack_from("<H", body, at + 2 * j)[0] if width == 2 else body[at + j])
+        at += n * width
+        piece += 1
+    try:
+        struct.pack("<%dH" % len(units), *units).decode("utf-16-le")
+    except UnicodeDecodeError as e:
+        problems.append("string %d: %s" % (k, e))
+    if len(problems) > 10: break
+ext = records[first + len(sst)]
+if ext[0] != 0x00FF:
+    problems.append("no EXTSST after the shared strings")
+else:
+    per = struct.unpack_from("<H", ext[2], 0)[0]
+    buckets = (len(ext[2]) - 2) // 8
+    if per < 8 or buckets != (unique + per - 1) // per or buckets > 128:
+        problems.append("EXTSST: %d strings per bucket, %d buckets for %d strings" % (per, buckets, unique))
+    for b in range(buckets):
+        ib, cb = struct.unpack_from("<IH", ext[2], 2 + 8 * b)
+        if starts[b * per] != (ib, cb): problems.append("bucket %d: %r, string at %r" % (b, (ib, cb), starts[b * per]))
+if not pieces[0] or not pieces[1]: problems.append("continued pieces: %r" % pieces)
+print("\n".join(problems[:20]) if problems else "ok")
+sys.exit(1 if problems else 0)
+)PY",
+                                     &output);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output, "ok\n");
+}
+
 // A record that fails part-way costs its own row only.
 TEST(ExcelWriter, AFailedRecordLeavesTheNextRecordsInPlace) {
   TTempDir dir;
@@ -326,27 +493,153 @@ TEST(ExcelWriter, AFailedRecordLeavesTheNextRecordsInPlace) {
   EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"s", "s_2"}, expected), "");
 }
 
-TEST(ExcelWriter, NewXlsmWorkbookDeclaresItsKind) {
+// One decision on the workbook kind, by the extension in any letter case.
+TEST(ExcelWriter, TheExtensionDecidesTheWorkbookKindInAnyLetterCase) {
+  struct TCase {
+    const char* Name;
+    TWorkbookKind Kind;
+  };
+  const TCase cases[] = {
+      {"/d/book.xlsx", TWorkbookKind::Excel2007}, {"/d/book.XLSX", TWorkbookKind::Excel2007},
+      {"book.Xlsx", TWorkbookKind::Excel2007},    {"/d/book.xls", TWorkbookKind::Excel97},
+      {"/d/book.XLS", TWorkbookKind::Excel97},    {"/d/book.dat", TWorkbookKind::Excel97},
+      {"/d/book", TWorkbookKind::Excel97},        {"/d.xlsx/book", TWorkbookKind::Excel97},
+      {"/d/.xlsx", TWorkbookKind::Excel97},       {"/d/book.xlsx.bak", TWorkbookKind::Excel97},
+      {"/d/book.xlsm", TWorkbookKind::Refused},   {"/d/book.XLSM", TWorkbookKind::Refused},
+      {"/d/book.xlsb", TWorkbookKind::Refused},   {"book.XlsB", TWorkbookKind::Refused},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(WorkbookKindOf(c.Name), c.Kind) << c.Name;
+}
+
+// ".XLSX" and ".Xlsx" write Excel 2007 workbooks with their sheet limit;
+// ".XLS" and any other extension Excel 97 ones.
+TEST(ExcelWriter, WritesTheWorkbookKindItsExtensionNamesInAnyLetterCase) {
   TTempDir dir;
   TSource source;
-  const std::string path = dir.File("m.xlsm");
+  struct TCase {
+    const char* Name;
+    bool Excel2007;
+  };
+  for (const TCase& c : {TCase{"upper.XLSX", true}, TCase{"mixed.Xlsx", true}, TCase{"upper.XLS", false},
+                         TCase{"other.dat", false}}) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir.File(c.Name);
+    TDirectExcelWriter writer;
+    SetUpWriter(writer, source.Struct, path, "s", 0);
+    WriteRows(writer, {{"1", "2.5", "x"}});
+    EXPECT_EQ(writer.RecordLimit(), c.Excel2007 ? 1048576 : 65536);
+    const std::string bytes = ReadFile(path);
+    EXPECT_EQ(bytes.substr(0, 4), c.Excel2007 ? std::string("PK\x03\x04") : std::string("\xD0\xCF\x11\xE0"));
+    // Read back by the reader of its kind, under the name that reader expects.
+    const std::string copy = dir.File(std::string("copy") + (c.Excel2007 ? ".xlsx" : ".xls"));
+    fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+    std::vector<TExpectedCell> expected = HeaderCells("s", {"id", "amount", "note"});
+    expected.push_back({"s", 1, 0, true, "1"});
+    expected.push_back({"s", 1, 1, true, "2.5"});
+    expected.push_back({"s", 1, 2, false, "x"});
+    EXPECT_EQ(CompareWorkbook(dir.Path(), copy, {"s"}, expected), "");
+    TNativeExcelObject excel;
+    excel.Open(path);
+    EXPECT_EQ(excel.GetCellText("s", 2, 3), "x");
+  }
+}
+
+// A macro-enabled or binary workbook is none of ours: refused before the
+// file, its backup or its folder is touched.
+TEST(ExcelWriter, AWorkbookKindThatCannotBeWrittenIsRefused) {
+  TTempDir dir;
+  TSource source;
+  for (const char* name : {"earlier.xlsm", "sub/new.XLSB", "mixed.XlsM"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.File(name);
+    const bool earlier = std::string(name) == "earlier.xlsm";
+    if (earlier) test::WriteFile(path, "the earlier file");
+    for (const bool replace : {true, false}) {
+      TDirectExcelWriter writer;
+      SetUpWriter(writer, source.Struct, path, "s");
+      writer.BackupFile(replace);
+      try {
+        writer.BeforeWork();
+        FAIL() << "accepted";
+      } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot write \"" + path + "\": the workbook extensions are .xlsx and .xls.");
+      }
+      EXPECT_EQ(fs::exists(path), earlier);
+      if (earlier) {
+        EXPECT_EQ(ReadFile(path), "the earlier file");
+      }
+      EXPECT_FALSE(fs::exists(path + ".bak"));
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.File("sub")));
+  // The format page's look into the file says the same.
+  TNativeExcelObject excel;
+  try {
+    excel.Open(dir.File("earlier.xlsm"));
+    FAIL() << "read";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Can not read file \"" + dir.File("earlier.xlsm") +
+                                         "\" as Excel file: the workbook extensions are .xlsx and .xls.");
+  }
+}
+
+// A cell holds 32767 characters as the spreadsheet counts them, in UTF-16
+// code units (a character beyond U+FFFF counts two) in both kinds of
+// workbook; a longer text fails its record with a message and the other
+// records stay whole.
+TEST_P(ExcelFileTest, ATextLongerThanACellFailsItsRecordOnly) {
+  TTempDir dir;
+  TSource source;
+  const std::string path = dir.File(std::string("limit") + GetParam());
+  const bool excel97 = std::string(GetParam()) == ".xls";
+  auto repeat = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string emoji = "\xf0\x9f\x98\x80";
+  struct TCase {
+    std::string Text;
+    int Units;  // 0: fits
+  };
+  const std::vector<TCase> cases = {
+      {std::string(32767, 'y'), 0},
+      {std::string(32768, 'x'), 32768},
+      {repeat(emoji, 16384), 32768},  // 16384 characters, 32768 code units
+      {repeat(emoji, 16383) + "a", 0},
+      {repeat("\xe4\xb8\xad", 32767), 0},
+      {repeat("\xe4\xb8\xad", 32767) + emoji, 32769},
+      {std::string(32767, '\x01'), 0},  // escaped in Excel 2007, still one character each
+  };
   TDirectExcelWriter writer;
-  SetUpWriter(writer, source.Struct, path, "m");
-  WriteRows(writer, {{"1", "2", "x"}});
-  std::string output;
-  ASSERT_EQ(test::RunPython(dir.Path(), R"PY(
-import zipfile
-print(b"sheet.macroEnabled.main+xml" in zipfile.ZipFile(")PY" + path + R"PY(").read("[Content_Types].xml"))
-)PY",
-                            &output),
-            0)
-      << output;
-  EXPECT_EQ(output, "True\n");
-  std::vector<TExpectedCell> expected = HeaderCells("m", {"id", "amount", "note"});
-  expected.push_back({"m", 1, 0, true, "1"});
-  expected.push_back({"m", 1, 1, true, "2"});
-  expected.push_back({"m", 1, 2, false, "x"});
-  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"m"}, expected), "");
+  SetUpWriter(writer, source.Struct, path, "s");
+  writer.BeforeWork();
+  std::vector<TExpectedCell> expected = HeaderCells("s", {"id", "amount", "note"});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const int id = static_cast<int>(i) + 1;
+    writer.NewRecord();
+    try {
+      writer.SetValue(0, std::to_string(id));
+      writer.SetValue(2, cases[i].Text);
+      writer.Write();
+      EXPECT_EQ(cases[i].Units, 0) << "case " << i << " was accepted";
+      expected.push_back({"s", id, 2, false, cases[i].Text});
+    } catch (const EFileOutputError& e) {
+      ADD_FAILURE() << "case " << i << " failed the file: " << e.what();
+    } catch (const Exception& e) {
+      EXPECT_NE(cases[i].Units, 0) << "case " << i << ": " << e.what();
+      const std::string units = std::to_string(cases[i].Units);
+      EXPECT_EQ(std::string(e.what()),
+                excel97 ? "A cell of an Excel 97 sheet holds at most 32767 characters, this text has " + units +
+                              "; try Xlsx (Excel 2007) format."
+                        : "A cell of an Excel 2007 sheet holds at most 32767 characters, this text has " + units + ".");
+    }
+    // The cell written before the long text stays on the record's row.
+    expected.push_back({"s", id, 0, true, std::to_string(id)});
+  }
+  writer.AfterWork();
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"s"}, expected), "");
 }
 
 TEST(ExcelWriter, MoreThan255ColumnsFailForXlsOnly) {
@@ -356,17 +649,18 @@ TEST(ExcelWriter, MoreThan255ColumnsFailForXlsOnly) {
   TTableStruct source;
   source.SetSelectedNames(names);
   for (const std::string& name : names) source.FieldTypes().Set(name, ftInteger);
-  {
+  // Every name that makes an Excel 97 workbook.
+  for (const char* name : {"wide.xls", "wide.XLS", "wide.dat"}) {
     TDirectExcelWriter writer;
-    SetUpWriter(writer, source, dir.File("wide.xls"), "wide");
+    SetUpWriter(writer, source, dir.File(name), "wide");
     try {
       writer.BeforeWork();
-      FAIL() << "256 columns were accepted for .xls";
+      FAIL() << "256 columns were accepted for " << name;
     } catch (const Exception& e) {
       EXPECT_STREQ(e.what(),
                    "Field count is more then Xls file max column count 255, please try Xlsx (Excel 2007) format.");
     }
-    EXPECT_FALSE(fs::exists(dir.File("wide.xls")));
+    EXPECT_FALSE(fs::exists(dir.File(name)));
   }
   TDirectExcelWriter writer;
   SetUpWriter(writer, source, dir.File("wide.xlsx"), "wide");
