@@ -15,6 +15,7 @@
 #include "ui/FileNameEdit.h"
 #include "ui/UIPage.h"
 #include "writer/NativeExcelObject.h"
+#include "writer/Workbook.h"
 
 namespace qb {
 
@@ -23,12 +24,6 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 const QString kXlsType = "Xls (Excel)";
 const QString kXlsxType = "Xlsx (Excel 2007)";
-
-// The extension as written, dot included ("" without one).
-std::string Extension(const std::string& fileName) {
-  const std::filesystem::path path(fileName);
-  return path.extension().string();
-}
 
 // A workbook file to look into: an existing regular file that holds more than
 // the one empty line the destination page writes to prove it can write there.
@@ -92,8 +87,7 @@ TExcelExportView::TExcelExportView(TExcelExportUIPackage& package)
 TExcelExportView::~TExcelExportView() = default;
 
 int TExcelExportView::SheetRowsOfFile() const {
-  const std::string extension = Extension(fileName_);
-  return extension == ".xlsx" || extension == ".xlsb" ? kXlsxSheetRows : kXlsSheetRows;
+  return WorkbookKindOf(fileName_) == TWorkbookKind::Excel2007 ? kXlsxSheetRows : kXlsSheetRows;
 }
 
 void TExcelExportView::SetFileName(const std::string& fileName) {
@@ -151,6 +145,8 @@ void TExcelExportView::AskNewSheet() {
 }
 
 bool TExcelExportView::Validate() {
+  if (!fileName_.empty() && WorkbookKindOf(fileName_) == TWorkbookKind::Refused)
+    return Refuse(package_.cbbSheetName, Q("Cannot write \"" + fileName_ + "\": " + kWorkbookExtensionsReason));
   if (package_.cbbSheetName->currentText().isEmpty())
     return Refuse(package_.cbbSheetName, "choice or input sheet name");
   return true;

@@ -326,11 +326,11 @@ TEST_F(FormatAreasTest, SheetRowsFollowTheWorkbookTypeAndAreCorrectedWithAMessag
          Get<TFileNameEdit>(p, "edtDataFile").SetFileName(QString::fromStdString(dir_.File("out/a.xls")));
        },
        100000, {"xls file sheet max records 65536."}, 65536},
-      {"xlsx in capitals is no xlsx", "TableToSelectFile",
+      {"xlsx in capitals is xlsx", "TableToSelectFile",
        [this](QWidget& p) {
          Get<TFileNameEdit>(p, "edtDataFile").SetFileName(QString::fromStdString(dir_.File("out/A.XLSX")));
        },
-       100000, {"xls file sheet max records 65536."}, 65536},
+       2000000, {"xlsx file sheet max records 1048576."}, 1048576},
       {"xlsx", "TableToSelectFile",
        [this](QWidget& p) {
          Get<TFileNameEdit>(p, "edtDataFile").SetFileName(QString::fromStdString(dir_.File("out/a.xlsx")));
