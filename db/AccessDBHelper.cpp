@@ -18,7 +18,8 @@ std::string TAccessDBHelper::LimitQuery(std::string_view query, std::int64_t row
 }
 
 const TStringLiteralStyle& TAccessDBHelper::LiteralStyle() const {
-  static constexpr TStringLiteralStyle kStyle = QuoteDoublingStyle("which an SQL statement for Access cannot carry in a text");
+  static constexpr TStringLiteralStyle kStyle =
+      QuoteDoublingStyle("which an SQL statement for Access cannot carry in a text");
   return kStyle;
 }
 

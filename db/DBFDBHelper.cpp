@@ -14,7 +14,8 @@ std::string TDBFDBHelper::UpsertStatement(std::string_view, std::string_view, co
 }
 
 const TStringLiteralStyle& TDBFDBHelper::LiteralStyle() const {
-  static constexpr TStringLiteralStyle kStyle = QuoteDoublingStyle("which an SQL statement for DBF tables cannot carry in a text");
+  static constexpr TStringLiteralStyle kStyle =
+      QuoteDoublingStyle("which an SQL statement for DBF tables cannot carry in a text");
   return kStyle;
 }
 

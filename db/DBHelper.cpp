@@ -9,6 +9,24 @@ namespace qb {
 
 std::string TDBHelper::QuoteName(std::string_view name) const { return std::string(name); }
 
+namespace {
+
+// The position of the first byte from `from` on that the table does not write
+// as it is; the text's size when there is none. Four bytes a step while all
+// four are plain (Plain is 0).
+std::size_t NextSpecial(const TStringLiteralStyle& style, std::string_view text, std::size_t from) {
+  const auto kind = [&](std::size_t i) {
+    return static_cast<unsigned>(style.Bytes[static_cast<unsigned char>(text[i])]);
+  };
+  const std::size_t n = text.size();
+  std::size_t i = from;
+  while (i + 4 <= n && (kind(i) | kind(i + 1) | kind(i + 2) | kind(i + 3)) == 0) i += 4;
+  while (i < n && kind(i) == 0) ++i;
+  return i;
+}
+
+}  // namespace
+
 const TStringLiteralStyle& TDBHelper::LiteralStyle() const {
   static constexpr TStringLiteralStyle kStyle = QuoteDoublingStyle("which the target database cannot hold");
   return kStyle;
@@ -17,10 +35,10 @@ const TStringLiteralStyle& TDBHelper::LiteralStyle() const {
 void TDBHelper::EscapeString(std::string_view text, std::string& out) const {
   const TStringLiteralStyle& style = LiteralStyle();
   std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = NextSpecial(style, text, 0); i < text.size(); i = NextSpecial(style, text, i + 1)) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     const TLiteralByte kind = style.Bytes[c];
-    if (kind == TLiteralByte::Plain || kind == TLiteralByte::Function || kind == TLiteralByte::Refused) continue;
+    if (kind == TLiteralByte::Function || kind == TLiteralByte::Refused) continue;
     out.append(text.data() + run, i - run);
     run = i + 1;
     if (kind == TLiteralByte::Doubled) {
@@ -72,10 +90,9 @@ bool TDBHelper::StringLiteral(std::string_view text, std::string& out) const {
   bool split = false;
   out += '\'';
   std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = NextSpecial(style, text, 0); i < text.size(); i = NextSpecial(style, text, i + 1)) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     const TLiteralByte kind = style.Bytes[c];
-    if (kind == TLiteralByte::Plain) continue;
     out.append(text.data() + run, i - run);
     run = i + 1;
     switch (kind) {

@@ -283,7 +283,8 @@ TEST(SqlWriterStatements, TextsHoldingNul) {
       return true;
     });
     if (k.Literal) {
-      EXPECT_EQ(ValuesOf(file), (std::vector<std::string>{"(1,'ok')", "(2," + std::string(k.Literal) + ")", "(3,'ok')"}));
+      EXPECT_EQ(ValuesOf(file),
+                (std::vector<std::string>{"(1,'ok')", "(2," + std::string(k.Literal) + ")", "(3,'ok')"}));
       EXPECT_TRUE(refusals.empty());
     } else {
       EXPECT_EQ(ValuesOf(file), (std::vector<std::string>{"(1,'ok')", "(3,'ok')"}));
