@@ -17,6 +17,12 @@ std::string TAccessDBHelper::LimitQuery(std::string_view query, std::int64_t row
   return SelectTop(query, rowCount);
 }
 
+const TStringLiteralStyle& TAccessDBHelper::LiteralStyle() const {
+  static constexpr TStringLiteralStyle kStyle =
+      QuoteDoublingStyle("which an SQL statement for Access cannot carry in a text");
+  return kStyle;
+}
+
 void RegisterAccessDBHelper() { TRttiUtil::RegisterClass<TAccessDBHelper>(); }
 
 }  // namespace qb

@@ -15,6 +15,11 @@ public:
   std::string LimitQuery(std::string_view query, std::int64_t rowCount) const override;
   std::string BlobTypeName() const override { return "OLE Object"; }
   std::string ClobTypeName() const override { return "Memo"; }
+
+protected:
+  // Access SQL has no way to write a NUL character in a text that reads
+  // back the same: such a text is refused.
+  const TStringLiteralStyle& LiteralStyle() const override;
 };
 
 // Makes TAccessDBHelper creatable under "UAccessDBHelper.TAccessDBHelper".

@@ -40,6 +40,11 @@ void TDB2DBHelper::BinaryLiteral(std::string_view hexDigits, std::string& out) c
   out += "')";
 }
 
+const TStringLiteralStyle& TDB2DBHelper::LiteralStyle() const {
+  static constexpr TStringLiteralStyle kStyle = CharFunctionStyle("||", "CHR", std::string_view("\0", 1));
+  return kStyle;
+}
+
 void RegisterDB2DBHelper() { TRttiUtil::RegisterClass<TDB2DBHelper>(); }
 
 }  // namespace qb

@@ -16,6 +16,10 @@ public:
   std::string CurrentTimeQuery() const override { return "select current time from (values 1) as test"; }
   std::string LimitQuery(std::string_view query, std::int64_t rowCount) const override;
   void BinaryLiteral(std::string_view hexDigits, std::string& out) const override;
+
+protected:
+  // A NUL is written CHR(0), joined by "||" ('a'||CHR(0)||'b').
+  const TStringLiteralStyle& LiteralStyle() const override;
 };
 
 // Makes TDB2DBHelper creatable under "UDB2DBHelper.TDB2DBHelper".

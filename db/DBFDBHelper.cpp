@@ -13,6 +13,12 @@ std::string TDBFDBHelper::UpsertStatement(std::string_view, std::string_view, co
   NoUpsert();
 }
 
+const TStringLiteralStyle& TDBFDBHelper::LiteralStyle() const {
+  static constexpr TStringLiteralStyle kStyle =
+      QuoteDoublingStyle("which an SQL statement for DBF tables cannot carry in a text");
+  return kStyle;
+}
+
 void RegisterDBFDBHelper() { TRttiUtil::RegisterClass<TDBFDBHelper>(); }
 
 }  // namespace qb

@@ -13,6 +13,11 @@ public:
                               std::string_view keyColumn) const override;
   std::string BlobTypeName() const override { return "General"; }
   std::string ClobTypeName() const override { return "Memo"; }
+
+protected:
+  // SQL for DBF tables has no way to write a NUL character in a text that
+  // reads back the same: such a text is refused.
+  const TStringLiteralStyle& LiteralStyle() const override;
 };
 
 // Makes TDBFDBHelper creatable under "UDBFDBHelper.TDBFDBHelper".

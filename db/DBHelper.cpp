@@ -1,5 +1,7 @@
 #include "db/DBHelper.h"
 
+#include <charconv>
+
 #include "platform/Error.h"
 #include "platform/Utf8.h"
 
@@ -7,13 +9,45 @@ namespace qb {
 
 std::string TDBHelper::QuoteName(std::string_view name) const { return std::string(name); }
 
+namespace {
+
+// The position of the first byte from `from` on that the table does not write
+// as it is; the text's size when there is none. Four bytes a step while all
+// four are plain (Plain is 0).
+std::size_t NextSpecial(const TStringLiteralStyle& style, std::string_view text, std::size_t from) {
+  const auto kind = [&](std::size_t i) {
+    return static_cast<unsigned>(style.Bytes[static_cast<unsigned char>(text[i])]);
+  };
+  const std::size_t n = text.size();
+  std::size_t i = from;
+  while (i + 4 <= n && (kind(i) | kind(i + 1) | kind(i + 2) | kind(i + 3)) == 0) i += 4;
+  while (i < n && kind(i) == 0) ++i;
+  return i;
+}
+
+}  // namespace
+
+const TStringLiteralStyle& TDBHelper::LiteralStyle() const {
+  static constexpr TStringLiteralStyle kStyle = QuoteDoublingStyle("which the target database cannot hold");
+  return kStyle;
+}
+
 void TDBHelper::EscapeString(std::string_view text, std::string& out) const {
+  const TStringLiteralStyle& style = LiteralStyle();
   std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\'') continue;
-    out.append(text.data() + run, i + 1 - run);
-    out += '\'';
+  for (std::size_t i = NextSpecial(style, text, 0); i < text.size(); i = NextSpecial(style, text, i + 1)) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const TLiteralByte kind = style.Bytes[c];
+    if (kind == TLiteralByte::Function || kind == TLiteralByte::Refused) continue;
+    out.append(text.data() + run, i - run);
     run = i + 1;
+    if (kind == TLiteralByte::Doubled) {
+      out += text[i];
+      out += text[i];
+    } else {
+      out += '\\';
+      out += style.Escapes[c];
+    }
   }
   out.append(text.data() + run, text.size() - run);
 }
@@ -48,10 +82,59 @@ std::string TDBHelper::LimitQuery(std::string_view query, std::int64_t rowCount)
   return std::string(query);
 }
 
-void TDBHelper::StringLiteral(std::string_view text, std::string& out) const {
+// One pass over the text: plain runs are copied as they are, each byte the
+// table names is written its way where it stands.
+bool TDBHelper::StringLiteral(std::string_view text, std::string& out) const {
+  const TStringLiteralStyle& style = LiteralStyle();
+  const std::size_t start = out.size();
+  bool split = false;
   out += '\'';
-  EscapeString(text, out);
+  std::size_t run = 0;
+  for (std::size_t i = NextSpecial(style, text, 0); i < text.size(); i = NextSpecial(style, text, i + 1)) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const TLiteralByte kind = style.Bytes[c];
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (kind) {
+      case TLiteralByte::Plain:
+        break;
+      case TLiteralByte::Doubled:
+        out += text[i];
+        out += text[i];
+        break;
+      case TLiteralByte::Escaped:
+        out += '\\';
+        out += style.Escapes[c];
+        break;
+      case TLiteralByte::Function: {
+        if (!split && text.size() > style.LongText && !style.LongPrefix.empty())
+          out.insert(start, style.LongPrefix);
+        split = true;
+        char code[4];
+        const auto end = std::to_chars(code, code + sizeof code, static_cast<unsigned>(c)).ptr;
+        out += '\'';
+        out += style.Join;
+        out += style.CharFunction;
+        out += '(';
+        out.append(code, end);
+        out += ')';
+        out += style.Join;
+        out += '\'';
+        break;
+      }
+      case TLiteralByte::Refused:
+        out.resize(start);
+        return false;
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
   out += '\'';
+  return true;
+}
+
+std::string TDBHelper::NulRefusalMessage(std::string_view column) const {
+  return "The text of column \"" + std::string(column) + "\" holds a NUL character, " +
+         std::string(LiteralStyle().NulRefusal) + ".";
 }
 
 void TDBHelper::BinaryLiteral(std::string_view hexDigits, std::string& out) const {

@@ -6,6 +6,7 @@
 // has no state; its operations are functions of their arguments. One subclass
 // per kind, found through the class registry under the role "DBHelper".
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,34 @@ namespace qb {
 
 class TUniConnection;
 
+// How a kind writes a text between single quotes, one entry per byte value.
+// Every kind has one table, which both the escaping and the string literal
+// read in their single pass over the text.
+enum class TLiteralByte : std::uint8_t {
+  Plain,     // written as it is
+  Doubled,   // written twice ('')
+  Escaped,   // a backslash and the byte's escape letter (\0, \n, \')
+  Function,  // outside the quotes, the kind's character function of its code
+             // joined to the quoted parts ('a'||char(0)||'b')
+  Refused,   // the kind cannot hold it: the literal is refused
+};
+
+struct TStringLiteralStyle {
+  std::array<TLiteralByte, 256> Bytes{};
+  // The escape letter of every Escaped byte.
+  std::array<char, 256> Escapes{};
+  // Joins quoted parts and character functions ("||", "+").
+  std::string_view Join;
+  // The character function: its name, then "(" code ")".
+  std::string_view CharFunction;
+  // A text longer than LongText bytes that is split into parts starts with
+  // LongPrefix, so the joined text is not cut to the length of its parts.
+  std::size_t LongText = 0;
+  std::string_view LongPrefix;
+  // Why a NUL character is refused ("which PostgreSQL text cannot hold").
+  std::string_view NulRefusal;
+};
+
 class TDBHelper : public TObject {
 public:
   // The name as a quoted identifier of the dialect. The base returns it
@@ -25,7 +54,9 @@ public:
   // already is one stays, any other is enclosed with the closing quote
   // escaped, so no name can end the identifier early.
   virtual std::string QuoteName(std::string_view name) const;
-  // Appends the text for use between single quotes: every "'" doubled.
+  // Appends the text for use between single quotes, escaped by the kind's
+  // literal table (the base: every "'" doubled). A byte the kind writes
+  // outside the quotes or refuses stays as it is here.
   virtual void EscapeString(std::string_view text, std::string& out) const;
   // The statement that inserts a row or updates the row of the same key.
   // `expressions` and `columns` run in the same order. The base raises: the
@@ -50,8 +81,10 @@ public:
   virtual std::string BlobTypeName() const { return "BLOB"; }
   virtual std::string ClobTypeName() const { return "CLOB"; }
   // Appends the string literal of a text: the escaped text between single
-  // quotes.
-  virtual void StringLiteral(std::string_view text, std::string& out) const;
+  // quotes, with each byte the kind writes as a character function joined to
+  // the quoted parts ('a'||char(0)||'b'). Returns false, with `out` as it
+  // was, when the text holds a byte the kind refuses (NulRefusalMessage).
+  [[nodiscard]] virtual bool StringLiteral(std::string_view text, std::string& out) const;
   // The literal of an infinite floating-point value; empty where the kind
   // has none (the value is then written as the text it is).
   virtual std::string InfinityLiteral(bool negative) const {
@@ -71,6 +104,9 @@ public:
   // empty when the kind has none (the connection's own state tells then).
   virtual std::string ConnectionTestSql() const { return {}; }
 
+  // The message for a text of `column` holding a NUL character the kind
+  // refuses.
+  std::string NulRefusalMessage(std::string_view column) const;
   // EscapeString into a new text.
   std::string EscapeString(std::string_view text) const;
   // QuoteName of the trimmed table, preceded by QuoteName of the trimmed
@@ -78,6 +114,28 @@ public:
   std::string QualifiedTableName(std::string_view schema, std::string_view table) const;
 
 protected:
+  // The kind's literal table. The base doubles every "'" and refuses NUL.
+  virtual const TStringLiteralStyle& LiteralStyle() const;
+  // A table with every "'" doubled and NUL refused for `nulRefusal`.
+  static constexpr TStringLiteralStyle QuoteDoublingStyle(std::string_view nulRefusal) {
+    TStringLiteralStyle style;
+    style.Bytes['\''] = TLiteralByte::Doubled;
+    style.Bytes[0] = TLiteralByte::Refused;
+    style.NulRefusal = nulRefusal;
+    return style;
+  }
+  // A table with every "'" doubled and each byte of `functionBytes` written
+  // as `charFunction`(code), joined by `join`.
+  static constexpr TStringLiteralStyle CharFunctionStyle(std::string_view join, std::string_view charFunction,
+                                                         std::string_view functionBytes) {
+    TStringLiteralStyle style;
+    style.Bytes['\''] = TLiteralByte::Doubled;
+    for (char c : functionBytes) style.Bytes[static_cast<unsigned char>(c)] = TLiteralByte::Function;
+    style.Join = join;
+    style.CharFunction = charFunction;
+    return style;
+  }
+
   // True when `name` is exactly one identifier enclosed in `open` ... `close`.
   // With closeDoubled, a `close` inside stands for itself when it is doubled
   // ("a""b" between double quotes); otherwise no `close` may occur inside.

@@ -41,6 +41,16 @@ void TMsSqlDBHelper::BinaryLiteral(std::string_view hexDigits, std::string& out)
   out.append(hexDigits);
 }
 
+const TStringLiteralStyle& TMsSqlDBHelper::LiteralStyle() const {
+  static constexpr TStringLiteralStyle kStyle = [] {
+    TStringLiteralStyle style = CharFunctionStyle("+", "CHAR", std::string_view("\0", 1));
+    style.LongText = 8000;
+    style.LongPrefix = "CAST('' AS VARCHAR(MAX))+";
+    return style;
+  }();
+  return kStyle;
+}
+
 void RegisterMsSqlDBHelper() { TRttiUtil::RegisterClass<TMsSqlDBHelper>(); }
 
 }  // namespace qb

@@ -19,6 +19,12 @@ public:
   std::string BlobTypeName() const override { return "IMAGE, VARBINARY(MAX)"; }
   std::string ClobTypeName() const override { return "[N]TEXT, [N]VARCHAR(MAX)"; }
   void BinaryLiteral(std::string_view hexDigits, std::string& out) const override;
+
+protected:
+  // A NUL is written CHAR(0), joined by "+" ('a'+CHAR(0)+'b'); a text over
+  // 8000 bytes joined so starts with a VARCHAR(MAX), else the server cuts the
+  // joined text to 8000 bytes.
+  const TStringLiteralStyle& LiteralStyle() const override;
 };
 
 // Makes TMsSqlDBHelper creatable under "UMsSqlDBHelper.TMsSqlDBHelper".

@@ -1,5 +1,7 @@
 #include "db/MysqlDBHelper.h"
 
+#include <utility>
+
 namespace qb {
 
 std::string TMysqlDBHelper::QuoteName(std::string_view name) const {
@@ -7,35 +9,18 @@ std::string TMysqlDBHelper::QuoteName(std::string_view name) const {
   return Enclose(name, '`', '`');
 }
 
-void TMysqlDBHelper::EscapeString(std::string_view text, std::string& out) const {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    switch (c) {
-      case '\\':
-      case '\'':
-        break;
-      case '\r':
-        c = 'r';
-        break;
-      case '\n':
-        c = 'n';
-        break;
-      case '\0':
-        c = '0';
-        break;
-      case '\x1a':
-        c = 'Z';
-        break;
-      default:
-        continue;
+const TStringLiteralStyle& TMysqlDBHelper::LiteralStyle() const {
+  static constexpr TStringLiteralStyle kStyle = [] {
+    TStringLiteralStyle style;
+    const std::pair<char, char> escapes[] = {{'\\', '\\'}, {'\'', '\''}, {'\r', 'r'},
+                                             {'\n', 'n'},   {'\0', '0'},   {'\x1a', 'Z'}};
+    for (const auto& [byte, letter] : escapes) {
+      style.Bytes[static_cast<unsigned char>(byte)] = TLiteralByte::Escaped;
+      style.Escapes[static_cast<unsigned char>(byte)] = letter;
     }
-    out.append(text.data() + run, i - run);
-    out += '\\';
-    out += c;
-    run = i + 1;
-  }
-  out.append(text.data() + run, text.size() - run);
+    return style;
+  }();
+  return kStyle;
 }
 
 std::string TMysqlDBHelper::UpsertStatement(std::string_view schema, std::string_view table,

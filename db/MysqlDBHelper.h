@@ -11,9 +11,7 @@ namespace qb {
 // upserts; str_to_date for dates; binary data as X'...'.
 class TMysqlDBHelper : public TDBHelper {
 public:
-  using TDBHelper::EscapeString;
   std::string QuoteName(std::string_view name) const override;
-  void EscapeString(std::string_view text, std::string& out) const override;
   std::string UpsertStatement(std::string_view schema, std::string_view table,
                               const std::vector<std::string>& expressions, const std::vector<std::string>& columns,
                               std::string_view keyColumn) const override;
@@ -23,6 +21,9 @@ public:
   std::string LimitQuery(std::string_view query, std::int64_t rowCount) const override;
   std::string ClobTypeName() const override { return "TEXT"; }
   void BinaryLiteral(std::string_view hexDigits, std::string& out) const override;
+
+protected:
+  const TStringLiteralStyle& LiteralStyle() const override;
 };
 
 // Makes TMysqlDBHelper creatable under "UMysqlDBHelper.TMysqlDBHelper".

@@ -47,6 +47,11 @@ void TOracleDBHelper::BinaryLiteral(std::string_view hexDigits, std::string& out
   out += "')";
 }
 
+const TStringLiteralStyle& TOracleDBHelper::LiteralStyle() const {
+  static constexpr TStringLiteralStyle kStyle = CharFunctionStyle("||", "CHR", std::string_view("\0", 1));
+  return kStyle;
+}
+
 void RegisterOracleDBHelper() { TRttiUtil::RegisterClass<TOracleDBHelper>(); }
 
 }  // namespace qb

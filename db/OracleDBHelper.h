@@ -20,6 +20,10 @@ public:
   // gets " and ROWNUM <= n".
   std::string LimitQuery(std::string_view query, std::int64_t rowCount) const override;
   void BinaryLiteral(std::string_view hexDigits, std::string& out) const override;
+
+protected:
+  // A NUL is written CHR(0), joined by "||" ('a'||CHR(0)||'b').
+  const TStringLiteralStyle& LiteralStyle() const override;
 };
 
 // Makes TOracleDBHelper creatable under "UOracleDBHelper.TOracleDBHelper".

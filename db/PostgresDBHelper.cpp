@@ -30,6 +30,11 @@ void TPostgresDBHelper::BinaryLiteral(std::string_view hexDigits, std::string& o
   out += "','hex')";
 }
 
+const TStringLiteralStyle& TPostgresDBHelper::LiteralStyle() const {
+  static constexpr TStringLiteralStyle kStyle = QuoteDoublingStyle("which PostgreSQL text cannot hold");
+  return kStyle;
+}
+
 void RegisterPostgresDBHelper() { TRttiUtil::RegisterClass<TPostgresDBHelper>(); }
 
 }  // namespace qb

@@ -22,6 +22,10 @@ public:
   std::string InfinityLiteral(bool negative) const override {
     return negative ? "'-Infinity'::float8" : "'Infinity'::float8";
   }
+
+protected:
+  // Text cannot hold a NUL character: such a text is refused.
+  const TStringLiteralStyle& LiteralStyle() const override;
 };
 
 // Makes TPostgresDBHelper creatable under "UPostgresDBHelper.TPostgresDBHelper".

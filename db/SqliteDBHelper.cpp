@@ -29,20 +29,9 @@ std::string TSqliteDBHelper::LimitQuery(std::string_view query, std::int64_t row
   return limited;
 }
 
-void TSqliteDBHelper::StringLiteral(std::string_view text, std::string& out) const {
-  std::size_t cr = text.find('\r');
-  if (cr == std::string_view::npos) {
-    TDBHelper::StringLiteral(text, out);
-    return;
-  }
-  std::size_t from = 0;
-  while (true) {
-    TDBHelper::StringLiteral(text.substr(from, cr - from), out);
-    if (cr == std::string_view::npos) break;
-    out += "||char(13)||";
-    from = cr + 1;
-    cr = text.find('\r', from);
-  }
+const TStringLiteralStyle& TSqliteDBHelper::LiteralStyle() const {
+  static constexpr TStringLiteralStyle kStyle = CharFunctionStyle("||", "char", std::string_view("\r\0", 2));
+  return kStyle;
 }
 
 void TSqliteDBHelper::BinaryLiteral(std::string_view hexDigits, std::string& out) const {

@@ -19,15 +19,19 @@ public:
                               std::string_view keyColumn) const override;
   // The query + " limit " + rowCount.
   std::string LimitQuery(std::string_view query, std::int64_t rowCount) const override;
-  // A carriage return is written as char(13) outside the quotes: the sqlite3
-  // shell reads a CR LF inside a quoted text as LF alone.
-  void StringLiteral(std::string_view text, std::string& out) const override;
   void BinaryLiteral(std::string_view hexDigits, std::string& out) const override;
   // 1e999 (SQLite reads it as infinity).
   std::string InfinityLiteral(bool negative) const override { return negative ? "-1e999" : "1e999"; }
 
   // True when `name` is one complete quoted identifier of SQLite.
   static bool IsQuotedName(std::string_view name);
+
+protected:
+  // A carriage return is written as char(13) outside the quotes: the sqlite3
+  // shell reads a CR LF inside a quoted text as LF alone. A NUL is written as
+  // char(0), which SQLite joins into the text with the NUL kept, in the
+  // database's own encoding.
+  const TStringLiteralStyle& LiteralStyle() const override;
 };
 
 // Makes TSqliteDBHelper creatable under "USqliteDBHelper.TSqliteDBHelper".

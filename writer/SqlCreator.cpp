@@ -212,6 +212,7 @@ std::string TSqlCreator::BuildTemplate(const std::vector<std::string>& fieldName
   }
   for (std::size_t i = 0; i < n; ++i) {
     TColumn& column = columns_[i];
+    column.Name = fieldNames[i];
     const std::string* format = structure_->DateFormats().Find(fieldNames[i]);
     if (format && !Trim(*format).empty() && !SameTextAscii(Trim(*format), "Not A Date")) {
       column.Kind = TKind::Date;
@@ -312,8 +313,8 @@ void TSqlCreator::SetNull(int index) {
   column.Value.assign("null");
 }
 
-void TSqlCreator::AppendString(std::string& out, std::string_view value) {
-  Helper().StringLiteral(value, out);
+void TSqlCreator::AppendString(TColumn& column, std::string_view value) {
+  if (!Helper().StringLiteral(value, column.Value)) throw Exception(Helper().NulRefusalMessage(column.Name));
 }
 
 void TSqlCreator::SetValue(int index, std::string_view value, TStorageClass storage) {
@@ -328,7 +329,7 @@ void TSqlCreator::SetValue(int index, std::string_view value, TStorageClass stor
   if (storage != scUnknown && storage != scNull && RenderStored(column, value, storage)) return;
   switch (column.Kind) {
     case TKind::Text:
-      AppendString(column.Value, value);
+      AppendString(column, value);
       break;
     case TKind::Numeric:
       RenderNumber(column, static_cast<std::size_t>(index), value);
@@ -343,10 +344,26 @@ void TSqlCreator::SetValue(int index, std::string_view value, TStorageClass stor
   }
 }
 
-void TSqlCreator::RenderDate(TColumn& column, std::string_view value) {
+// Line breaks become spaces; true when the text holds a NUL.
+bool TSqlCreator::ScratchOf(std::string_view value) {
   scratch_.assign(value);
-  for (char& c : scratch_)
-    if (c == '\r' || c == '\n') c = ' ';
+  bool nul = false;
+  for (char& c : scratch_) {
+    if (c == '\r' || c == '\n')
+      c = ' ';
+    else if (c == '\0')
+      nul = true;
+  }
+  return nul;
+}
+
+void TSqlCreator::RenderDate(TColumn& column, std::string_view value) {
+  // A text holding a NUL is no date and no word for none (trimming would take
+  // the NUL away): it is written as the text it is.
+  if (ScratchOf(value)) {
+    AppendString(column, value);
+    return;
+  }
   const std::string r = Cleaned(scratch_);
   if (IsOneOf(r, kNoDateWords, std::size(kNoDateWords))) {
     column.Whole = true;
@@ -359,7 +376,7 @@ void TSqlCreator::RenderDate(TColumn& column, std::string_view value) {
     column.Value = r;
     return;
   }
-  AppendString(column.Value, DateParser().ConvertDateText(scratch_, column.DateFormat));
+  AppendString(column, DateParser().ConvertDateText(scratch_, column.DateFormat));
 }
 
 void TSqlCreator::RenderNumber(TColumn& column, std::size_t index, std::string_view value) {
@@ -376,9 +393,11 @@ void TSqlCreator::RenderNumber(TColumn& column, std::size_t index, std::string_v
       return;
     }
   }
-  scratch_.assign(value);
-  for (char& c : scratch_)
-    if (c == '\r' || c == '\n') c = ' ';
+  // A text holding a NUL is no number: written as the text it is.
+  if (ScratchOf(value)) {
+    AppendString(column, value);
+    return;
+  }
   if (IsOneOf(Cleaned(scratch_), kNoNumberWords, std::size(kNoNumberWords))) {
     column.Whole = true;
     column.Value.assign("null");
@@ -397,7 +416,7 @@ void TSqlCreator::RenderNumber(TColumn& column, std::size_t index, std::string_v
   } else {
     // Not a number: written as the text it is, so it can neither be lost
     // nor read as SQL.
-    AppendString(column.Value, value);
+    AppendString(column, value);
   }
 }
 
@@ -423,7 +442,7 @@ bool TSqlCreator::RenderStored(TColumn& column, std::string_view value, TStorage
       RenderOwnNumber(column, value);
       return true;
     case scText:
-      AppendString(column.Value, value);
+      AppendString(column, value);
       return true;
     case scUnknown:
     case scNull:
@@ -447,7 +466,7 @@ void TSqlCreator::RenderOwnNumber(TColumn& column, std::string_view value) {
       return;
     }
   }
-  AppendString(column.Value, value);
+  AppendString(column, value);
 }
 
 void TSqlCreator::RenderBinary(TColumn& column, std::string_view value) {
@@ -455,7 +474,7 @@ void TSqlCreator::RenderBinary(TColumn& column, std::string_view value) {
     if (IsHexDigits(value)) {
       Helper().BinaryLiteral(value, column.Value);
     } else {
-      AppendString(column.Value, value);
+      AppendString(column, value);
     }
     return;
   }

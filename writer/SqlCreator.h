@@ -30,7 +30,9 @@ std::vector<std::string> MakeSqlParamNames(const std::vector<std::string>& colum
 // the statement of the mode with one placeholder per column value; then per
 // record each value is rendered as an SQL literal of the target kind and the
 // statement is assembled. Values are kept exactly: text is escaped by the
-// dialect (line breaks and control characters stay as they are), numbers are
+// dialect (line breaks and control characters stay as they are; a NUL
+// character is written as the kind's character function, and a text holding
+// one is refused where the kind cannot hold it), numbers are
 // written bare only when they read as numbers, binary data through the
 // kind's binary literal, and NULL is the keyword null in every column kind.
 //
@@ -84,6 +86,7 @@ public:
 private:
   enum class TKind { Text, Numeric, Date, Binary, BinaryHex };
   struct TColumn {
+    std::string Name;  // the destination column name
     TKind Kind = TKind::Text;
     std::string Prefix;  // expression text before the value
     std::string Suffix;  // expression text after the value
@@ -103,6 +106,8 @@ private:
   };
 
   std::string Expression(std::size_t column, const std::string& placeholder);
+  // scratch_ = value with line breaks as spaces; true when it holds a NUL.
+  bool ScratchOf(std::string_view value);
   void RenderDate(TColumn& column, std::string_view value);
   void RenderNumber(TColumn& column, std::size_t index, std::string_view value);
   void RenderBinary(TColumn& column, std::string_view value);
@@ -110,7 +115,10 @@ private:
   // (a date format, a number format of the column map) applies instead.
   bool RenderStored(TColumn& column, std::string_view value, TStorageClass storage);
   void RenderOwnNumber(TColumn& column, std::string_view value);
-  void AppendString(std::string& out, std::string_view value);
+  // The value as a string literal of the kind; raises when the kind cannot
+  // hold the text (a NUL character where the kind has none), which makes the
+  // record a bad record.
+  void AppendString(TColumn& column, std::string_view value);
   TColumn& ColumnAt(int index);
 
   TTableStruct* structure_ = nullptr;

@@ -66,8 +66,85 @@ TEST(SqlDialects, StringsAreEscapedForEachKind) {
   EXPECT_EQ(Helper("MySQL")->EscapeString(value), "a\\\\\\'b\\r\\n\x01");
   EXPECT_EQ(Helper("MySQL")->EscapeString(std::string("\0\x1a", 2)), "\\0\\Z");
   std::string out;
-  Helper("SQLite")->StringLiteral("x\r\ny\r", out);
+  EXPECT_TRUE(Helper("SQLite")->StringLiteral("x\r\ny\r", out));
   EXPECT_EQ(out, "'x'||char(13)||'\ny'||char(13)||''");
+}
+
+struct TLiteralCase {
+  const char* Kind;
+  std::string Text;
+  const char* Literal;  // nullptr: refused
+};
+
+std::string Nul(const char* text, std::size_t size) { return std::string(text, size); }
+
+// Every kind's string literal of texts holding each byte it treats apart: the
+// quote, a NUL (written as the kind's character function, escaped, or
+// refused), the CR of SQLite, the backslash and escapes of MySQL.
+TEST(SqlDialects, StringLiteralsOfTextsHoldingNul) {
+  const std::string a0b = Nul("a\0b", 3);
+  const std::string nul = Nul("\0", 1);
+  const std::string mixed = Nul("it's\0\\\0", 7);
+  const std::string unicode = Nul("Zo\xC3\xAB\0\xE2\x9C\x93\r\n", 10);
+  const TLiteralCase cases[] = {
+      {"SQLite", a0b, "'a'||char(0)||'b'"},
+      {"SQLite", nul, "''||char(0)||''"},
+      {"SQLite", mixed, "'it''s'||char(0)||'\\'||char(0)||''"},
+      {"SQLite", unicode, "'Zo\xC3\xAB'||char(0)||'\xE2\x9C\x93'||char(13)||'\n'"},
+      {"SQLite", "", "''"},
+      {"MySQL", a0b, "'a\\0b'"},
+      {"MySQL", nul, "'\\0'"},
+      {"MySQL", mixed, "'it\\'s\\0\\\\\\0'"},
+      {"MySQL", unicode, "'Zo\xC3\xAB\\0\xE2\x9C\x93\\r\\n'"},
+      {"SQL Server", a0b, "'a'+CHAR(0)+'b'"},
+      {"SQL Server", nul, "''+CHAR(0)+''"},
+      {"SQL Server", mixed, "'it''s'+CHAR(0)+'\\'+CHAR(0)+''"},
+      {"SQL Server", unicode, "'Zo\xC3\xAB'+CHAR(0)+'\xE2\x9C\x93\r\n'"},
+      {"Oracle", a0b, "'a'||CHR(0)||'b'"},
+      {"Oracle", mixed, "'it''s'||CHR(0)||'\\'||CHR(0)||''"},
+      {"DB2", a0b, "'a'||CHR(0)||'b'"},
+      {"DB2", unicode, "'Zo\xC3\xAB'||CHR(0)||'\xE2\x9C\x93\r\n'"},
+      {"PostgreSQL", a0b, nullptr},
+      {"PostgreSQL", nul, nullptr},
+      {"PostgreSQL", "it's \\ \r\n", "'it''s \\ \r\n'"},
+      {"Access", mixed, nullptr},
+      {"Access", "it's", "'it''s'"},
+      {"DBF", a0b, nullptr},
+      {"DBF", "x\r\ny", "'x\r\ny'"},
+  };
+  for (const TLiteralCase& c : cases) {
+    std::string out = "kept ";
+    const bool written = Helper(c.Kind)->StringLiteral(c.Text, out);
+    EXPECT_EQ(written, c.Literal != nullptr) << c.Kind << " " << (c.Literal ? c.Literal : "(refused)");
+    EXPECT_EQ(out, "kept " + std::string(c.Literal ? c.Literal : "")) << c.Kind;
+  }
+  // Escaping alone keeps a NUL where it cannot be written inside the quotes.
+  EXPECT_EQ(Helper("SQLite")->EscapeString(mixed), Nul("it''s\0\\\0", 8));
+  EXPECT_EQ(Helper("MySQL")->EscapeString(mixed), "it\\'s\\0\\\\\\0");
+
+  EXPECT_EQ(Helper("PostgreSQL")->NulRefusalMessage("c"),
+            "The text of column \"c\" holds a NUL character, which PostgreSQL text cannot hold.");
+  for (const char* kind : {"Access", "DBF"}) {
+    const std::string message = Helper(kind)->NulRefusalMessage("note");
+    EXPECT_EQ(message.rfind("The text of column \"note\" holds a NUL character, which ", 0), 0u) << message;
+    EXPECT_NE(message.find(kind), std::string::npos) << message;
+  }
+}
+
+// SQL Server cuts a text joined by "+" to 8000 bytes unless one part is a
+// VARCHAR(MAX): a longer text starts with one.
+TEST(SqlDialects, SqlServerJoinsLongTextsAsVarcharMax) {
+  const std::string head(4000, 'x');
+  const std::string tail(3999, 'y');
+  std::string out;
+  ASSERT_TRUE(Helper("SQL Server")->StringLiteral(head + '\0' + tail, out));
+  EXPECT_EQ(out, "'" + head + "'+CHAR(0)+'" + tail + "'") << "8000 bytes";
+  out.clear();
+  ASSERT_TRUE(Helper("SQL Server")->StringLiteral(head + '\0' + tail + "z", out));
+  EXPECT_EQ(out, "CAST('' AS VARCHAR(MAX))+'" + head + "'+CHAR(0)+'" + tail + "z'");
+  out.clear();
+  ASSERT_TRUE(Helper("SQL Server")->StringLiteral(head + tail + "z", out));
+  EXPECT_EQ(out, "'" + head + tail + "z'") << "not split: one literal";
 }
 
 TEST(SqlDialects, BinaryLiterals) {

@@ -152,11 +152,12 @@ inline std::string SameRows(const std::string& copy, const std::string& source, 
   return Shell(copy, sql);
 }
 
-// The copy's table "t" with the same structure as the source.
-inline void CreateCopyTable(const std::string& path) {
-  Shell(path,
-        "create table t (id INTEGER PRIMARY KEY, i INTEGER, r REAL, s TEXT, b BLOB, "
-        "\"we]ird \"\"col\"\" `x` 'y'\" TEXT, \"select\" TEXT);");
+// The copy's table "t" with the same structure as the source, in a new
+// database of the text encoding given ("UTF-8", "UTF-16le", ...).
+inline void CreateCopyTable(const std::string& path, const std::string& encoding = "UTF-8") {
+  Shell(path, "pragma encoding = '" + encoding +
+                  "'; create table t (id INTEGER PRIMARY KEY, i INTEGER, r REAL, s TEXT, b BLOB, "
+                  "\"we]ird \"\"col\"\" `x` 'y'\" TEXT, \"select\" TEXT);");
 }
 
 }  // namespace qb::test

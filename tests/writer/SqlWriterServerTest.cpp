@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -206,9 +207,32 @@ protected:
     test::ExportSql(connection_, "select * from t order by id", "t", kind, mode, "id", path);
     return path;
   }
+  // Two more rows whose texts hold NUL characters, with quotes, backslashes,
+  // line breaks, Ctrl-Z and non-ASCII letters around them.
+  void AddRowsHoldingNul() {
+    connection_.ExecSQL(
+        "insert into t values (20, null, null, 'a'||char(0)||'b', X'610062', char(0), "
+        "'it''s'||char(0)||'\\'||char(0)||char(13)||char(10)||char(26)), "
+        "(21, 7, null, char(0, 0), null, 'Zo'||char(235)||char(0)||char(10003), '')");
+  }
+  // The rows of the source with an id of at least `fromId` as the servers'
+  // row queries give them: id, i, r, then texts and bytes in hexadecimal.
+  std::string SourceRowsFrom(int fromId) {
+    std::string hexOf;
+    for (const char* c : {"s", "b", "\"we]ird \"\"col\"\" `x` 'y'\"", "\"select\""})
+      hexOf += std::string("||'|'||iif(") + c + " is null, 'N', hex(" + c + "))";
+    return test::Shell(dir_.File("source.db"), "select id||'|'||ifnull(i, 'N')||'|'||ifnull(r, 'N')" + hexOf +
+                                                   " from t where id >= " + std::to_string(fromId) + " order by id;");
+  }
   test::TTempDir dir_;
   TUniConnection connection_;
 };
+
+// The lines of `output` from the one that starts with `id` + "|" on.
+std::string LinesFrom(const std::string& output, const std::string& id) {
+  const std::size_t at = output.rfind("\n" + id + "|");
+  return at == std::string::npos ? std::string() : output.substr(at + 1);
+}
 
 const char* kPostgresTable =
     "create table t (id bigint primary key, i bigint, r double precision, s text, b bytea, "
@@ -267,6 +291,70 @@ TEST_F(SqlWriterServer, MariaDBInsertAndUpsertGiveBackEveryRow) {
   ASSERT_EQ(server.Client("q < " + Quoted(Export("MySQL", "Upsert")), &out), 0) << out;
   ASSERT_EQ(server.Client("-N -B q < " + Quoted(dir_.File("rows.sql")), &out), 0) << out;
   ExpectSameRows(out, {100});
+}
+
+// A NUL is written \0 inside the quoted text: the server's default mode
+// reads it back as the NUL character, as it reads \' and \\.
+TEST_F(SqlWriterServer, MariaDBGivesBackTextsHoldingNul) {
+  TMariaServer server;
+  std::string why;
+  if (!server.Start(why)) GTEST_SKIP() << "MariaDB server cannot start here: " << why;
+  AddRowsHoldingNul();
+  test::WriteFile(dir_.File("my.sql"), kMariaTable);
+  std::string out;
+  ASSERT_EQ(server.Client("< " + Quoted(dir_.File("my.sql")), &out), 0) << out;
+  const std::string sql = Export("MySQL", "Insert");
+  EXPECT_EQ(test::ReadFile(sql).find('\0'), std::string::npos);
+  ASSERT_EQ(server.Client("q < " + Quoted(sql), &out), 0) << out;
+  test::WriteFile(dir_.File("rows.sql"), kMariaRows);
+  ASSERT_EQ(server.Client("-N -B q < " + Quoted(dir_.File("rows.sql")), &out), 0) << out;
+  ExpectSameRows(out, {20, 21});
+  const std::string expected = SourceRowsFrom(20);
+  ASSERT_NE(expected.find("|610062|"), std::string::npos) << expected;
+  EXPECT_EQ(Lower(LinesFrom(out, "20")), Lower(expected));
+}
+
+// PostgreSQL text cannot hold a NUL: the program counts each such record as a
+// bad record, copies it to the rejected-record file and writes the others,
+// which load.
+TEST_F(SqlWriterServer, PostgresRefusesTextsHoldingNulAndLoadsTheOtherRows) {
+  TPostgresServer server;
+  std::string why;
+  if (!server.Start(why)) GTEST_SKIP() << "PostgreSQL server cannot start here: " << why;
+  AddRowsHoldingNul();
+  connection_.Disconnect();
+  test::TFakeUser user;
+  const std::string sql = dir_.File("pg-nul.sql");
+  const std::string session = dir_.File("s.uld");
+  test::WriteFile(session, "[Unload]\nSourceType=Table\nDestType=Sql\nSourceTable=t\nEncoding=UTF-8\nDestFile=" +
+                               sql + "\nDestDBType=PostgreSQL\nDestTable=t\nDestMode=Insert\n");
+  const std::string log = dir_.File("run.log");
+  std::string out;
+  test::RunCommand("cd " + Quoted(dir_.Path()) + " && " + Quoted(test::ProgramPath()) + " sqlite_database=" +
+                       Quoted(dir_.File("source.db")) + " session=" + Quoted(session) + " logfile=" + Quoted(log),
+                   &out);
+  const std::string logText = test::FileExists(log) ? test::ReadFile(log) : std::string();
+  EXPECT_NE(logText.find("The text of column \"s\" holds a NUL character, which PostgreSQL text cannot hold."),
+            std::string::npos)
+      << out << logText;
+  EXPECT_NE(logText.find("2 rows can not convert."), std::string::npos) << logText;
+  EXPECT_NE(logText.find("Total Convert Records: 10\r\n"), std::string::npos) << logText;
+  const std::string bad = user.Documents() + "/Quillbarrow/t_bad.csv";
+  EXPECT_NE(out.find("Please see the Bad File: " + bad + "."), std::string::npos) << out;
+  ASSERT_TRUE(test::FileExists(bad)) << out << logText;
+  const std::string badText = test::ReadFile(bad);
+  EXPECT_EQ(badText.rfind("\xEF\xBB\xBF\"20\",", 0), 0u) << badText;
+  EXPECT_NE(badText.find("\r\n\"21\","), std::string::npos) << badText;
+  EXPECT_EQ(std::count(badText.begin(), badText.end(), '\n'), 2) << badText;
+
+  ASSERT_TRUE(test::FileExists(sql)) << out << logText;
+  EXPECT_EQ(test::ReadFile(sql).find('\0'), std::string::npos);
+  test::WriteFile(dir_.File("pg.sql"), std::string(kPostgresTable) + "\n");
+  ASSERT_EQ(server.Psql("-f " + Quoted(dir_.File("pg.sql")), &out), 0) << out;
+  ASSERT_EQ(server.Psql("-f " + Quoted(sql), &out), 0) << out;
+  test::WriteFile(dir_.File("rows.sql"), kPostgresRows);
+  ASSERT_EQ(server.Psql("-At -f " + Quoted(dir_.File("rows.sql")), &out), 0) << out;
+  ExpectSameRows(out);
 }
 
 }  // namespace

@@ -39,6 +39,40 @@ TEST_F(SqlWriterSqlite, InsertStatementsGiveBackEveryRowExactly) {
   EXPECT_EQ(text.find("delete from"), std::string::npos);
 }
 
+// Texts holding NUL characters, in text columns and in numeric columns that
+// hold texts, come back byte for byte, in a UTF-8 and in a UTF-16 database.
+TEST_F(SqlWriterSqlite, TextsHoldingNulGiveBackEveryByte) {
+  connection_.ExecSQL(
+      "insert into t values (20, 'x'||char(0)||'1', char(0)||'1.5', 'a'||char(0)||'b', X'610062', char(0), "
+      "'it''s'||char(0)||'\\'||char(13)||char(10)), "
+      "(21, 5, 2.5, char(0, 0), null, 'Zo'||char(235)||char(0)||char(10003), '')");
+  ASSERT_EQ(test::Shell(source_, "select count(*) from t where instr(s, char(0)) or typeof(i) = 'text'"), "3\n");
+  const std::string sql = dir_.File("t.sql");
+  test::ExportSql(connection_, "select * from t", "t", "SQLite", "Insert", "", sql);
+  const std::string text = test::ReadFile(sql);
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  EXPECT_NE(text.find("'a'||char(0)||'b'"), std::string::npos) << text;
+  const std::string copy = dir_.File("copy.db");
+  test::CreateCopyTable(copy);
+  std::string out;
+  ASSERT_EQ(test::RunCommand("sqlite3 -bail '" + copy + "' < '" + sql + "'", &out), 0) << out;
+  EXPECT_EQ(test::SameRows(copy, source_, ""), "15/15\n");
+  const std::string hexRows =
+      "select typeof(i), hex(i), typeof(r), hex(r), hex(s), hex(\"we]ird \"\"col\"\" `x` 'y'\"), hex(\"select\") "
+      "from t where id >= 20 order by id";
+  EXPECT_EQ(test::Shell(copy, hexRows),
+            "text|780031|text|00312E35|610062|00|69742773005C0D0A\n"
+            "integer|35|real|322E35|0000|5A6FC3AB00E29C93|\n");
+  // char(0) is made in the database's own encoding (a blob cast to text
+  // would be read as UTF-16 there).
+  const std::string copy16 = dir_.File("copy16.db");
+  test::CreateCopyTable(copy16, "UTF-16le");
+  ASSERT_EQ(test::RunCommand("sqlite3 -bail '" + copy16 + "' < '" + sql + "'", &out), 0) << out;
+  EXPECT_EQ(test::Shell(copy16, hexRows),
+            "text|780000003100|text|000031002E003500|610000006200|0000|690074002700730000005C000D000A00\n"
+            "integer|35|real|322E35|00000000|5A006F00EB0000001327|\n");
+}
+
 TEST_F(SqlWriterSqlite, UpsertStatementsReplaceTheRowsOfTheSameKey) {
   const std::string sql = dir_.File("t.sql");
   const std::string copy = dir_.File("copy.db");

@@ -10,6 +10,7 @@
 #include "tests/common/TestEnv.h"
 #include "tests/writer/WriterTestUtil.h"
 #include "writer/SqlExportOptions.h"
+#include "writer/TextFileOutput.h"
 #include "writer/WriterClasses.h"
 
 namespace qb {
@@ -39,9 +40,11 @@ struct TStored {
 // The statements written for the rows, without the first line break pair of
 // each statement's template (the file as it is).
 // Writes rowCount rows through the writer; each row's values are given to it
-// by `feed`.
-std::string ExportWith(const TSetup& setup, std::size_t rowCount,
-                       const std::function<void(TSqlWriter&, std::size_t)>& feed, std::string* templateText = nullptr) {
+// by `feed`, and the row is written when it answers true (as the record loop
+// leaves a record it could not set unwritten).
+std::string ExportRecords(const TSetup& setup, std::size_t rowCount,
+                          const std::function<bool(TSqlWriter&, std::size_t)>& feed,
+                          std::string* templateText = nullptr) {
   RegisterWriterClasses();
   test::TTempDir dir;
   TSqlExportOptions options;
@@ -65,12 +68,22 @@ std::string ExportWith(const TSetup& setup, std::size_t rowCount,
   writer.BeforeWork();
   for (std::size_t r = 0; r < rowCount; ++r) {
     writer.NewRecord();
-    feed(writer, r);
-    writer.Write();
+    if (feed(writer, r)) writer.Write();
   }
   writer.AfterWork();
   if (templateText) *templateText = writer.Template();
   return test::ReadFile(dir.File("out.sql"));
+}
+
+std::string ExportWith(const TSetup& setup, std::size_t rowCount,
+                       const std::function<void(TSqlWriter&, std::size_t)>& feed, std::string* templateText = nullptr) {
+  return ExportRecords(
+      setup, rowCount,
+      [&](TSqlWriter& writer, std::size_t r) {
+        feed(writer, r);
+        return true;
+      },
+      templateText);
 }
 
 std::string Export(const TSetup& setup, const std::vector<TValueRow>& rows, std::string* templateText = nullptr) {
@@ -233,6 +246,121 @@ TEST(SqlWriterStatements, StoredValuesTakeTheFormOfTheirOwnClass) {
     const std::string file = ExportStored(c.Setup, c.Values);
     EXPECT_EQ(ValuesOf(file), c.Expected) << file;
   }
+}
+
+// A text holding a NUL is written in the form the target reads back as the
+// same text; where the target cannot hold it, SetValue refuses the record
+// with a message naming the column, and the next records go on. The NUL form
+// is that of a string literal: a value written as null or as a number is not
+// one.
+TEST(SqlWriterStatements, TextsHoldingNul) {
+  const std::string a0b("a\0b", 3);
+  struct TKindCase {
+    const char* Kind;
+    const char* Literal;  // of a0b; nullptr: refused
+  } kinds[] = {
+      {"SQLite", "'a'||char(0)||'b'"}, {"MySQL", "'a\\0b'"},           {"SQL Server", "'a'+CHAR(0)+'b'"},
+      {"Oracle", "'a'||CHR(0)||'b'"},  {"DB2", "'a'||CHR(0)||'b'"},    {"PostgreSQL", nullptr},
+      {"Access", nullptr},             {"DBF", nullptr},
+  };
+  for (const TKindCase& k : kinds) {
+    SCOPED_TRACE(k.Kind);
+    TSetup setup;
+    setup.Kind = k.Kind;
+    setup.Columns = {"id", "note"};
+    setup.Types = {{"id", ftLargeint}, {"note", ftWideString}};
+    std::vector<std::string> refusals;
+    const std::string file = ExportRecords(setup, 3, [&](TSqlWriter& writer, std::size_t r) {
+      writer.SetValue(0, std::to_string(r + 1));
+      try {
+        writer.SetStoredValue(1, r == 1 ? a0b : "ok", scText);
+      } catch (const EFileOutputError&) {
+        throw;
+      } catch (const Exception& error) {
+        refusals.push_back(error.what());
+        return false;
+      }
+      return true;
+    });
+    if (k.Literal) {
+      EXPECT_EQ(ValuesOf(file),
+                (std::vector<std::string>{"(1,'ok')", "(2," + std::string(k.Literal) + ")", "(3,'ok')"}));
+      EXPECT_TRUE(refusals.empty());
+    } else {
+      EXPECT_EQ(ValuesOf(file), (std::vector<std::string>{"(1,'ok')", "(3,'ok')"}));
+      ASSERT_EQ(refusals.size(), 1u);
+      EXPECT_EQ(refusals[0].rfind("The text of column \"note\" holds a NUL character, which ", 0), 0u) << refusals[0];
+    }
+    EXPECT_EQ(file.find('\0'), std::string::npos);
+  }
+
+  // Every column kind of SQLite: the NUL form wherever the value is a string
+  // literal, none where it is null, a number or binary data.
+  TSetup text;
+  text.Columns = {"c"};
+  text.Types = {{"c", ftWideString}};
+  text.NullIfs = {{"c", "n/a"}};
+  TSetup number = text;
+  number.Types = {{"c", ftLargeint}};
+  TSetup mapNumeric = text;
+  mapNumeric.NumericColumns = {"c"};
+  TSetup date = text;
+  date.DateFormats = {{"c", "dd/mm/yyyy"}};
+  TSetup binary = text;
+  binary.Types = {{"c", ftBlob}};
+  struct TCase {
+    const char* Name;
+    TSetup Setup;
+    std::vector<TStored> Values;
+    std::vector<std::string> Expected;
+  } cases[] = {
+      {"text, NullIf ignores texts that only hold its word",
+       text,
+       {{"n/a", scText}, {std::string("n/a\0", 4), scText}, {std::string("\0\0", 2), scText}, {"", scText}},
+       {"(null)", "('n/a'||char(0)||'')", "(''||char(0)||''||char(0)||'')", "('')"}},
+      {"a text in a numeric column stays a text",
+       number,
+       {{std::string("12\0", 3), scText}, {"12", scInteger}},
+       {"('12'||char(0)||'')", "(12)"}},
+      {"a numeric column of the column map converts numbers, not NULs",
+       mapNumeric,
+       {{std::string("12\0", 3), scText}, {std::string("\0", 1), scText}},
+       {"('12'||char(0)||'')", "(''||char(0)||'')"}},
+      {"a date column converts dates, keeps the rest as text",
+       date,
+       {{"31/01/2024", scText}, {std::string("31/01/2024\0", 11), scText}, {std::string("-\0", 2), scText}},
+       {"('2024-01-31')", "('31/01/2024'||char(0)||'')", "('-'||char(0)||'')"}},
+      {"binary data is hexadecimal",
+       binary,
+       {{std::string("61006200", 8), scText}, {"6100", scBlob}},
+       {"('a'||char(0)||'b'||char(0)||'')", "(X'6100')"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = ExportStored(c.Setup, c.Values);
+    EXPECT_EQ(ValuesOf(file), c.Expected) << file;
+  }
+
+  // Inside the date function of a converting target, as any text that is no
+  // date; refused where the target cannot hold it.
+  date.Kind = "MySQL";
+  date.DateFormats = {{"c", "%d/%m/%Y"}};
+  EXPECT_EQ(ValuesOf(ExportStored(date, {{std::string("31/01/2024\0", 11), scText}})),
+            (std::vector<std::string>{"(str_to_date('31/01/2024\\0','%d/%m/%Y'))"}));
+  date.Kind = "PostgreSQL";
+  date.DateFormats = {{"c", "YYYY-MM-DD"}};
+  std::string refusal;
+  const std::string file = ExportRecords(date, 2, [&](TSqlWriter& writer, std::size_t r) {
+    try {
+      writer.SetStoredValue(0, r == 0 ? std::string("2024-01-31\0", 11) : std::string("2024-01-31"), scText);
+    } catch (const Exception& error) {
+      refusal = error.what();
+      return false;
+    }
+    return true;
+  });
+  EXPECT_EQ(ValuesOf(file), (std::vector<std::string>{"(to_timestamp('2024-01-31','YYYY-MM-DD'))"}));
+  EXPECT_EQ(refusal, "The text of column \"c\" holds a NUL character, which PostgreSQL text cannot hold.");
 }
 
 TEST(SqlWriterStatements, ParameterNames) {
