@@ -7,6 +7,7 @@
 #include "session/ConvertSession.h"
 #include "session/ConvertTypeOptions.h"
 #include "session/SessionObjectFactory.h"
+#include "source/SourceDatabase.h"
 
 namespace qb {
 
@@ -34,7 +35,6 @@ void TConvertSessionExecuteController::CreateView() {
   outputer_.Bind(
       &page.RecordMonitor(), [&page](const std::string& line) { page.AddOutputLine(line); },
       [&page] { page.ClearOutput(); });
-  executor_->Converter().SetProcessMessages([&page] { page.ProcessMessages(); }, kProcessMessagesIntervalMs);
 }
 
 bool TConvertSessionExecuteController::Execute() {
@@ -52,7 +52,11 @@ bool TConvertSessionExecuteController::Execute() {
   running_ = true;
   bool result = false;
   try {
-    result = executor_->Execute();
+    if (page_)
+      page_->RunWork([this, &result] { result = executor_->Execute(); }, [] { InterruptSource(); },
+                     [this] { Stop(); });
+    else
+      result = executor_->Execute();
   } catch (...) {
     running_ = false;
     throw;
@@ -60,11 +64,6 @@ bool TConvertSessionExecuteController::Execute() {
   running_ = false;
   if (stopRequested_) {
     stoppedByUser_ = true;
-    // The written file was closed properly, but it holds only part of the
-    // rows: say so where the user looks, never as a finished export.
-    const std::string& dest = executor_->Converter().DestDesc();
-    outputer_.Output(dest.empty() ? std::string("Incomplete output, the run was stopped.")
-                                  : "Incomplete output, the run was stopped: " + dest);
     if (page_) page_->RecordMonitor().Notify(kStoppedNotification);
   }
   return result;
@@ -75,6 +74,11 @@ void TConvertSessionExecuteController::Stop() {
   if (!running_ || stopRequested_) return;
   stopRequested_ = true;
   executor_->Stop();
+  if (page_) page_->StopWork();
+}
+
+void TConvertSessionExecuteController::InterruptSource() {
+  if (TSourceDatabase* source = SourceDatabase()) source->Interrupt();
 }
 
 // --------------------------------------- TNItemConvertSessionExecuteController

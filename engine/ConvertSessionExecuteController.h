@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,9 +13,10 @@ namespace qb {
 class TConvertSession;
 
 // What the execution page offers the controller that runs the session: the
-// monitors of its progress blocks, its output memo, and a way to let the
-// window process its pending events while the record loop runs. The window
-// layer's execution package implements it.
+// monitors of its progress blocks, its output memo, and a way to run the
+// session away from the window's thread. The window layer's execution
+// package implements it; the monitors and the memo may be called from the
+// run's thread.
 class TExecutePageOutput {
 public:
   virtual ~TExecutePageOutput() = default;
@@ -24,8 +27,13 @@ public:
   virtual TProgressMonitor* BatchMonitor(const std::string& unitWord) = 0;
   virtual void AddOutputLine(const std::string& line) = 0;
   virtual void ClearOutput() = 0;
-  // Lets the window handle its pending events (Stop among them).
-  virtual void ProcessMessages() = 0;
+  // Runs `work` (the whole run) off the window's thread and returns when it
+  // ended, raising what it raised; the window stays responsive meanwhile.
+  // `stop` stops the run as the page's Stop does.
+  virtual void RunWork(const std::function<void()>& work, const std::function<void()>& interrupt,
+                       const std::function<void()>& stop) = 0;
+  // Asks the work to stop: `interrupt` now and again until the work ends.
+  virtual void StopWork() = 0;
 };
 
 // The controller of the execution page: runs the whole session through a
@@ -35,9 +43,6 @@ public:
 // else the user sees.
 class TConvertSessionExecuteController : public TSessionExecuteController {
 public:
-  // How often the record loop lets the window process its events.
-  static constexpr int kProcessMessagesIntervalMs = 50;
-
   TConvertSessionExecuteController();
   ~TConvertSessionExecuteController() override;
 
@@ -45,11 +50,13 @@ public:
   void SetSession(TConvertSession& session) override;
   // Checks the source connection (no run when it fails), points the
   // outputer at the session's log file, clears the page, writes
-  // "Converting..." and runs the session; the executor's result. A run the
-  // user stopped is reported on the page as stopped, with its output
-  // incomplete.
+  // "Converting..." and runs the session (off the window's thread when the
+  // page offers it); the executor's result. A run the user stopped ends as
+  // a signal ends one: the item's output is thrown away, the earlier file
+  // stays, and the page says so.
   bool Execute() override;
-  // Asks the running session to stop before its next record.
+  // Asks the running session to stop before its next record, and the
+  // statement it may be waiting on to end ("interrupted").
   void Stop() override;
 
   // Binds the outputer to the page when the package offers its output
@@ -67,11 +74,14 @@ protected:
   TExecutePageOutput* PageOutput() const { return page_; }
 
 private:
+  // Ends the statement running on the source connection.
+  static void InterruptSource();
+
   TProgressConvertOutputer outputer_;
   std::unique_ptr<TConvertSessionExecutor> executor_;
   TExecutePageOutput* page_ = nullptr;
-  bool running_ = false;
-  bool stopRequested_ = false;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stopRequested_{false};
   bool stoppedByUser_ = false;
 };
 
@@ -93,6 +103,6 @@ private:
 
 // The notification a run stopped by the user leaves on the execution page.
 inline constexpr const char* kStoppedNotification =
-    "Stopped by the user: the output is incomplete, it holds only the rows written before the stop.";
+    "Stopped by the user: the output of the stopped item was not written, the earlier file was kept as it was.";
 
 }  // namespace qb

@@ -113,9 +113,10 @@ void TIterativeConverter::CleanupAfterFailure() {
 }
 
 bool TIterativeConverter::NeedStop() {
-  // A signal ends the run as a failure, so its output is thrown away.
+  // A signal, or the user's Stop, ends the run as a failure, so its output is
+  // thrown away.
   CheckInterrupt();
-  if (stopped_) return true;
+  if (stopped_) throw EStopped();
   if (maxErrors_ > 0 && status_->ErrorCount > maxErrors_) {
     status_->StopMessage = "Maxinum error count (" + std::to_string(maxErrors_) + ") exceeded. ";
     TLog::GetGlobalLogger().Info(status_->StopMessage);
@@ -177,6 +178,7 @@ void TGridDataConverter::Init() {
   Debug("TGridDataConverter.Init DataReader.Open");
   reader_->Open();
   CheckInterrupt();
+  if (stopped_) throw EStopped();
   Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
   item_->DoAfterDataReaderOpen();
   Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
@@ -190,7 +192,6 @@ void TGridDataConverter::CalcTotalRows() {
 }
 
 void TGridDataConverter::StartConvert() {
-  stopped_ = false;
   recordErrorsLogged_ = 0;
   CalcTotalRows();
   status_->Start();
@@ -246,7 +247,7 @@ void TGridDataConverter::EndConvert() {
     if (leftIncomplete_ || outputDiscarded_) throw Exception(message);
     return;
   }
-  if (!stopped_) status_->AdjustTotal();
+  status_->AdjustTotal();
   runOk_ = true;
   status_->Finish();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/ValueInspector.h"
+#include "platform/Error.h"
 
 namespace qb {
 
@@ -22,6 +24,13 @@ enum class TConvertStep { None, HasNext, ConvertOneRecord, DoAfterConvertOneReco
 // The step's name in the log ("HasNext", "ConvertOneRecord",
 // "DoAfterConvertOneRecord", "Next"); empty outside the loop.
 std::string_view ConvertStepName(TConvertStep step);
+
+// The user's Stop ended the run: like a signal, the item's output is thrown
+// away and the earlier file stays as it was.
+class EStopped : public Exception {
+public:
+  EStopped() : Exception("Stopped by the user") {}
+};
 
 // Milliseconds of a steady clock.
 std::int64_t TickCountMs();
@@ -72,9 +81,12 @@ public:
 
   // One run of the whole loop; raises when the run fails.
   void Execute();
-  // The loop ends before its next record.
+  // Asks the run to end before its next record, as a signal does: Execute
+  // then raises EStopped and the output is thrown away. May come from
+  // another thread; the request stays until ClearStop.
   void Stop() { stopped_ = true; }
   bool IsStopped() const { return stopped_; }
+  void ClearStop() { stopped_ = false; }
   TConvertStatus& Status() { return *status_; }
   const TConvertStatus& Status() const { return *status_; }
   // The step of the loop a failure interrupted; None outside the loop.
@@ -103,7 +115,7 @@ protected:
   bool NeedStop();
   void DoAfterConvertOneRecord();
 
-  bool stopped_ = false;
+  std::atomic<bool> stopped_{false};
   long long maxErrors_ = 0;
   std::unique_ptr<TConvertStatus> status_;
   int recordErrorsLogged_ = 0;

@@ -40,7 +40,6 @@ void TConvertSessionExecutor::SetOutputer(TOutputer* outputer) {
 void TConvertSessionExecutor::Stop() {
   stopped_ = true;
   converter_->Stop();
-  if (outputer_) outputer_->Output("Stopped");
 }
 
 bool TConvertSessionExecutor::AllItemsSucceeded() const {
@@ -78,7 +77,9 @@ bool TConvertSessionExecutor::Execute() {
     }
     TLog::GetGlobalLogger().Error(std::string("In TConvertSessionExecutor.Execute, ") + error.what());
   }
+  // A stop applies to the run it came in.
   stopped_ = false;
+  converter_->ClearStop();
   completed_ = result;
   return result;
 }
@@ -136,11 +137,12 @@ void TConvertSessionExecutor::ItemFailed(const std::string& message, const std::
   TLog::GetGlobalLogger().Error("In " + where + ", " + message);
 }
 
-void TConvertSessionExecutor::ItemStopped(int signal) {
+void TConvertSessionExecutor::ItemStopped(const std::string& reason, bool byUser) {
   OutputLine("Stopped");
-  OutputLine(EInterrupted(signal).what());
+  OutputLine(reason);
   ReportItemStatus(TItemStatus::Failed);
-  TLog::GetGlobalLogger().Error(std::string("In GridDataConverter.Execute, ") + EInterrupted(signal).what());
+  // The user's own Stop is no error to report back to them.
+  TLog::GetGlobalLogger().Log(byUser ? llWarn : llError, "In GridDataConverter.Execute, " + reason);
 }
 
 void TConvertSessionExecutor::ReportOutputLeft() {
@@ -164,11 +166,19 @@ void TConvertSessionExecutor::ConvertItems() {
   TLogger& log = TLog::GetGlobalLogger();
   OutputLine("Start Convert");
   int started = 0;
-  // SIGINT or SIGTERM: the item under way is stopped and no other starts.
+  // SIGINT or SIGTERM, or the user's Stop: the item under way is stopped
+  // and no other starts.
   int signal = 0;
+  bool stopRequested = false;
+  const auto stopAsked = [&] {
+    signal = InterruptSignal();
+    stopRequested = signal != 0 || stopped_;
+    return stopRequested;
+  };
+  const auto stopReason = [&] { return signal != 0 ? std::string(EInterrupted(signal).what()) : EStopped().what(); };
   bool stopReported = false;
-  for (int i = 0; i < itemCount_ && !stopped_; ++i) {
-    if ((signal = InterruptSignal()) != 0) break;
+  for (int i = 0; i < itemCount_; ++i) {
+    if (stopAsked()) break;
     ++started;
     std::string label;
     try {
@@ -189,10 +199,11 @@ void TConvertSessionExecutor::ConvertItems() {
       try {
         converter_->Execute();
       } catch (const std::exception& error) {
-        // A signal may also surface as the failure of a call it cut short.
-        if ((signal = InterruptSignal()) != 0) {
-          if (!dynamic_cast<const EInterrupted*>(&error)) log.Debug(std::string("Stopped at: ") + error.what());
-          ItemStopped(signal);
+        // A stop may also surface as the failure of a call it cut short.
+        if (stopAsked()) {
+          if (!dynamic_cast<const EInterrupted*>(&error) && !dynamic_cast<const EStopped*>(&error))
+            log.Debug(std::string("Stopped at: ") + error.what());
+          ItemStopped(stopReason(), signal == 0);
           stopReported = true;
           failed.push_back(label);
           break;
@@ -214,7 +225,7 @@ void TConvertSessionExecutor::ConvertItems() {
     // The session's own after-item step has nothing to do for file
     // destinations.
     total_ += converter_->Status().ConvertedRows;
-    if (converter_->IsStopped() || converter_->Status().ErrorCount > 0) {
+    if (converter_->Status().ErrorCount > 0) {
       failed.push_back(label);
       ReportItemStatus(TItemStatus::Partly);
     } else {
@@ -222,19 +233,17 @@ void TConvertSessionExecutor::ConvertItems() {
       ReportItemStatus(TItemStatus::Success);
     }
   }
-  stopped_ = false;
-
   // A file shared by several items that the last of them did not finish (it
   // failed, or the run stopped) is finished now; when that fails, no item
   // that wrote into it succeeded. After a signal it is thrown away, and with
   // it every row the items wrote there.
   bool sharedLost = false;
-  if (signal != 0) {
+  if (stopRequested) {
     if (!stopReported) {
       // Between two items: the items before are complete.
       OutputLine("Stopped");
-      OutputLine(EInterrupted(signal).what());
-      log.Error(std::string("In ConvertSessionExecutor.ConvertItems, ") + EInterrupted(signal).what());
+      OutputLine(stopReason());
+      log.Log(signal == 0 ? llWarn : llError, "In ConvertSessionExecutor.ConvertItems, " + stopReason());
     }
     sharedLost = converter_->AbandonSharedWriter();
     if (sharedLost || stopReported) ReportOutputLeft();
@@ -254,7 +263,7 @@ void TConvertSessionExecutor::ConvertItems() {
     for (TItemStatus& status : itemStatuses_) status = TItemStatus::Failed;
     failed.insert(failed.end(), succeeded.begin(), succeeded.end());
     succeeded.clear();
-    if (signal != 0 || converter_->OutputDiscarded()) total_ = 0;
+    if (stopRequested || converter_->OutputDiscarded()) total_ = 0;
   }
 
   OutputLine("Total Convert Records: " + std::to_string(total_));

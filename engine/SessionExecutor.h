@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,7 +32,9 @@ public:
   void SetSession(TTaskSession* session) override;
   // Never raises; false only when an error escaped the item loop itself.
   bool Execute() override;
-  // Stops after the current record; writes "Stopped"; no further item starts.
+  // Ends the run before the next record as a signal does: the item under way
+  // is "Stopped" and its output thrown away (the earlier file stays), no
+  // further item starts. May come from another thread than the run's.
   void Stop() override;
   virtual void ConvertItems();
 
@@ -60,10 +63,10 @@ private:
   std::string ItemUnit() const;
   void DumpRecentSession();
   void ItemFailed(const std::string& message, const std::string& where);
-  // An item ended by SIGINT or SIGTERM: "Stopped" and the signal; what
-  // became of its output follows once a file shared with earlier items is
-  // settled. No further item starts.
-  void ItemStopped(int signal);
+  // An item ended by SIGINT, SIGTERM or the user's Stop: "Stopped" and the
+  // reason; what became of its output follows once a file shared with
+  // earlier items is settled. No further item starts.
+  void ItemStopped(const std::string& reason, bool byUser);
   // Whether the failed item's output was thrown away or holds only part.
   void ReportOutputLeft();
   void OutputLine(const std::string& text);
@@ -76,7 +79,7 @@ private:
   TConvertOutputer* convertOutputer_ = nullptr;
   TBatchOutputer* batchOutputer_ = nullptr;
   std::int64_t total_ = 0;
-  bool stopped_ = false;
+  std::atomic<bool> stopped_{false};
   bool completed_ = false;
   bool dumpRecentSession_ = false;
   std::vector<TItemStatus> itemStatuses_;

@@ -24,7 +24,7 @@ void InstallInterruptHandlers() {
   // No SA_RESTART: a blocking call returns with EINTR and the caller looks
   // at the request. SA_RESETHAND: the second signal has its default action.
   action.sa_flags = SA_RESETHAND;
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     // A signal the caller chose to ignore (as a shell does for SIGINT in a
     // background job) stays ignored.
     struct sigaction previous;
@@ -46,6 +46,7 @@ std::string SignalName(int signal) {
   switch (signal) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
     default: return "signal " + std::to_string(signal);
   }
 }

@@ -5,12 +5,12 @@
 
 namespace qb {
 
-// A request to stop the run, made by SIGINT or SIGTERM. The handler only
+// A request to stop the run, made by SIGINT, SIGTERM or SIGHUP (a logout). The handler only
 // records the signal; the record loop, the item loop and every wait look at
 // it and end the run before the next record, leaving the earlier output as
 // it was.
 
-// Installs the handler for SIGINT and SIGTERM (unless the signal is ignored
+// Installs the handler for SIGINT, SIGTERM and SIGHUP (unless the signal is ignored
 // already). It keeps the first signal and gives the signal its default action
 // back, so a second one ends the program at once.
 void InstallInterruptHandlers();
@@ -20,7 +20,7 @@ int InterruptSignal();
 void RequestInterrupt(int signal);
 // Forgets a request (a new run starts).
 void ClearInterrupt();
-// "SIGINT", "SIGTERM", or "signal " + number.
+// "SIGINT", "SIGTERM", "SIGHUP", or "signal " + number.
 std::string SignalName(int signal);
 // The exit status a shell gives a program that such a signal ended: 128 +
 // the signal number (130 for SIGINT, 143 for SIGTERM).

@@ -3,6 +3,7 @@
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
+#include "db/UniConnection.h"
 #include "platform/Error.h"
 #include "source/DBConvertObjectFactory.h"
 #include "source/DBTableStruct.h"
@@ -103,6 +104,10 @@ TSourceSample TDBSourceDatabase::ReadSample(const TSourceStatement& statement, i
   reader->Close();
   if (keep) sampled_ = std::move(seen);
   return sample;
+}
+
+void TDBSourceDatabase::Interrupt() {
+  if (TUniConnection* connection = factory_.Connection()) connection->Interrupt();
 }
 
 }  // namespace qb

@@ -41,6 +41,8 @@ public:
   // saw at its first row instead of running again (the source options read
   // the sample right before the structure).
   void FillTableStruct(const TSourceStatement& statement, TTableStruct& structure) override;
+  // sqlite3_interrupt on the logged-on connection.
+  void Interrupt() override;
 
 private:
   std::unique_ptr<TDBReader> NewDBReader(const TSourceStatement& statement);

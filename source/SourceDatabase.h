@@ -62,6 +62,10 @@ public:
   // the result columns of the statement. By default the names of a one-row
   // sample, each of type ftUnknown.
   virtual void FillTableStruct(const TSourceStatement& statement, TTableStruct& structure);
+  // Asks the statement running on the database's connection to end
+  // ("interrupted"); may come from another thread than the run's. Nothing
+  // by default.
+  virtual void Interrupt() {}
 };
 
 // The installed source database (not owned), or nullptr when none is logged on.

@@ -2,12 +2,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
+#include <vector>
 #include <memory>
 #include <mutex>
 
@@ -20,6 +23,16 @@ namespace {
 bool& WorkRunning() {
   static bool running = false;
   return running;
+}
+
+int& ExportRuns() {
+  static int runs = 0;
+  return runs;
+}
+
+std::vector<TResponsiveRun*>& ActiveRuns() {
+  static std::vector<TResponsiveRun*> runs;
+  return runs;
 }
 
 }  // namespace
@@ -102,10 +115,10 @@ private:
 
 }  // namespace
 
-bool ConnectionWorkRunning() { return WorkRunning(); }
+bool ConnectionWorkRunning() { return WorkRunning() || ExportRuns() > 0; }
 
 void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop, QWidget* stopButton) {
-  if (WorkRunning()) throw Exception("The connection is busy with other work; please wait until it ends.");
+  if (ConnectionWorkRunning()) throw Exception("The connection is busy with other work; please wait until it ends.");
   WorkRunning() = true;
   struct TRunningEnd {
     ~TRunningEnd() { WorkRunning() = false; }
@@ -159,6 +172,101 @@ void RunStoppable(const std::function<void()>& work, const std::function<void()>
   loop.exec();
   thread->wait();
   if (error) std::rethrow_exception(error);
+}
+
+// ------------------------------------------------------------ TResponsiveRun
+
+struct TResponsiveRun::TState {
+  std::mutex guard;
+  bool inside = false;
+  std::function<void()> interrupt;
+  std::function<void()> stopRun;
+  QTimer repeat;
+};
+
+TResponsiveRun::TResponsiveRun() : state_(std::make_unique<TState>()) {
+  state_->repeat.setInterval(50);
+  QObject::connect(&state_->repeat, &QTimer::timeout, [state = state_.get()] {
+    const std::lock_guard<std::mutex> lock(state->guard);
+    if (state->inside && state->interrupt) state->interrupt();
+  });
+}
+
+TResponsiveRun::~TResponsiveRun() = default;
+
+bool TResponsiveRun::AnyRunning() { return ExportRuns() > 0; }
+
+void TResponsiveRun::StopAll() {
+  for (TResponsiveRun* run : std::vector<TResponsiveRun*>(ActiveRuns())) {
+    if (run->state_->stopRun)
+      run->state_->stopRun();
+    else
+      run->Stop();
+  }
+}
+
+void TResponsiveRun::Run(const std::function<void()>& work, const std::function<void()>& interrupt,
+                         const std::function<void()>& stopRun) {
+  if (running_ || WorkRunning()) throw Exception("The connection is busy with other work; please wait until it ends.");
+  running_ = true;
+  ++ExportRuns();
+  ActiveRuns().push_back(this);
+  TState& state = *state_;
+  state.interrupt = interrupt;
+  state.stopRun = stopRun;
+  struct TRunEnd {
+    TResponsiveRun& run;
+    ~TRunEnd() {
+      run.state_->repeat.stop();
+      run.state_->interrupt = nullptr;
+      run.state_->stopRun = nullptr;
+      std::vector<TResponsiveRun*>& runs = ActiveRuns();
+      runs.erase(std::remove(runs.begin(), runs.end(), &run), runs.end());
+      --ExportRuns();
+      run.running_ = false;
+    }
+  } runEnd{*this};
+  std::exception_ptr error;
+  std::unique_ptr<QThread> thread(QThread::create([&work, &error, &state] {
+    {
+      const std::lock_guard<std::mutex> lock(state.guard);
+      state.inside = true;
+    }
+    try {
+      work();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> lock(state.guard);
+    state.inside = false;
+  }));
+  QEventLoop loop;
+  QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+  thread->start();
+  loop.exec();
+  thread->wait();
+  // What the worker queued for the windows arrives before the caller goes
+  // on to report the end.
+  QCoreApplication::sendPostedEvents();
+  if (error) std::rethrow_exception(error);
+}
+
+void TResponsiveRun::Stop() {
+  if (!running_) return;
+  TState& state = *state_;
+  {
+    const std::lock_guard<std::mutex> lock(state.guard);
+    if (state.inside && state.interrupt) state.interrupt();
+  }
+  if (!state.repeat.isActive()) state.repeat.start();
+}
+
+void OnWindowThread(QObject* context, std::function<void()> action) {
+  if (!context || QThread::currentThread() == context->thread()) {
+    action();
+    return;
+  }
+  QMetaObject::invokeMethod(context, std::move(action), Qt::QueuedConnection);
 }
 
 TWaitCursor::TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -7,7 +7,9 @@
 // (a busy indicator, the wait cursor) around the call.
 
 #include <functional>
+#include <memory>
 
+class QObject;
 class QWidget;
 
 namespace qb {
@@ -28,6 +30,42 @@ void RunInBackground(const std::function<void()>& work);
 // a second call raises.
 void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop, QWidget* stopButton);
 bool ConnectionWorkRunning();
+
+// An export run: `work` runs on a worker thread and Run returns when it
+// ended, raising what it raised, while every window stays usable (the pages
+// keep the user from changing what the run uses, and connection work of
+// other windows is refused meanwhile, see ConnectionWorkRunning). Stop,
+// from the window's thread, calls `interrupt` while the work runs, at once
+// and every 50 ms until it ends, so a statement that starts just after the
+// request is still reached.
+class TResponsiveRun {
+public:
+  TResponsiveRun();
+  ~TResponsiveRun();
+  TResponsiveRun(const TResponsiveRun&) = delete;
+  TResponsiveRun& operator=(const TResponsiveRun&) = delete;
+
+  // `stopRun` is what StopAll calls to stop this run as its Stop button does
+  // (the owner's stop, which ends in Stop below).
+  void Run(const std::function<void()>& work, const std::function<void()>& interrupt,
+           const std::function<void()>& stopRun = {});
+  void Stop();
+  bool Running() const { return running_; }
+  // True while any export run goes on.
+  static bool AnyRunning();
+  // Stops every export run (a signal, the program closing).
+  static void StopAll();
+
+private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+  bool running_ = false;
+};
+
+// Runs `action` on the window's thread: at once when called there,
+// otherwise queued to the thread of `context` (dropped when the context is
+// gone by then).
+void OnWindowThread(QObject* context, std::function<void()> action);
 
 // The wait cursor while it lives.
 class TWaitCursor {

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QThread>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -116,6 +117,61 @@ void TGUIProgressMonitor::AppendMessage(const std::string& text) {
   if (message_) SetMessage(message_->text().toStdString() + "    " + text);
 }
 
+// ------------------------------------------------------- TWindowThreadMonitor
+
+void TWindowThreadMonitor::Post(std::function<void(TGUIProgressMonitor&)> action) {
+  TGUIProgressMonitor* monitor = &monitor_;
+  OnWindowThread(context_, [monitor, action = std::move(action)] { action(*monitor); });
+}
+
+void TWindowThreadMonitor::SetMax(std::int64_t total) {
+  Post([total](TGUIProgressMonitor& m) { m.SetMax(total); });
+}
+
+void TWindowThreadMonitor::Progress(std::int64_t count) {
+  if (throttled_ && context_ && QThread::currentThread() != context_->thread()) {
+    // The run's thread counts every record; the window shows a few counts a
+    // second.
+    const std::int64_t now = TickCountMs();
+    if (count != 0 && now - lastProgress_ < kIntervalMs) return;
+    lastProgress_ = now;
+    // The monitor shows counts of its refresh step only.
+    const int step = step_;
+    if (step > 1) count -= count % step;
+  }
+  Post([count](TGUIProgressMonitor& m) { m.Progress(count); });
+}
+
+void TWindowThreadMonitor::ShowDone(std::int64_t count) {
+  Post([count](TGUIProgressMonitor& m) { m.ShowDone(count); });
+}
+
+void TWindowThreadMonitor::Reset() {
+  lastProgress_ = 0;
+  Post([](TGUIProgressMonitor& m) { m.Reset(); });
+}
+
+void TWindowThreadMonitor::Notify(const std::string& text) {
+  Post([text](TGUIProgressMonitor& m) { m.Notify(text); });
+}
+
+void TWindowThreadMonitor::SetMessage(const std::string& text) {
+  Post([text](TGUIProgressMonitor& m) { m.SetMessage(text); });
+}
+
+void TWindowThreadMonitor::SetRefreshStep(int step) {
+  step_ = step < 1 ? 1 : step;
+  Post([step](TGUIProgressMonitor& m) { m.SetRefreshStep(step); });
+}
+
+void TWindowThreadMonitor::SetStartTime(std::int64_t tickMs) {
+  Post([tickMs](TGUIProgressMonitor& m) { m.SetStartTime(tickMs); });
+}
+
+void TWindowThreadMonitor::AppendMessage(const std::string& text) {
+  Post([text](TGUIProgressMonitor& m) { m.AppendMessage(text); });
+}
+
 // ---------------------------------------------------------------- packages
 
 void TOutputUIPackage::BindControls(TUIPage& page) {
@@ -134,20 +190,28 @@ void TConvertExecuteUIPackage::BindControls(TUIPage& page) {
   Output.BindControls(page);
   btnView = page.Control<QAbstractButton>("btnView");
   recordMonitor_->Bind(Output.pbConvert, Output.lblMessage, Output.lblPercent, Output.lblNotify);
+  recordPost_ = std::make_unique<TWindowThreadMonitor>(*recordMonitor_, Output.pbConvert);
 }
 
 void TConvertExecuteUIPackage::AddOutputLine(const std::string& line) {
-  if (!Output.memOutput) return;
+  QPlainTextEdit* memo = Output.memOutput;
+  if (!memo) return;
   QString text = Q(line);
   text.replace("\r\n", "\n");
-  Output.memOutput->appendPlainText(text);
+  OnWindowThread(memo, [memo, text] { memo->appendPlainText(text); });
 }
 
 void TConvertExecuteUIPackage::ClearOutput() {
-  if (Output.memOutput) Output.memOutput->clear();
+  QPlainTextEdit* memo = Output.memOutput;
+  if (memo) OnWindowThread(memo, [memo] { memo->clear(); });
 }
 
-void TConvertExecuteUIPackage::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }
+void TConvertExecuteUIPackage::RunWork(const std::function<void()>& work, const std::function<void()>& interrupt,
+                                       const std::function<void()>& stop) {
+  run_.Run(work, interrupt, stop);
+}
+
+void TConvertExecuteUIPackage::StopWork() { run_.Stop(); }
 
 void TProgressBatchOutputUIPackage::BindControls(TUIPage& page) {
   pbBatch = page.Control<QProgressBar>("pbBatch");
@@ -166,11 +230,12 @@ void TNItemConvertExecuteUIPackage::BindControls(TUIPage& page) {
   Batch.BindControls(page);
   batchMonitor_->Bind(Batch.pbBatch, Batch.lblBatchMessage, Batch.lblBatchPercent, Batch.lblBatchNotify);
   batchMonitor_->SetThrottled(false);
+  batchPost_ = std::make_unique<TWindowThreadMonitor>(*batchMonitor_, Batch.pbBatch, false);
 }
 
 TProgressMonitor* TNItemConvertExecuteUIPackage::BatchMonitor(const std::string& unitWord) {
   batchMonitor_->SetUnitWord(unitWord);
-  return batchMonitor_.get();
+  return batchPost_ ? static_cast<TProgressMonitor*>(batchPost_.get()) : batchMonitor_.get();
 }
 
 }  // namespace qb

@@ -1,14 +1,18 @@
 #pragma once
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/Outputer.h"
 #include "engine/ConvertSessionExecuteController.h"
 #include "session/UIPackage.h"
+#include "ui/BackgroundWork.h"
 
 class QAbstractButton;
+class QObject;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -58,6 +62,37 @@ private:
   bool throttled_ = true;
 };
 
+// A monitor that may be told from the run's thread: every call reaches the
+// monitor it wraps on the window's thread (queued, in order); progress
+// counts from another thread reach it at most every kIntervalMs.
+class TWindowThreadMonitor : public TProgressMonitor {
+public:
+  static constexpr int kIntervalMs = 100;
+
+  // Unthrottled, every count reaches the monitor (item counts).
+  TWindowThreadMonitor(TGUIProgressMonitor& monitor, QObject* context, bool throttled = true)
+      : monitor_(monitor), context_(context), throttled_(throttled) {}
+
+  void SetMax(std::int64_t total) override;
+  void Progress(std::int64_t count) override;
+  void ShowDone(std::int64_t count) override;
+  void Reset() override;
+  void Notify(const std::string& text) override;
+  void SetMessage(const std::string& text) override;
+  void SetRefreshStep(int step) override;
+  void SetStartTime(std::int64_t tickMs) override;
+  void AppendMessage(const std::string& text) override;
+
+private:
+  void Post(std::function<void(TGUIProgressMonitor&)> action);
+
+  TGUIProgressMonitor& monitor_;
+  QObject* context_;
+  bool throttled_;
+  std::atomic<std::int64_t> lastProgress_{0};
+  std::atomic<int> step_{1};
+};
+
 // The record progress controls of an execution page: pbConvert, lblMessage,
 // lblNotify, lblPercent, memOutput.
 class TOutputUIPackage : public TPartUIPackage {
@@ -80,17 +115,23 @@ public:
 
   void BindControls(TUIPage& page) override;
 
-  TProgressMonitor& RecordMonitor() override { return *recordMonitor_; }
+  TProgressMonitor& RecordMonitor() override {
+    return recordPost_ ? static_cast<TProgressMonitor&>(*recordPost_) : *recordMonitor_;
+  }
   TProgressMonitor* BatchMonitor(const std::string&) override { return nullptr; }
   void AddOutputLine(const std::string& line) override;
   void ClearOutput() override;
-  void ProcessMessages() override;
+  void RunWork(const std::function<void()>& work, const std::function<void()>& interrupt,
+               const std::function<void()>& stop) override;
+  void StopWork() override;
 
   TOutputUIPackage Output;
   QAbstractButton* btnView = nullptr;
 
 private:
   std::unique_ptr<TGUIProgressMonitor> recordMonitor_;
+  std::unique_ptr<TWindowThreadMonitor> recordPost_;
+  TResponsiveRun run_;
 };
 
 // The item progress controls: pbBatch, lblBatchMessage, lblBatchNotify,
@@ -118,6 +159,7 @@ public:
 
 private:
   std::unique_ptr<TGUIProgressMonitor> batchMonitor_;
+  std::unique_ptr<TWindowThreadMonitor> batchPost_;
 };
 
 }  // namespace qb

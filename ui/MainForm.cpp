@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -41,6 +42,7 @@
 #include "session/ConvertSession.h"
 #include "session/ConvertTypeOptions.h"
 #include "session/SessionObjectFactory.h"
+#include "ui/BackgroundWork.h"
 #include "ui/BatchFileDlg.h"
 #include "ui/DBInfoDlg.h"
 #include "ui/DBObjectView.h"
@@ -167,6 +169,25 @@ TMainForm::~TMainForm() {
   mdiClient_->closeAllSubWindows();
   if (factory_) factory_->Logon().SetMessageHandler(nullptr);
   if (DialogOwner() == this) SetDialogOwner(nullptr);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (!TResponsiveRun::AnyRunning()) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  if (!ConfirmOkCancel(this, "An export is still running. Stop it and close Quillbarrow? The earlier file stays as it "
+                             "was."))
+    return;
+  TResponsiveRun::StopAll();
+  auto* wait = new QTimer(this);
+  connect(wait, &QTimer::timeout, this, [this, wait] {
+    if (TResponsiveRun::AnyRunning()) return;
+    wait->deleteLater();
+    close();
+  });
+  wait->start(50);
 }
 
 QAction* TMainForm::NewAction(const char* name, const QString& caption, const QString& hint) {

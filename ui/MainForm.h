@@ -109,6 +109,9 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  // While an export runs: asks whether to stop it and close; on yes the
+  // run stops as Stop ends it and the window closes when it ended.
+  void closeEvent(QCloseEvent* event) override;
 
 private:
   void CreateActions();

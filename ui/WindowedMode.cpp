@@ -9,8 +9,10 @@
 
 #include "app/App.h"
 #include "app/ErrorReport.h"
+#include "platform/Interrupt.h"
 #include "platform/Utf8.h"
 #include "session/SessionObjectFactory.h"
+#include "ui/BackgroundWork.h"
 #include "ui/BatchFileDlg.h"
 #include "ui/DBObjectView.h"
 #include "ui/ErrorReportForm.h"
@@ -94,6 +96,20 @@ int RunWindows() {
     });
   }
   mainForm.show();
+  // SIGINT, SIGTERM and SIGHUP (a logout) end a run as Stop does, its
+  // temporary and lock files removed and the earlier file kept; then the
+  // program ends with the signal's status.
+  InstallInterruptHandlers();
+  QTimer signalWatch;
+  QObject::connect(&signalWatch, &QTimer::timeout, [] {
+    const int signal = InterruptSignal();
+    if (!signal) return;
+    if (TResponsiveRun::AnyRunning())
+      TResponsiveRun::StopAll();
+    else
+      QCoreApplication::exit(InterruptExitStatus(signal));
+  });
+  signalWatch.start(100);
   return application.exec();
 }
 

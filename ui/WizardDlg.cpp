@@ -23,6 +23,7 @@
 #include "session/ConvertSession.h"
 #include "ui/DataConvertView.h"
 #include "ui/FileNameEdit.h"
+#include "ui/Prompts.h"
 #include "ui/StepStrip.h"
 #include "ui/UIPage.h"
 
@@ -259,10 +260,19 @@ void TConvertDlg::Stop() {
   Button("btnClose")->setEnabled(true);
 }
 
-void TConvertDlg::CloseClicked() {
+bool TConvertDlg::StopToClose() {
+  if (closeAfterRun_) return true;
+  if (!ConfirmOkCancel(this, "The export is still running. Stop it and close the window? The earlier file stays as it was."))
+    return false;
   // The run is on the stack below this handler: the page closes when it ends.
+  closeAfterRun_ = true;
+  Guarded([this] { Stop(); });
+  return true;
+}
+
+void TConvertDlg::CloseClicked() {
   if (running_) {
-    closeAfterRun_ = true;
+    StopToClose();
     return;
   }
   closeAsked_ = true;
@@ -271,7 +281,10 @@ void TConvertDlg::CloseClicked() {
 }
 
 bool TConvertDlg::CanClose() {
-  if (running_) return false;
+  if (running_) {
+    StopToClose();
+    return false;
+  }
   // Closing by Close or by the window's close box: a changed session may be
   // saved first, and a page that refuses keeps the window open.
   if (!OnCloseQuery) return true;

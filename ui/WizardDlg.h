@@ -129,6 +129,9 @@ protected:
 private:
   void Stop();
   void CloseClicked();
+  // Closing while the run goes on: asks whether to stop it and close; on
+  // yes stops it, and the page closes when the run ended. False on no.
+  bool StopToClose();
 
   bool running_ = false;
   bool closeAfterRun_ = false;

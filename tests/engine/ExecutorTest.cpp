@@ -55,6 +55,8 @@ TEST(Executor, AOneItemRunPrintsNoCountLines) {
                                                       "End Convert"}));
 }
 
+// A stop ends the item under way as a signal does: its output is thrown
+// away, the items before it are complete, and no other starts.
 TEST(Executor, AStopEndsTheCurrentItemAndStartsNoOther) {
   TEngineTestEnv env;
   for (const char* name : {"t1", "t2", "t3", "t4", "t5"}) env.Database.Tables[name] = test::NumberedTable(10);
@@ -66,14 +68,14 @@ TEST(Executor, AStopEndsTheCurrentItemAndStartsNoOther) {
     if (session->GetSourceItemName() == "t2" && executor->Converter().Status().ConvertedRows == 4) executor->Stop();
   };
   ASSERT_TRUE(env.Run(*session, outputer, &executor));
-  EXPECT_EQ(executor->ItemStatusWords(), (std::vector<std::string>{"Success", "Partly"}));
+  EXPECT_EQ(executor->ItemStatusWords(), (std::vector<std::string>{"Success", "Failed"}));
   EXPECT_TRUE(outputer.Has("Stopped"));
+  EXPECT_TRUE(outputer.Has("Stopped by the user"));
   EXPECT_TRUE(outputer.Has("Converted 2 tables"));
-  EXPECT_TRUE(outputer.Has("Total Convert Records: 14"));
+  EXPECT_TRUE(outputer.Has("Total Convert Records: 10"));
+  EXPECT_EQ(test::CompareWithPythonCsv(env.File("out/t1.csv"), test::TextRows(env.Database.Tables["t1"])), "");
+  EXPECT_FALSE(test::FileExists(env.File("out/t2.csv")));
   EXPECT_FALSE(test::FileExists(env.File("out/t3.csv")));
-  std::vector<std::vector<std::string>> four = test::TextRows(env.Database.Tables["t2"]);
-  four.resize(4);
-  EXPECT_EQ(test::CompareWithPythonCsv(env.File("out/t2.csv"), four), "");
   // The stop applied to that run only.
   TLinesOutputer again;
   ASSERT_TRUE(env.Run(*session, again, &executor));
@@ -91,8 +93,7 @@ TEST(Executor, SeveralTablesIntoOneFileSurviveAFailedFirstItemAndAStop) {
   } cases[] = {
       {"first table gone: the others still reach the file", "x,b,c", true, 0, {"Failed", "Success", "Success"},
        {"1", "2", "1", "2", "3"}},
-      {"a stop in the middle leaves a complete, closed file", "a,b,c", false, 1, {"Success", "Partly"},
-       {"1", "1"}},
+      {"a stop in the middle throws the shared file away", "a,b,c", false, 1, {"Failed", "Failed"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,7 +118,10 @@ TEST(Executor, SeveralTablesIntoOneFileSurviveAFailedFirstItemAndAStop) {
     std::vector<std::vector<std::string>> rows;
     for (const std::string& id : c.ids) rows.push_back({id, "name" + id});
     // Read while the session and its writer still exist: the file is whole.
-    EXPECT_EQ(test::CompareWithPythonCsv(path, rows), "");
+    if (c.ids.empty())
+      EXPECT_FALSE(test::FileExists(path));
+    else
+      EXPECT_EQ(test::CompareWithPythonCsv(path, rows), "");
   }
 }
 
