@@ -79,6 +79,7 @@ void THtmlWriter::BeforeWork() {
   ansi_ = ChooseEncoding(Encoding()).Encoding == TTextEncoding::Ansi;
   ansiKnown_.clear();
   ansiProbe_.reset();
+  forms_.Settle(DestTableStruct(), FieldNames());
   OpenFile();
   line_.clear();
   line_ += "<html>\r\n";
@@ -109,7 +110,10 @@ void THtmlWriter::BeforeWork() {
 void THtmlWriter::NewRecord() { line_.assign("<tr>\r\n"); }
 
 void THtmlWriter::SetValue(int index, std::string_view value) {
-  (void)index;
+  if (!forms_.Render(index, value)) {
+    SetNullValue(index);
+    return;
+  }
   line_ += "<td>";
   AppendText(value);
   line_ += "</td>\r\n";

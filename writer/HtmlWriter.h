@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/Codepage.h"
+#include "writer/ColumnForms.h"
 #include "writer/FileWriter.h"
 
 namespace qb {
@@ -13,7 +14,9 @@ namespace qb {
 // the column names, then one row per record. Every value and name is written
 // with "&", "<", ">", '"' and "'" escaped as character references, and the
 // head declares the character set of the file's encoding. NULL and the empty
-// text both give an empty cell. With "ANSI" a character that the code page
+// text both give an empty cell, and so does a value equal to the column map's
+// NullIf text of its column; a value of a date column is written in the
+// column's date format (TColumnForms). With "ANSI" a character that the code page
 // lacks is written as a numeric character reference instead of "?".
 class THtmlWriter : public TFlatFileWriter {
 public:
@@ -35,6 +38,7 @@ private:
   std::unique_ptr<TCodeConverter> ansiProbe_;
   std::unordered_map<char32_t, bool> ansiKnown_;
   std::string probe_;
+  TColumnForms forms_;
 };
 
 // Appends text to out with the five HTML special characters escaped.

@@ -62,6 +62,7 @@ TTxtWriter::TColumnKind TTxtWriter::ColumnKind(int index) {
 }
 
 void TTxtWriter::BeforeWork() {
+  forms_.Settle(DestTableStruct(), FieldNames());
   OpenFile();
   if (!header_) return;
   line_.clear();
@@ -79,6 +80,10 @@ void TTxtWriter::BeforeWork() {
 }
 
 void TTxtWriter::SetValue(int index, std::string_view value) {
+  if (!forms_.Render(index, value)) {
+    SetNullValue(index);
+    return;
+  }
   if (!quotedNumber_ && ColumnKind(index) == ckNumeric) {
     line_.append(value);
   } else {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "writer/ColumnForms.h"
 #include "writer/FileWriter.h"
 
 namespace qb {
@@ -19,7 +20,9 @@ namespace qb {
 // ReplaceCRLF, every line break becomes one space: CR LF, a lone CR and a
 // lone LF alike. Header names are escaped the same way. With QuotedNumber
 // off, values of numeric source columns are written exactly as they are.
-// NULL is written as the empty value.
+// NULL is written as the empty value. The column map's forms (TColumnForms):
+// a value equal to the column's NullIf text is written as NULL, and a value
+// of a date column in the column's date format.
 class TTxtWriter : public TFlatFileWriter {
 public:
   TTxtWriter();
@@ -75,6 +78,7 @@ private:
   // Settled from the source columns when QuotedNumber is off.
   std::vector<TColumnKind> columnKinds_;
   std::uint64_t columnsRevision_ = UINT64_MAX;
+  TColumnForms forms_;
 };
 
 }  // namespace qb

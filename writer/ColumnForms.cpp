@@ -1,0 +1,80 @@
+#include "writer/ColumnForms.h"
+
+#include "format/DateFormatDialects.h"
+#include "format/DateFormatParser.h"
+
+namespace qb {
+
+TColumnForms::TColumnForms() = default;
+TColumnForms::~TColumnForms() = default;
+
+void TColumnForms::Settle(const TTableStruct* dest, const std::vector<std::string>& names) {
+  plain_ = true;
+  columns_.assign(names.size(), TColumn{});
+  dates_.clear();
+  detectedFormats_.clear();
+  if (dest == nullptr) return;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    TColumn& column = columns_[i];
+    if (const std::string* nullIf = dest->NullIfs().Find(names[i]); nullIf != nullptr && !nullIf->empty()) {
+      column.HasNullIf = true;
+      column.NullIf = *nullIf;
+    }
+    const std::string* stored = dest->DateFormats().Find(names[i]);
+    const std::string_view format = stored == nullptr ? std::string_view() : Trim(*stored);
+    if (format.empty() || SameTextAscii(format, kNotADate)) continue;
+    if (!parser_) parser_ = NewDateFormatParser(dest->DBType());
+    TDateColumn date;
+    date.Format = format;
+    date.Detected = SameTextAscii(format, kAutoDetect) || SameTextAscii(format, kDetectPerRecord);
+    if (!date.Detected) {
+      date.Pattern = TDatePattern(parser_->GenericFormatName(format));
+      // A name with nothing of a date in it would write every date as the
+      // same text: such a column is no date column.
+      if (!date.Pattern.HasFields()) continue;
+      date.NumberFormat = date.Pattern.SpreadsheetFormat();
+    }
+    column.Date = static_cast<int>(dates_.size());
+    dates_.push_back(std::move(date));
+  }
+  for (const TColumn& column : columns_) plain_ = plain_ && !column.HasNullIf && column.Date < 0;
+}
+
+std::string_view TColumnForms::DateText(const TColumn& column, std::string_view value) {
+  const TDateColumn& date = dates_[static_cast<std::size_t>(column.Date)];
+  if (date.Detected) return value;
+  TDateTime read;
+  if (parser_->ReadDate(value, date.Format, read) == nullptr) return value;
+  text_.clear();
+  date.Pattern.Append(text_, read);
+  return text_;
+}
+
+bool TColumnForms::ReadSerial(int index, std::string_view value, double& serial, std::string_view& numberFormat) {
+  const TColumn* column = Find(index);
+  if (column == nullptr || column->Date < 0 || value.empty()) return false;
+  const TDateColumn& date = dates_[static_cast<std::size_t>(column->Date)];
+  TDateTime read;
+  const TDateFormatEntry* entry = parser_->ReadDate(value, date.Format, read);
+  if (entry == nullptr) return false;
+  if (!HasDatePart(*entry)) {
+    // A time of day is the fraction of day 0.
+    read.Year = 1899;
+    read.Month = 12;
+    read.Day = 30;
+  }
+  serial = DateTimeToSerial(read);
+  if (serial < 0 || (serial >= 1 && serial < 61)) return false;
+  numberFormat = date.Detected ? DetectedNumberFormat(*entry) : date.NumberFormat;
+  return true;
+}
+
+const std::string& TColumnForms::DetectedNumberFormat(const TDateFormatEntry& entry) {
+  const auto at = static_cast<std::size_t>(entry.Index);
+  if (detectedFormats_.size() <= at) detectedFormats_.resize(DateFormatTable().size());
+  std::string& code = detectedFormats_[at];
+  if (code.empty()) code = TDatePattern(entry.Name).SpreadsheetFormat();
+  return code;
+}
+
+}  // namespace qb
