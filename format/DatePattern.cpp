@@ -107,7 +107,14 @@ bool TDatePattern::HasFields() const {
   return false;
 }
 
-void TDatePattern::Append(std::string& out, const TDateTime& value) const {
+int TDatePattern::FractionDigits() const {
+  int digits = 0;
+  for (const TPiece& piece : pieces_)
+    if (piece.Token == TToken::Fraction && piece.Width > digits) digits = piece.Width;
+  return digits;
+}
+
+void TDatePattern::Append(std::string& out, const TDateTime& value, std::string_view fraction) const {
   switch (special_) {
     case TSpecial::None:
       break;
@@ -179,10 +186,11 @@ void TDatePattern::Append(std::string& out, const TDateTime& value) const {
         AppendNumber(out, value.Second, 2);
         break;
       case TToken::Fraction: {
-        char digits[3] = {static_cast<char>('0' + value.Millisecond / 100),
-                          static_cast<char>('0' + value.Millisecond / 10 % 10),
-                          static_cast<char>('0' + value.Millisecond % 10)};
-        for (int k = 0; k < piece.Width; ++k) out += k < 3 ? digits[k] : '0';
+        const char milliseconds[3] = {static_cast<char>('0' + value.Millisecond / 100),
+                                      static_cast<char>('0' + value.Millisecond / 10 % 10),
+                                      static_cast<char>('0' + value.Millisecond % 10)};
+        const std::string_view digits = fraction.empty() ? std::string_view(milliseconds, 3) : fraction;
+        for (std::size_t k = 0; k < piece.Width; ++k) out += k < digits.size() ? digits[k] : '0';
         break;
       }
       case TToken::AmPm:

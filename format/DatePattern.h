@@ -30,9 +30,12 @@ public:
   // Appends the date as the format writes it: numbers with leading zeros to
   // the width of their token, months and day names as English
   // abbreviations ("Jan", "Mon"), the designator as "AM" or "PM", a fraction
-  // of n digits as the first n digits of the milliseconds (zeros beyond
-  // three), the zone as +hh:mm ("+00:00" for a date read without one).
-  void Append(std::string& out, const TDateTime& value) const;
+  // of n digits as the first n digits of the fraction (the digits given, as
+  // a value held them, or else the milliseconds; zeros beyond), the zone as
+  // +hh:mm ("+00:00" for a date read without one).
+  void Append(std::string& out, const TDateTime& value, std::string_view fraction = {}) const;
+  // The most digits a fraction of the format has.
+  int FractionDigits() const;
 
   // The number format code of a spreadsheet cell that shows a date this way:
   // yyyy yy mm mmm dd ddd hh mm ss .000 AM/PM, separators as they are and

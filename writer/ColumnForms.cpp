@@ -28,6 +28,7 @@ void TColumnForms::Settle(const TTableStruct* dest, const std::vector<std::strin
     date.Format = format;
     date.Detected = SameTextAscii(format, kAutoDetect) || SameTextAscii(format, kDetectPerRecord);
     if (!date.Detected) {
+      date.Entry = FindDateFormat(parser_->GenericFormatName(format));
       date.Pattern = TDatePattern(parser_->GenericFormatName(format));
       // A name with nothing of a date in it would write every date as the
       // same text: such a column is no date column.
@@ -40,22 +41,36 @@ void TColumnForms::Settle(const TTableStruct* dest, const std::vector<std::strin
   for (const TColumn& column : columns_) plain_ = plain_ && !column.HasNullIf && column.Date < 0;
 }
 
+const TDateFormatEntry* TColumnForms::ReadDate(TDateColumn& date, std::string_view value, TDateTime& read) {
+  const TDateFormatEntry* entry = parser_->ReadDate(value, date.Format, read, date.Last);
+  if (entry != nullptr) date.Last = entry;
+  return entry;
+}
+
 std::string_view TColumnForms::DateText(const TColumn& column, std::string_view value) {
-  const TDateColumn& date = dates_[static_cast<std::size_t>(column.Date)];
+  TDateColumn& date = dates_[static_cast<std::size_t>(column.Date)];
   if (date.Detected) return value;
+  // In the column's format already: as stored (whether or not the date it
+  // names exists, it is no date of another form).
+  if (date.Entry != nullptr && parser_->Fits(value, *date.Entry)) return value;
   TDateTime read;
-  if (parser_->ReadDate(value, date.Format, read) == nullptr) return value;
+  const TDateFormatEntry* entry = ReadDate(date, value, read);
+  if (entry == nullptr || entry == date.Entry) return value;
+  // More digits of a fraction than the milliseconds: those the value has.
+  TDateParts parts;
+  if (date.Pattern.FractionDigits() > 3)
+    parser_->MatchParts(parser_->Detector().Normalize(value), entry->Name, parts);
   text_.clear();
-  date.Pattern.Append(text_, read);
+  date.Pattern.Append(text_, read, parts.Fraction);
   return text_;
 }
 
 bool TColumnForms::ReadSerial(int index, std::string_view value, double& serial, std::string_view& numberFormat) {
   const TColumn* column = Find(index);
   if (column == nullptr || column->Date < 0 || value.empty()) return false;
-  const TDateColumn& date = dates_[static_cast<std::size_t>(column->Date)];
+  TDateColumn& date = dates_[static_cast<std::size_t>(column->Date)];
   TDateTime read;
-  const TDateFormatEntry* entry = parser_->ReadDate(value, date.Format, read);
+  const TDateFormatEntry* entry = ReadDate(date, value, read);
   if (entry == nullptr) return false;
   if (!HasDatePart(*entry)) {
     // A time of day is the fraction of day 0.

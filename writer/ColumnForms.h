@@ -22,10 +22,14 @@ struct TDateFormatEntry;
 //     NullIf text is none (the session file's form for "no null text").
 //   - Date format (one other than empty and "Not A Date"): a value is read
 //     as a date in that format when it fits it, otherwise in its own
-//     detected format (TDateFormatParser::ReadDate); text formats then write
-//     it in the column's format, workbooks as a date cell shown in it. A
-//     value that reads as no date is written as it is stored. "Auto Detect"
-//     and "detect per record" name no format to write in: text formats write
+//     detected format (TDateFormatParser::ReadDate; the form the value
+//     before was read in is tried first). Text formats write a
+//     value that has the column's format already as it is stored (so
+//     nothing of it is lost: digits beyond the milliseconds, its spelling),
+//     and a date of another form in the column's format; workbooks make
+//     every date a date cell shown in the column's format. A value that
+//     reads as no date is written as it is stored. "Auto Detect" and
+//     "detect per record" name no format to write in: text formats write
 //     such values as they are, workbooks as dates shown in the format each
 //     value was read in.
 //
@@ -77,6 +81,8 @@ private:
   struct TDateColumn {
     std::string Format;  // as the parser names it
     bool Detected = false;  // "Auto Detect", "detect per record"
+    const TDateFormatEntry* Entry = nullptr;  // of Format, when it has one
+    const TDateFormatEntry* Last = nullptr;   // the form the value before was read in
     TDatePattern Pattern;
     std::string NumberFormat;
   };
@@ -87,6 +93,8 @@ private:
     return column.HasNullIf || column.Date >= 0 ? &column : nullptr;
   }
   std::string_view DateText(const TColumn& column, std::string_view value);
+  // Reads a value of the date column; remembers the form it was read in.
+  const TDateFormatEntry* ReadDate(TDateColumn& date, std::string_view value, TDateTime& read);
   const std::string& DetectedNumberFormat(const TDateFormatEntry& entry);
 
   bool plain_ = true;
