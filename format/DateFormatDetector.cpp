@@ -283,6 +283,34 @@ const TDateFormatEntry* FindDateFormat(std::string_view name) {
   return it == index.end() ? nullptr : it->second;
 }
 
+bool HasDatePart(const TDateFormatEntry& entry) {
+  if (entry.Name == kIsoDate) return true;
+  for (TDateGroup group : entry.Groups) {
+    switch (group) {
+      case TDateGroup::Year4:
+      case TDateGroup::Year2:
+      case TDateGroup::Century:
+      case TDateGroup::YearLow:
+      case TDateGroup::Month:
+      case TDateGroup::MonthName:
+      case TDateGroup::Day:
+      case TDateGroup::Serial:
+        return true;
+      case TDateGroup::Hour:
+      case TDateGroup::Minute:
+      case TDateGroup::Second:
+      case TDateGroup::Fraction:
+      case TDateGroup::AmPm:
+      case TDateGroup::Word:
+      case TDateGroup::ZoneHour:
+      case TDateGroup::ZoneMinute:
+      case TDateGroup::SerialFraction:
+        break;
+    }
+  }
+  return false;
+}
+
 std::string_view DequoteText(std::string_view text, char quote, std::string& buffer) {
   if (text.empty() || text[0] != quote) return text;
   std::size_t i = 1;

@@ -74,6 +74,8 @@ struct TDateFormatEntry {
 const std::vector<TDateFormatEntry>& DateFormatTable();
 // The entry of a format name (exact), or nullptr.
 const TDateFormatEntry* FindDateFormat(std::string_view name);
+// False for the formats of a time of day alone ("hh24:mi:ss", "Excel Time").
+bool HasDatePart(const TDateFormatEntry& entry);
 // Finds the format of one value by trying the table in order.
 class TDateFormatDetector {
 public:

@@ -305,6 +305,34 @@ TDateTime TDateFormatParser::ParseDate(std::string_view value, std::string_view 
   return result;
 }
 
+const TDateFormatEntry* TDateFormatParser::ReadDate(std::string_view value, std::string_view format,
+                                                    TDateTime& result, const TDateFormatEntry* likely) {
+  const TDateFormatEntry* given = FindDateFormat(GenericFormatName(format));
+  if (given != nullptr && given->Expression.Match(detector_.Normalize(value), match_) && ReadIn(value, *given, result))
+    return given;
+  if (likely != nullptr && likely != given && likely->Expression.Match(detector_.Normalize(value), match_) &&
+      ReadIn(value, *likely, result))
+    return likely;
+  const TDateFormatEntry* own = detector_.DetectEntry(value);
+  if (own == nullptr || own == given || IsExcelFormat(own->Name) || own->Name == "yyyymm" || own->Name == "yymmdd")
+    return nullptr;
+  return ReadIn(value, *own, result) ? own : nullptr;
+}
+
+bool TDateFormatParser::Fits(std::string_view value, const TDateFormatEntry& entry) {
+  return entry.Expression.Match(detector_.Normalize(value), match_);
+}
+
+bool TDateFormatParser::ReadIn(std::string_view value, const TDateFormatEntry& entry, TDateTime& result) {
+  try {
+    result = ParseDate(value, entry.Name);
+  } catch (const Exception&) {
+    return false;  // an impossible date or time, an unknown month name
+  }
+  // An ISODate(...) whose inner text is no date reads as the default date.
+  return !(entry.Name == kIsoDate && result == TDateTime{});
+}
+
 // The generic frame of a conversion: resolve the format, let the dialect
 // convert a value of a format it knows, turn spreadsheet serial numbers into
 // date texts, and finish.

@@ -85,6 +85,20 @@ public:
   // qb::Exception for a format without expression ("Auto Detect"), an
   // impossible date or time, or a month name that names no month.
   TDateTime ParseDate(std::string_view value, std::string_view format);
+  // Reads a value of a date column as a date: in the format given when the
+  // value fits it, otherwise in the value's own detected format (a
+  // spreadsheet serial, "yyyymm" or "yymmdd" only when it is the format
+  // given: a number alone is no date). Returns the table entry of the format
+  // the value was read in, nullptr when it reads as no date (no format fits,
+  // or the date or time it names is impossible). Never throws. A time of day
+  // alone reads as a time on 1 January 1900, as ParseDate reads it. A caller
+  // that reads a column may pass the entry the value before was read in as
+  // likely: it is tried after the format given, before the detection (the
+  // values of a column mostly share one form, and detection tries up to 88).
+  const TDateFormatEntry* ReadDate(std::string_view value, std::string_view format, TDateTime& result,
+                                   const TDateFormatEntry* likely = nullptr);
+  // Whether the value, as detection sees it, has the form of the format.
+  bool Fits(std::string_view value, const TDateFormatEntry& entry);
   // The value in the dialect's notation: empty stays empty; the format is
   // resolved to its generic name ("detect per record": the value's own);
   // ConvertValue converts a value of a convertible format, a spreadsheet
@@ -143,6 +157,7 @@ private:
   };
 
   void Prepare();
+  bool ReadIn(std::string_view value, const TDateFormatEntry& entry, TDateTime& result);
   void Resolve(std::string_view format);
   void SetFormat(const TDateFormatEntry* entry, std::string_view name);
   bool IsConvertible() const;

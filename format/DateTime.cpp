@@ -65,6 +65,12 @@ bool IsValidTime(int hour, int minute, int second, int millisecond) {
          millisecond >= 0 && millisecond < 1000;
 }
 
+int DayOfWeek(const TDateTime& value) {
+  // 1 January 1970 was a Thursday.
+  const std::int64_t days = DaysFromCivil(value.Year, static_cast<unsigned>(value.Month), static_cast<unsigned>(value.Day));
+  return static_cast<int>(((days % 7) + 7 + 4) % 7);
+}
+
 bool SerialToDateTime(double serial, TDateTime& result) {
   // 1 January 0001 is serial -693593; 1 January 10000 is 2958466.
   if (!(serial >= -693593.0 && serial < 2958466.0)) return false;

@@ -25,6 +25,8 @@ bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);  // 0 for a month outside 1..12
 bool IsValidDate(int year, int month, int day);
 bool IsValidTime(int hour, int minute, int second, int millisecond);
+// 0 for Sunday to 6 for Saturday.
+int DayOfWeek(const TDateTime& value);
 
 // Spreadsheet serial numbers: days since 30 December 1899, the fraction being
 // the time of day. SerialToDateTime rounds to the millisecond and answers

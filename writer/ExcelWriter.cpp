@@ -75,6 +75,7 @@ void TExcelWriter::BeforeWork() {
   const int fileMax = IsExcel97() ? 65536 : 1048576;
   if (recordLimit_ <= 0 || recordLimit_ > fileMax) recordLimit_ = fileMax;
   hasSourceTypes_ = !SourceFieldTypes().Empty();
+  forms_.Settle(DestTableStruct(), FieldNames(), true);
   // From here on no other export changes the file; what it holds now is what
   // this export reads and keeps as ".bak". A symbolic link is replaced, never
   // read through.
@@ -134,13 +135,23 @@ void TExcelWriter::StartNewSheetIfNeeded() {
 
 void TExcelWriter::SetValue(int index, std::string_view value) {
   StartNewSheetIfNeeded();
-  SetCell(index, value);
+  WriteValue(index, value);
 }
 
 void TExcelWriter::SetStoredValue(int index, std::string_view value, TStorageClass storage) {
   StartNewSheetIfNeeded();
-  if (storage == scBlob)
+  if (storage != scBlob)
+    WriteValue(index, value);
+  else if (!forms_.IsNull(index, value))
     SetTextCell(index, value);
+}
+
+void TExcelWriter::WriteValue(int index, std::string_view value) {
+  if (forms_.IsNull(index, value)) return;  // an empty cell, as for NULL
+  double serial = 0;
+  std::string_view numberFormat;
+  if (forms_.ReadSerial(index, value, serial, numberFormat))
+    SetDateCell(index, serial, numberFormat);
   else
     SetCell(index, value);
 }
@@ -272,6 +283,10 @@ void TDirectExcelWriter::SetCell(int index, std::string_view value) {
 }
 
 void TDirectExcelWriter::SetTextCell(int index, std::string_view value) { workbook_->SetText(rowIndex_, index, value); }
+
+void TDirectExcelWriter::SetDateCell(int index, double serial, std::string_view numberFormat) {
+  workbook_->SetStyledNumber(rowIndex_, index, serial, workbook_->NumberFormatStyle(numberFormat));
+}
 
 void TDirectExcelWriter::SaveWorkbook() {
   if (!workbook_) return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/StagedFile.h"
+#include "writer/ColumnForms.h"
 #include "writer/FileWriter.h"
 #include "writer/Workbook.h"
 
@@ -19,7 +20,10 @@ namespace qb {
 // exist, passing over full sheets, and no sheet ever holds more rows than
 // the limit. Values of numeric source columns become number cells, every
 // other value a text cell (a BLOB its bytes in upper-case hexadecimal); NULL
-// leaves the cell empty.
+// leaves the cell empty. The column map's forms (TColumnForms): a value equal
+// to its column's NullIf text leaves the cell empty too, and a value of a date
+// column that reads as a date becomes a date cell, shown in the column's date
+// format.
 //
 // The workbook is written as a whole under a temporary name and put in place
 // by AfterWork (see TStagedFile); from BeforeWork on, the file is locked
@@ -60,6 +64,10 @@ public:
   virtual void SetCell(int index, std::string_view value) = 0;
   // Writes one cell of the current record as text, whatever its column.
   virtual void SetTextCell(int index, std::string_view value) = 0;
+  // Writes one cell of the current record as a date: the serial number (days
+  // since 30 December 1899, the time as the fraction) shown with the number
+  // format code.
+  virtual void SetDateCell(int index, double serial, std::string_view numberFormat) = 0;
   virtual void EndRow() {}
   // Creates the workbook object of ResolvedFileName, reading an existing file,
   // with OutputPath as the file it is saved to.
@@ -113,6 +121,8 @@ protected:
 
 private:
   void StartNewSheetIfNeeded();
+  // A value that is no BLOB, by the column map's forms and the column's kind.
+  void WriteValue(int index, std::string_view value);
   void SettleColumns();
   // Rows are added to the existing sheets (SaveType other than "Replace").
   bool Appending() const;
@@ -130,6 +140,7 @@ private:
   std::int64_t savedRecords_ = 0;
   std::vector<TCellKind> cellKinds_;
   std::uint64_t columnsRevision_ = UINT64_MAX;
+  TColumnForms forms_;
   TStagedFile output_;
 };
 
@@ -146,6 +157,7 @@ public:
   void SelectSheet() override;
   void SetCell(int index, std::string_view value) override;
   void SetTextCell(int index, std::string_view value) override;
+  void SetDateCell(int index, double serial, std::string_view numberFormat) override;
   void OpenWorkbook() override;
   void SaveWorkbook() override;
   void DropWorkbook() override;

@@ -68,6 +68,7 @@ void THtmlWriter::BeforeWork() {
   ansi_ = ChooseEncoding(Encoding()).Encoding == TTextEncoding::Ansi;
   ansiProbe_.reset();
   if (ansi_) ansiProbe_ = std::make_unique<TCodePageProbe>(AnsiCodePage());
+  forms_.Settle(DestTableStruct(), FieldNames(), false);
   OpenFile();
   line_.clear();
   line_ += "<html>\r\n";
@@ -98,7 +99,10 @@ void THtmlWriter::BeforeWork() {
 void THtmlWriter::NewRecord() { line_.assign("<tr>\r\n"); }
 
 void THtmlWriter::SetValue(int index, std::string_view value) {
-  (void)index;
+  if (!forms_.Render(index, value)) {
+    SetNullValue(index);
+    return;
+  }
   line_ += "<td>";
   AppendText(value);
   line_ += "</td>\r\n";

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/Codepage.h"
+#include "writer/ColumnForms.h"
 #include "writer/FileWriter.h"
 
 namespace qb {
@@ -12,7 +13,9 @@ namespace qb {
 // the column names, then one row per record. Every value and name is written
 // with "&", "<", ">", '"' and "'" escaped as character references, and the
 // head declares the character set of the file's encoding. NULL and the empty
-// text both give an empty cell. With "ANSI" a character that the code page
+// text both give an empty cell, and so does a value equal to the column map's
+// NullIf text of its column; a value of a date column is written in the
+// column's date format (TColumnForms). With "ANSI" a character that the code page
 // lacks is written as a numeric character reference instead of "?".
 class THtmlWriter : public TFlatFileWriter {
 public:
@@ -33,6 +36,7 @@ private:
 
   bool ansi_ = false;
   std::unique_ptr<TCodePageProbe> ansiProbe_;
+  TColumnForms forms_;
 };
 
 // Appends text to out with the five HTML special characters escaped.

@@ -329,6 +329,7 @@ void TJsonWriter::BeforeWork() {
   }
   columnsDirty_ = true;
   separatorDue_ = false;
+  forms_.Settle(DestTableStruct(), FieldNames(), true);
 
   OpenFile();
   if (arrayName_.empty()) arrayName_ = SourceTableName();
@@ -421,17 +422,10 @@ TDateFormatParser& TJsonWriter::DateParser() {
   return *dateParser_;
 }
 
-// The value as quoted ISO 8601 text; false when it does not fit the format.
-// The parser answers its default date, 1 January 1900 00:00, for a value that
-// does not fit, so that answer counts only when the value matches the format.
+// The value as quoted ISO 8601 text; false when it reads as no date.
 bool TJsonWriter::AppendDate(std::string_view value, const std::string& format) {
-  TDateFormatParser& parser = DateParser();
-  const TDateTime date = parser.ParseDate(value, format);
-  if (date == TDateTime{}) {
-    TDateParts parts;
-    const std::string_view generic = parser.GenericFormatName(format);
-    if (!parser.MatchParts(parser.Detector().Normalize(value), generic, parts)) return false;
-  }
+  TDateTime date;
+  if (DateParser().ReadDate(value, format, date) == nullptr) return false;
   line_ += '"';
   AppendDigits(line_, date.Year, 4);
   line_ += '-';
@@ -485,6 +479,10 @@ void TJsonWriter::AppendEmbedded(std::string_view value) {
 void TJsonWriter::SetValue(int index, std::string_view value) { SetStoredValue(index, value, scUnknown); }
 
 void TJsonWriter::SetStoredValue(int index, std::string_view value, TStorageClass storage) {
+  if (forms_.IsNull(index, value)) {
+    SetNullValue(index);
+    return;
+  }
   const TColumn& column = Column(index);
   AppendKey(index);
   if (storage == scBlob || column.Binary) {

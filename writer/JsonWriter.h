@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "writer/ColumnForms.h"
 #include "writer/FileWriter.h"
 
 namespace qb {
@@ -19,10 +20,13 @@ class TDateFormatParser;
 // value, the line layout (one compact object per line).
 //
 // Values:
-//   - NULL is null, whatever the column's type;
+//   - NULL is null, whatever the column's type; so is a value equal to the
+//     column map's NullIf text of its destination column (TColumnForms);
 //   - a date column (a date format in the destination structure) is written
-//     as the ISO 8601 text yyyy-mm-ddThh:nn:ss.zzzZ of the parsed value; a
-//     value that does not fit its format is kept as quoted text;
+//     as the ISO 8601 text yyyy-mm-ddThh:nn:ss.zzzZ of the value read as a
+//     date (in the column's format, or else in its own detected format, see
+//     TDateFormatParser::ReadDate); a value that reads as no date is kept as
+//     quoted text;
 //   - in ftFloat columns the locale's decimal separator becomes ".";
 //   - numeric and Boolean columns (by source type, or by the numeric columns
 //     of the destination structure when there are no source types) are bare
@@ -105,6 +109,7 @@ private:
   std::string scratch_;
   std::string nesting_;
   std::unique_ptr<TDateFormatParser> dateParser_;
+  TColumnForms forms_;
 };
 
 // True when text is exactly one JSON number (RFC 8259 grammar).

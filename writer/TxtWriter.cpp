@@ -73,6 +73,7 @@ TTxtWriter::TColumnKind TTxtWriter::ColumnKind(int index) {
 }
 
 void TTxtWriter::BeforeWork() {
+  forms_.Settle(DestTableStruct(), FieldNames(), false);
   OpenFile();
   if (!header_) return;
   line_.clear();
@@ -90,6 +91,10 @@ void TTxtWriter::BeforeWork() {
 }
 
 void TTxtWriter::SetValue(int index, std::string_view value) {
+  if (!forms_.Render(index, value)) {
+    SetNullValue(index);
+    return;
+  }
   if (!quotedNumber_ && ColumnKind(index) == ckNumeric) {
     AppendBare(index, value);
   } else if (quote_.empty()) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "writer/ColumnForms.h"
 #include "writer/FileWriter.h"
 
 namespace qb {
@@ -22,6 +23,8 @@ namespace qb {
 // written exactly as they are. NULL is written as the empty value. A value
 // written without a quote (no quote, or a bare number) that holds the
 // delimiter, a double quote or a line break is counted in the remarks.
+// The column map's forms (TColumnForms): a value of a date column is written
+// in the column's date format.
 class TTxtWriter : public TFlatFileWriter {
 public:
   TTxtWriter();
@@ -81,6 +84,7 @@ private:
   // Settled from the source columns when QuotedNumber is off.
   std::vector<TColumnKind> columnKinds_;
   std::uint64_t columnsRevision_ = UINT64_MAX;
+  TColumnForms forms_;
 };
 
 }  // namespace qb

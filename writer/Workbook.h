@@ -52,6 +52,11 @@ public:
   virtual void SelectSheet(int index) = 0;
   virtual void SetText(int row, int col, std::string_view text) = 0;
   virtual void SetNumber(int row, int col, double value) = 0;
+  // The cell style that shows a number with the number format code (a date
+  // format, for date cells), made the first time the code is asked for.
+  virtual int NumberFormatStyle(std::string_view code) = 0;
+  // A number cell in a style NumberFormatStyle gave.
+  virtual void SetStyledNumber(int row, int col, double value, int style) = 0;
 
   // Completes the workbook in its output file and closes that.
   virtual void Save() = 0;

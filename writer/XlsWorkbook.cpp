@@ -378,6 +378,13 @@ std::string NumberText(double value) {
 // ---------------------------------------------------------------- workbook
 
 constexpr std::size_t kMaxRecord = 8224;
+// The cell format of plain cells, and the first one added after it.
+constexpr int kPlainXf = 15;
+constexpr int kFirstAddedXf = 16;
+// Excel 97 reads at most 4050 cell formats.
+constexpr std::size_t kMaxAddedXfs = 4000;
+// The first number format id a workbook may define for itself.
+constexpr unsigned kFirstCustomFormat = 164;
 
 bool IsHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
@@ -494,6 +501,18 @@ public:
 
   void SetNumber(int row, int col, double value) override { PutNumberCell(BeginCell(row, col), row, col, value); }
 
+  int NumberFormatStyle(std::string_view code) override {
+    for (const auto& [id, text] : formats_)
+      if (text == code) return XfOfFormat(id);
+    const unsigned id = nextFormatId_++;
+    formats_.emplace_back(id, std::string(code));
+    return XfOfFormat(id);
+  }
+
+  void SetStyledNumber(int row, int col, double value, int style) override {
+    PutNumberCell(BeginCell(row, col), row, col, value, style);
+  }
+
   void Save() override {
     FinishSheet();
     EnsureScratch();
@@ -543,6 +562,10 @@ private:
         sheets_.push_back(std::move(sheet));
       } else if (record.Type == 0x00FC) {
         oldStrings_ = ReadSharedStrings(record.Body, reader);
+      } else if (record.Type == 0x041E) {  // FORMAT
+        oldFormats_[Get16(record.Body, 0)] = ReadUnicodeString(record.Body, 2, false);
+      } else if (record.Type == 0x00E0) {  // XF
+        oldXfFormats_.push_back(Get16(record.Body, 2));
       }
     }
     RefreshNames();
@@ -571,21 +594,25 @@ private:
         case 0x00FD:  // LABELSST
           cell.Row = static_cast<int>(Get16(b, 0));
           cell.Col = static_cast<int>(Get16(b, 2));
+          oldXf_ = Get16(b, 4);
           if (const std::uint32_t i = Get32(b, 6); i < oldStrings_.size()) go = text(oldStrings_[i]);
           break;
         case 0x0204:  // LABEL
           cell.Row = static_cast<int>(Get16(b, 0));
           cell.Col = static_cast<int>(Get16(b, 2));
+          oldXf_ = Get16(b, 4);
           go = text(ReadUnicodeString(b, 6, false));
           break;
         case 0x0203:  // NUMBER
           cell.Row = static_cast<int>(Get16(b, 0));
           cell.Col = static_cast<int>(Get16(b, 2));
+          oldXf_ = Get16(b, 4);
           go = number(GetDouble(b, 6));
           break;
         case 0x027E:  // RK
           cell.Row = static_cast<int>(Get16(b, 0));
           cell.Col = static_cast<int>(Get16(b, 2));
+          oldXf_ = Get16(b, 4);
           go = number(RkValue(Get32(b, 6)));
           break;
         case 0x00BD: {  // MULRK
@@ -594,6 +621,7 @@ private:
           const std::size_t count = (b.size() - 6) / 6;
           for (std::size_t k = 0; k < count && go; ++k) {
             cell.Col = first + static_cast<int>(k);
+            oldXf_ = Get16(b, 4 + 6 * k);
             go = number(RkValue(Get32(b, 4 + 6 * k + 2)));
           }
           break;
@@ -601,11 +629,13 @@ private:
         case 0x0205:  // BOOLERR: the value as a number
           cell.Row = static_cast<int>(Get16(b, 0));
           cell.Col = static_cast<int>(Get16(b, 2));
+          oldXf_ = Get16(b, 4);
           if (Get8(b, 7) == 0) go = number(Get8(b, 6));
           break;
         case 0x0006: {  // FORMULA: its last result
           cell.Row = static_cast<int>(Get16(b, 0));
           cell.Col = static_cast<int>(Get16(b, 2));
+          oldXf_ = Get16(b, 4);
           if (Get16(b, 12) != 0xFFFF) {
             go = number(GetDouble(b, 6));
           } else if (Get8(b, 6) == 0) {
@@ -646,10 +676,21 @@ private:
     return sheet;
   }
 
+  // The cell format for a number copied from the workbook read: the same
+  // number format (a date keeps showing as a date), the plain one otherwise.
+  int CopiedNumberXf() {
+    if (oldXf_ >= oldXfFormats_.size()) return kPlainXf;
+    const unsigned id = oldXfFormats_[oldXf_];
+    if (id == 0) return kPlainXf;
+    const auto format = oldFormats_.find(id);
+    if (format != oldFormats_.end()) return NumberFormatStyle(format->second);
+    return id < kFirstCustomFormat ? XfOfFormat(id) : kPlainXf;  // a built-in format
+  }
+
   void CopyOldCells(TXlsSheet& sheet) {
     VisitOldCells(sheet, [&](const TWorkbookCell& cell) {
       if (cell.IsNumber)
-        PutNumberCell(sheet, cell.Row, cell.Col, cell.Number);
+        PutNumberCell(sheet, cell.Row, cell.Col, cell.Number, CopiedNumberXf());
       else
         PutTextCell(sheet, cell.Row, cell.Col, cell.Text);
       return true;
@@ -682,13 +723,13 @@ private:
     cells_->Write(buffer_);
   }
 
-  void PutNumberCell(TXlsSheet& sheet, int row, int col, double value) {
+  void PutNumberCell(TXlsSheet& sheet, int row, int col, double value, int xf = kPlainXf) {
     buffer_.clear();
     Put16(buffer_, 0x0203);
     Put16(buffer_, 14);
     Put16(buffer_, static_cast<unsigned>(row));
     Put16(buffer_, static_cast<unsigned>(col));
-    Put16(buffer_, 15);
+    Put16(buffer_, static_cast<unsigned>(xf));
     PutDouble(buffer_, value);
     Track(sheet, row, col);
     cells_->Write(buffer_);
@@ -714,6 +755,16 @@ private:
     for (char16_t c : wide_) Put16(stringBytes_, c);
     strings_->Write(stringBytes_);
     return stringCount_++;
+  }
+
+  // The cell format added for a number format (the plain one once Excel 97
+  // would take no more).
+  int XfOfFormat(unsigned id) {
+    for (std::size_t i = 0; i < xfFormats_.size(); ++i)
+      if (xfFormats_[i] == id) return kFirstAddedXf + static_cast<int>(i);
+    if (xfFormats_.size() >= kMaxAddedXfs) return kPlainXf;
+    xfFormats_.push_back(id);
+    return kFirstAddedXf + static_cast<int>(xfFormats_.size()) - 1;
   }
 
   void FinishSheet() {
@@ -835,10 +886,29 @@ private:
       body += "Arial";
       PutRecord(g, 0x0031, body);
     }
+    for (const auto& [id, code] : formats_) {
+      body.clear();
+      Put16(body, id);
+      std::u16string text;
+      AppendUtf16(text, code);
+      if (text.size() > 255) text.resize(255);
+      Put16(body, static_cast<unsigned>(text.size()));
+      body += '\x01';
+      for (char16_t c : text) Put16(body, c);
+      PutRecord(g, 0x041E, body);  // FORMAT
+    }
     const std::string styleXf("\x00\x00\x00\x00\xF5\xFF\x20\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xC0\x20", 20);
     const std::string cellXf("\x00\x00\x00\x00\x01\x00\x20\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xC0\x20", 20);
-    for (int i = 0; i < 15; ++i) PutRecord(g, 0x00E0, styleXf);
+    for (int i = 0; i < kPlainXf; ++i) PutRecord(g, 0x00E0, styleXf);
     PutRecord(g, 0x00E0, cellXf);
+    for (unsigned id : xfFormats_) {
+      // The plain cell format with its number format, marked as its own.
+      std::string xf = cellXf;
+      xf[2] = static_cast<char>(id & 0xFF);
+      xf[3] = static_cast<char>(id >> 8);
+      xf[9] = '\x04';
+      PutRecord(g, 0x00E0, xf);
+    }
     PutRecord(g, 0x0293, std::string("\x00\x80\x00\xFF", 4));  // STYLE: Normal
     for (std::size_t i = 0; i < sheets_.size(); ++i) {
       body.clear();
@@ -1003,6 +1073,17 @@ private:
   std::string outputPath_;
   std::string stream_;
   std::vector<std::string> oldStrings_;
+  // Number formats of the workbook read: its FORMAT records by id, the
+  // number format of each of its cell formats, and the cell format of the
+  // cell VisitOldCells hands over.
+  std::map<unsigned, std::string> oldFormats_;
+  std::vector<unsigned> oldXfFormats_;
+  unsigned oldXf_ = kPlainXf;
+  // Number formats added (FORMAT records), and the number format of each
+  // cell format added (cell format kFirstAddedXf + i).
+  std::vector<std::pair<unsigned, std::string>> formats_;
+  unsigned nextFormatId_ = kFirstCustomFormat;
+  std::vector<unsigned> xfFormats_;
   std::unique_ptr<TScratchFile> cells_, strings_;
   std::uint32_t stringCount_ = 0;
   int row_ = -1, col_ = -1, minRow_ = 0;

@@ -1,5 +1,6 @@
 #include "writer/XlsxParts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -94,6 +95,72 @@ void TSharedStringsScan::End(std::string_view name) {
 
 void TSharedStringsScan::Text(std::string_view text) {
   if (inText_) current_.append(text);
+}
+
+namespace {
+
+bool ReadInt(const char* text, int& value) {
+  if (text == nullptr) return false;
+  const std::string_view t(text);
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  return ec == std::errc() && end == t.data() + t.size();
+}
+
+}  // namespace
+
+void TStylesScan::Start(std::string_view name, const char** attrs) {
+  const std::string_view local = LocalName(name);
+  const int depth = depth_++;
+  if (depth == 0) {
+    RootQName = name;
+    RootTagEnd = ByteIndex() + ByteCount();
+  } else if (depth == 1) {
+    if (local == "numFmts") {
+      NumFmtsStart = ByteIndex();
+      NumFmtsTagEnd = ByteIndex() + ByteCount();
+      inNumFmts_ = true;
+    } else if (local == "cellXfs") {
+      XfsStart = ByteIndex();
+      XfsTagEnd = ByteIndex() + ByteCount();
+      inXfs_ = true;
+    } else if (AfterXfs < 0 && (local == "cellStyles" || local == "dxfs" || local == "tableStyles" ||
+                                local == "colors" || local == "extLst")) {
+      AfterXfs = ByteIndex();
+    }
+  } else if (depth == 2 && inNumFmts_ && local == "numFmt") {
+    ++NumFmtCount;
+    int value = 0;
+    if (ReadInt(Attr(attrs, "numFmtId"), value)) {
+      MaxNumFmtId = std::max(MaxNumFmtId, value);
+      const char* code = Attr(attrs, "formatCode");
+      NumFmts.emplace_back(value, code ? code : "");
+    }
+  } else if (depth == 2 && inXfs_ && local == "xf") {
+    ++XfCount;
+    int format = 0;
+    bool plain = ReadInt(Attr(attrs, "numFmtId"), format);
+    for (std::string_view other : {"fontId", "fillId", "borderId", "xfId", "quotePrefix"}) {
+      const char* v = Attr(attrs, other);
+      plain = plain && (v == nullptr || std::string_view(v) == "0" || std::string_view(v) == "false");
+    }
+    PlainXfFormats.push_back(plain ? format : -1);
+  } else if (depth == 3 && inXfs_ && !PlainXfFormats.empty()) {
+    PlainXfFormats.back() = -1;  // alignment or protection of its own
+  }
+}
+
+void TStylesScan::End(std::string_view name) {
+  const std::string_view local = LocalName(name);
+  const int depth = --depth_;
+  if (depth == 0) {
+    RootEnd = ByteIndex();
+  } else if (depth == 1 && local == "numFmts") {
+    if (ByteCount() > 0) NumFmtsEnd = ByteIndex();
+    inNumFmts_ = false;
+  } else if (depth == 1 && local == "cellXfs") {
+    if (ByteCount() > 0) XfsEnd = ByteIndex();
+    inXfs_ = false;
+  }
 }
 
 void TSheetScan::Start(std::string_view name, const char** attrs) {

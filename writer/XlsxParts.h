@@ -113,6 +113,36 @@ private:
   int phonetic_ = 0;
 };
 
+// Where a styles part keeps its number formats and cell formats, so that
+// formats can be added without touching the others: byte positions of the
+// elements (-1 when absent), their counts, the number formats it defines and,
+// per cell format, the number format it shows when it is otherwise plain
+// (the first font, fill and border, nothing else set), else -1.
+class TStylesScan : public TXmlScan {
+public:
+  std::string RootQName;
+  long long RootTagEnd = -1;     // after the root's start tag
+  long long RootEnd = -1;        // where the root's end tag starts
+  long long NumFmtsStart = -1;   // the start tag of numFmts...
+  long long NumFmtsTagEnd = -1;  // ...and its end (the whole element when it is empty)
+  long long NumFmtsEnd = -1;     // where its end tag starts; -1 for an empty element
+  int NumFmtCount = 0;
+  int MaxNumFmtId = 0;
+  std::vector<std::pair<int, std::string>> NumFmts;  // id, format code
+  long long XfsStart = -1, XfsTagEnd = -1, XfsEnd = -1;  // the same for cellXfs
+  int XfCount = 0;
+  std::vector<int> PlainXfFormats;
+  long long AfterXfs = -1;  // the first element that comes after cellXfs, where one is missing
+
+protected:
+  void Start(std::string_view name, const char** attrs) override;
+  void End(std::string_view name) override;
+
+private:
+  int depth_ = 0;
+  bool inNumFmts_ = false, inXfs_ = false;
+};
+
 // Walks the cells of a worksheet part; remembers the used range and where
 // the sheet data ends.
 class TSheetScan : public TXmlScan {

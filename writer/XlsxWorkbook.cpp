@@ -28,6 +28,10 @@ constexpr std::string_view kRelNs = "http://schemas.openxmlformats.org/officeDoc
 constexpr std::string_view kWorksheetRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
 constexpr std::string_view kWorksheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+constexpr std::string_view kStylesRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+constexpr std::string_view kStylesType = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+// The first number format id a workbook may define for itself.
+constexpr int kFirstCustomNumFmt = 164;
 constexpr std::size_t kFlushSize = 256 * 1024;
 
 void AppendXmlAttr(std::string& out, std::string_view text) { AppendMarkupEscaped(out, text); }
@@ -126,12 +130,41 @@ public:
 
   void SetNumber(int row, int col, double value) override {
     BeginCell(row, col);
-    buffer_ += tags_.NumberOpen;
-    char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    AppendNumberValue(value);
+  }
+
+  // A format the workbook read already has is used again, so that repeated
+  // exports into one workbook do not pile up copies of it.
+  int NumberFormatStyle(std::string_view code) override {
+    for (const TNumberStyle& style : numberStyles_)
+      if (style.Code == code) return style.Style;
+    if (!stylesPrepared_) PrepareStyles();
+    TNumberStyle style{std::string(code), -1, -1, false, false};
+    if (stylesScan_) {
+      for (const auto& [id, existing] : stylesScan_->NumFmts)
+        if (existing == code) style.NumFmtId = id;
+      for (std::size_t i = 0; style.NumFmtId >= 0 && i < stylesScan_->PlainXfFormats.size() && style.Style < 0; ++i)
+        if (stylesScan_->PlainXfFormats[i] == style.NumFmtId) style.Style = static_cast<int>(i);
+    }
+    if (style.NumFmtId < 0) {
+      style.NumFmtId = nextNumFmtId_++;
+      style.AddsNumFmt = true;
+    }
+    if (style.Style < 0) {
+      style.Style = firstStyle_ + addedXfs_++;
+      style.AddsXf = true;
+    }
+    numberStyles_.push_back(std::move(style));
+    return numberStyles_.back().Style;
+  }
+
+  void SetStyledNumber(int row, int col, double value, int style) override {
+    BeginCell(row, col);
+    buffer_ += "\" s=\"";
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, style);
     buffer_.append(digits, result.ptr);
-    buffer_ += tags_.NumberClose;
-    if (buffer_.size() >= kFlushSize) FlushBuffer();
+    AppendNumberValue(value);
   }
 
   void Save() override {
@@ -144,12 +177,14 @@ public:
         FinishSheet();
       }
     if (source_) {
+      if (addedXfs_ > 0) regenerated_.insert(LowerName(stylesPart_));
       for (const std::string& entry : entries_) {
         const std::string lower = LowerName(entry);
         if (removed_.count(lower) || regenerated_.count(lower)) continue;
         source_->CopyRaw(entry, out_);
       }
       WriteEntry(workbookPart_, SplicedWorkbook());
+      if (addedXfs_ > 0) WriteEntry(stylesPart_, stylesXml_.empty() ? NewStyles() : SplicedStyles());
     } else {
       WriteEntry("_rels/.rels",
                  "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
@@ -267,7 +302,156 @@ private:
     return sheet;
   }
 
+  // --- number formats
+
+  struct TNumberStyle {
+    std::string Code;
+    int NumFmtId;
+    int Style;  // the index of its cell format
+    bool AddsNumFmt;
+    bool AddsXf;
+  };
+
+  // Before the first number format is added: where the cell formats go. A
+  // new workbook's styles part is made at Save with the plain format first;
+  // an existing one gets the new formats after its own, which keep their
+  // numbers (the sheets copied as they are refer to them).
+  void PrepareStyles() {
+    stylesPrepared_ = true;
+    firstStyle_ = 1;
+    nextNumFmtId_ = kFirstCustomNumFmt;
+    if (!source_) return;
+    for (const TRelationship& rel : rels_)
+      if (rel.TargetMode != "External" && rel.Type.size() >= 7 && rel.Type.compare(rel.Type.size() - 7, 7, "/styles") == 0)
+        stylesPart_ = ResolvePart(workbookPart_, rel.Target);
+    if (!stylesPart_.empty() && source_->Has(stylesPart_)) {
+      stylesXml_ = source_->Read(stylesPart_);
+      stylesScan_ = std::make_unique<TStylesScan>();
+      stylesScan_->Feed(stylesXml_, true, stylesPart_);
+      if (stylesScan_->RootTagEnd < 0 || stylesScan_->RootEnd < 0)
+        throw Exception("The styles part " + stylesPart_ + " has no style sheet");
+      if (stylesScan_->XfsStart >= 0 && stylesScan_->XfCount > 0) firstStyle_ = stylesScan_->XfCount;
+      nextNumFmtId_ = std::max(kFirstCustomNumFmt, stylesScan_->MaxNumFmtId + 1);
+    } else if (stylesPart_.empty()) {
+      // A workbook without styles gets a styles part of its own.
+      std::set<std::string> used;
+      for (const std::string& entry : entries_) used.insert(LowerName(entry));
+      stylesPart_ = "xl/styles.xml";
+      for (int n = 2; used.count(stylesPart_); ++n) stylesPart_ = "xl/styles" + std::to_string(n) + ".xml";
+      std::set<std::string> relIds;
+      for (const TRelationship& rel : rels_) relIds.insert(rel.Id);
+      std::string id = "rIdStyles1";
+      for (int n = 2; relIds.count(id); ++n) id = "rIdStyles" + std::to_string(n);
+      rels_.push_back({id, std::string(kStylesRel), "/" + stylesPart_, ""});
+    }
+    bool typed = false;
+    for (const auto& [part, type] : overrides_) typed = typed || LowerName(ResolvePart("", part)) == LowerName(stylesPart_);
+    if (!typed) overrides_.emplace_back("/" + stylesPart_, std::string(kStylesType));
+  }
+
+  // The number formats and cell formats added, with the element prefix.
+  std::string AddedNumFmts(const std::string& prefix) const {
+    std::string xml;
+    for (const TNumberStyle& style : numberStyles_) {
+      if (!style.AddsNumFmt) continue;
+      xml += "<" + prefix + "numFmt numFmtId=\"" + std::to_string(style.NumFmtId) + "\" formatCode=\"";
+      AppendXmlAttr(xml, style.Code);
+      xml += "\"/>";
+    }
+    return xml;
+  }
+  std::string AddedXfs(const std::string& prefix) const {
+    std::string xml;
+    for (const TNumberStyle& style : numberStyles_)
+      if (style.AddsXf)
+        xml += "<" + prefix + "xf numFmtId=\"" + std::to_string(style.NumFmtId) +
+             "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>";
+    return xml;
+  }
+
+  // A start tag with its count attribute set to count (as it is when it has none).
+  static std::string Counted(std::string_view tag, std::size_t count) {
+    std::string text(tag);
+    const std::size_t at = text.find(" count=\"");
+    if (at == std::string::npos) return text;
+    const std::size_t from = at + 8;
+    const std::size_t to = text.find('"', from);
+    if (to == std::string::npos) return text;
+    return text.replace(from, to - from, std::to_string(count));
+  }
+
+  // The styles part read, with the added number formats after its own and
+  // the added cell formats at the end of its cell format list.
+  std::string SplicedStyles() const {
+    const TStylesScan& scan = *stylesScan_;
+    const std::size_t colon = scan.RootQName.rfind(':');
+    const std::string prefix = colon == std::string::npos ? std::string() : scan.RootQName.substr(0, colon + 1);
+    std::size_t addedNumFmts = 0;
+    for (const TNumberStyle& style : numberStyles_) addedNumFmts += style.AddsNumFmt;
+    const std::size_t added = static_cast<std::size_t>(addedXfs_);
+    struct TEdit {
+      std::size_t From, To;
+      std::string Text;
+    };
+    std::vector<TEdit> edits;
+    const auto at = [](long long position) { return static_cast<std::size_t>(position); };
+    const auto tag = [&](long long from, long long to) {
+      return std::string_view(stylesXml_).substr(at(from), at(to) - at(from));
+    };
+    const std::string numFmts = AddedNumFmts(prefix);
+    if (addedNumFmts == 0) {
+      // Only cell formats for number formats the part has.
+    } else if (scan.NumFmtsStart < 0) {
+      edits.push_back({at(scan.RootTagEnd), at(scan.RootTagEnd),
+                       "<" + prefix + "numFmts count=\"" + std::to_string(addedNumFmts) + "\">" + numFmts + "</" +
+                           prefix + "numFmts>"});
+    } else if (scan.NumFmtsEnd < 0) {
+      edits.push_back({at(scan.NumFmtsStart), at(scan.NumFmtsTagEnd),
+                       "<" + prefix + "numFmts count=\"" + std::to_string(addedNumFmts) + "\">" + numFmts + "</" +
+                           prefix + "numFmts>"});
+    } else {
+      edits.push_back({at(scan.NumFmtsStart), at(scan.NumFmtsTagEnd),
+                       Counted(tag(scan.NumFmtsStart, scan.NumFmtsTagEnd), scan.NumFmtCount + addedNumFmts)});
+      edits.push_back({at(scan.NumFmtsEnd), at(scan.NumFmtsEnd), numFmts});
+    }
+    const std::string xfs = AddedXfs(prefix);
+    // Without a cell format of its own, the list starts with the plain one.
+    const std::string list = "<" + prefix + "cellXfs count=\"" + std::to_string(1 + added) + "\"><" + prefix +
+                             "xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>" + xfs +
+                             "</" + prefix + "cellXfs>";
+    if (scan.XfsStart < 0) {
+      const long long place = scan.AfterXfs >= 0 ? scan.AfterXfs : scan.RootEnd;
+      edits.push_back({at(place), at(place), list});
+    } else if (scan.XfsEnd < 0 || scan.XfCount == 0) {
+      edits.push_back({at(scan.XfsStart), at(scan.XfsEnd < 0 ? scan.XfsTagEnd : scan.XfsEnd), list});
+      if (scan.XfsEnd >= 0) edits.back().To = stylesXml_.find('>', at(scan.XfsEnd)) + 1;
+    } else {
+      edits.push_back({at(scan.XfsStart), at(scan.XfsTagEnd),
+                       Counted(tag(scan.XfsStart, scan.XfsTagEnd), scan.XfCount + added)});
+      edits.push_back({at(scan.XfsEnd), at(scan.XfsEnd), xfs});
+    }
+    std::stable_sort(edits.begin(), edits.end(), [](const TEdit& a, const TEdit& b) { return a.From < b.From; });
+    std::string xml;
+    std::size_t done = 0;
+    for (const TEdit& e : edits) {
+      xml.append(stylesXml_, done, e.From - done);
+      xml += e.Text;
+      done = e.To;
+    }
+    xml.append(stylesXml_, done, std::string::npos);
+    return xml;
+  }
+
   // --- writing
+
+  void AppendNumberValue(double value) {
+    buffer_ += tags_.NumberOpen;
+    char digits[32];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    buffer_.append(digits, result.ptr);
+    buffer_ += tags_.NumberClose;
+    if (buffer_.size() >= kFlushSize) FlushBuffer();
+  }
 
   std::string NewSheetPart() {
     std::set<std::string> used;
@@ -515,16 +699,23 @@ private:
     return xml;
   }
 
-  static std::string NewStyles() {
+  // The styles part of a new workbook: the plain cell format, then the
+  // number formats added.
+  std::string NewStyles() const {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<styleSheet xmlns=\"";
     xml += kMainNs;
+    xml += "\">";
+    if (addedXfs_ > 0)
+      xml += "<numFmts count=\"" + std::to_string(addedXfs_) + "\">" + AddedNumFmts("") + "</numFmts>";
     xml +=
-        "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+        "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
         "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
         "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
         "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-        "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
+    xml += "<cellXfs count=\"" + std::to_string(1 + addedXfs_) +
+           "\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>" + AddedXfs("") + "</cellXfs>";
+    xml +=
         "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
         "</styleSheet>";
     return xml;
@@ -591,6 +782,16 @@ private:
   std::vector<std::pair<std::string, std::string>> defaults_, overrides_;
   std::unordered_set<std::string> removed_;      // lower-case entry names left out
   std::unordered_set<std::string> regenerated_;  // lower-case entry names written anew
+  // Number formats asked for (date cells), each with its cell format: one of
+  // the workbook read, or one added (firstStyle_ on, addedXfs_ of them).
+  std::vector<TNumberStyle> numberStyles_;
+  bool stylesPrepared_ = false;
+  int firstStyle_ = 1;
+  int addedXfs_ = 0;
+  int nextNumFmtId_ = kFirstCustomNumFmt;
+  std::string stylesPart_;
+  std::string stylesXml_;  // the styles part read (empty when there is none)
+  std::unique_ptr<TStylesScan> stylesScan_;
 
   std::string outputPath_;
   zipFile out_ = nullptr;

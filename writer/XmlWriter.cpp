@@ -210,6 +210,7 @@ void TXmlWriter::BeforeWork() {
     openTags_.push_back(childMode_ ? "    <" + tag + ">" : tag + "=\"");
     closeTags_.push_back(childMode_ ? "</" + tag + ">\r\n" : std::string());
   }
+  forms_.Settle(DestTableStruct(), FieldNames(), false);
   base64Marker_ = "base64";
   while (std::find(names_.begin(), names_.end(), base64Marker_) != names_.end()) base64Marker_.insert(0, "_");
 
@@ -265,6 +266,10 @@ std::size_t TXmlWriter::Column(int index) const {
 
 void TXmlWriter::SetValue(int index, std::string_view value) {
   const std::size_t column = Column(index);
+  if (!forms_.Render(index, value)) {
+    SetNullValue(index);
+    return;
+  }
   const std::string& open = openTags_[column];
   if (childMode_) {
     line_ += open;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "writer/ColumnForms.h"
 #include "writer/FileWriter.h"
 
 namespace qb {
@@ -30,7 +31,9 @@ namespace qb {
 //   - names that are no XML names (or hold ":") have each offending character
 //     written as "_xHHHH_"; an empty name becomes "_"; attribute names are
 //     made unique with "_2", "_3"...
-// NULL is written as the empty value.
+// NULL is written as the empty value; so is a value equal to the column
+// map's NullIf text of its column, and a value of a date column is written in
+// the column's date format (TColumnForms).
 class TXmlWriter : public TFlatFileWriter {
 public:
   TXmlWriter();
@@ -83,6 +86,7 @@ private:
   // Settled from the source columns: large-object columns.
   std::vector<std::uint8_t> lob_;
   std::uint64_t columnsRevision_ = UINT64_MAX;
+  TColumnForms forms_;
 };
 
 // A text made into an XML name (see TXmlWriter); nonAscii false writes every

@@ -146,10 +146,12 @@ TEST_F(SessionRoundTripTest, ASavedSessionReopensWithEveryValueAndItsCrontabLine
   Click(summary, "btnNext");
   ASSERT_TRUE(test::FileExists(out));
   const std::string windowed = ReadFile(out);
+  // "placed" in the format chosen for it (formats[2] is the first of the
+  // detection formats, dd/mon/yyyy:hh24:mi:ss TZR).
   EXPECT_EQ(windowed,
             "\"id\";\"placed\";\"amount\";\"Anmerkung\"\r\n"
-            "\"2\";\"2024-02-01\";\"\";\"b; c\"\r\n"
-            "\"3\";\"2024-02-29\";\"12\";\"d\"\r\n");
+            "\"2\";\"01/Feb/2024:00:00:00 +00:00\";\"\";\"b; c\"\r\n"
+            "\"3\";\"29/Feb/2024:00:00:00 +00:00\";\"12\";\"d\"\r\n");
   // Unchanged since it was saved: closing asks nothing.
   Click(wizard->ConvertPage(), "btnClose");
   EXPECT_TRUE(saveDialogs_.Questions.empty());

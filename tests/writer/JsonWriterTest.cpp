@@ -141,6 +141,12 @@ TEST(JsonWriter, ValuesEveryRule) {
       {"date in a numeric column quoted", ftLargeint, "UTF-8", "2024-01-31 13:45:00",
        "\"2024-01-31T13:45:00.000Z\"", "yyyy-mm-dd hh24:mi:ss"},
       {"Not A Date", ftWideString, "UTF-8", "2024-01-31", "\"2024-01-31\"", "Not A Date"},
+      {"date in another form read in its own", ftWideString, "UTF-8", "31/01/2024 13:45:00",
+       "\"2024-01-31T13:45:00.000Z\"", "yyyy-mm-dd hh24:mi:ss"},
+      {"date read by detection", ftWideString, "UTF-8", "Jan 5, 2024", "\"2024-01-05T00:00:00.000Z\"",
+       "Auto Detect"},
+      {"impossible date kept as text", ftWideString, "UTF-8", "2024-02-30", "\"2024-02-30\"", "yyyy-mm-dd"},
+      {"a number is no date", ftWideString, "UTF-8", "45322", "\"45322\"", "yyyy-mm-dd"},
   };
   for (const TValueCase& c : cases) EXPECT_EQ(OneValue(c), c.expected) << c.name;
 }
