@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,6 +49,7 @@
 #include "ui/Help.h"
 #include "ui/MDIPager.h"
 #include "ui/Prompts.h"
+#include "ui/SessionSaveDlg.h"
 #include "ui/SqlMruList.h"
 #include "ui/StartTaskDlg.h"
 #include "ui/WizardLauncher.h"
@@ -575,6 +577,12 @@ void TMainForm::OpenSessionAction(const std::string& convertType, const QString&
   dlgOpenForm_->setWindowTitle("Open Session");
   dlgOpenForm_->setDefaultSuffix(defaultExt);
   dlgOpenForm_->setNameFilter(filter);
+  // Where the save window puts sessions (or the nearest folder above it that
+  // exists).
+  QDir folder(SessionsFolder());
+  while (!folder.exists() && folder.cdUp()) {
+  }
+  dlgOpenForm_->setDirectory(folder);
   const QString file = RunOpenFileDialog(*dlgOpenForm_);
   if (file.isEmpty()) return;
   OpenSessionFile(convertType, file);

@@ -317,6 +317,42 @@ TEST_F(ExportWizardTest, QueryToCsvRunsWhatTheCommandLineRunsOfTheSavedSession) 
   ExpectTheSavedSessionWritesTheSame(convert, "big.ulq", {{out, written}});
 }
 
+// A new account has no documents folder: the page proposes a file there, and
+// leaving the page makes the folder (for the user only) instead of refusing.
+// Checking the destination leaves nothing behind, so the first export leaves
+// its file and no backup of an empty one.
+TEST_F(ExportWizardTest, ANewAccountGetsItsDocumentsFolderAndTheFirstExportLeavesOnlyItsFile) {
+  test::TScopedEnv env;
+  const std::string documents = dir_.File("new user/Documents");
+  env.Set("XDG_DOCUMENTS_DIR", documents);
+  auto wizard = Start("TableToSelectFile", "Csv");
+  Get<QComboBox>(*wizard->CurrentPage(), "cbbSourceTable").setCurrentText("orders");
+  Click(*wizard->CurrentPage(), "btnNext");
+  QWidget& dest = *wizard->CurrentPage();
+  ASSERT_EQ(dest.objectName(), "SaveTxtDlg");
+  EXPECT_EQ(Get<TFileNameEdit>(dest, "edtDataFile").FileName().toStdString(), documents + "/orders.csv");
+  ASSERT_FALSE(std::filesystem::exists(dir_.File("new user")));
+  Click(dest, "btnNext");
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  ASSERT_EQ(wizard->CurrentPage()->objectName(), "SimpleSummaryDlg");
+  for (const std::string& folder : {dir_.File("new user"), documents}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(documents));
+  Click(*wizard->CurrentPage(), "btnNext");
+  ASSERT_EQ(wizard->CurrentPage()->objectName(), "OutputDlg");
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  // (The run makes the folder of rejected records there as well.)
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(documents))
+    if (!entry.is_directory()) files.push_back(entry.path().filename());
+  EXPECT_EQ(files, std::vector<std::string>{"orders.csv"});
+  EXPECT_EQ(CsvRows(documents + "/orders.csv", "\""), 5);
+}
+
 // Texts of many scripts through the CSV wizard that keeps every default of
 // its pages: Python's csv reads back every text exactly.
 TEST_F(ExportWizardTest, CsvWithEveryPageDefaultKeepsEveryText) {
