@@ -78,7 +78,7 @@ void TSqliteDBLogonOption::TakeCommandLinePassword(const std::vector<std::string
 std::string TSqliteDBLogonOption::MissingPasswordHint() const {
   if (EncryptionAlgorithm.empty() || !Trim(Password).empty()) return {};
   return std::string("The database is encrypted (") + EncryptionAlgorithm +
-         ") and no password was given: the session holds none, as \"Save Password\" was not ticked at the "
+         ") and no password was given; the session holds one only when \"Save Password\" was ticked at the "
          "logon. Give it in the environment variable " + kSqlitePasswordVariable +
          " or in a file only you can read, with sqlite_password_file=FILE.";
 }
