@@ -104,7 +104,9 @@ int TApp::Run() {
       TLog::GetGlobalLogger().Debug(error.what());
       std::fprintf(stderr, "%s\n", error.what());
     }
-    if (const int signal = InterruptSignal()) status = InterruptExitStatus(signal);
+    // The status of a signal when it stopped the run; one that came after
+    // every output was in place stopped nothing (the log says so).
+    if (const int signal = InterruptSignal(); signal != 0 && status != 0) status = InterruptExitStatus(signal);
     return status;
   }
   // The check for a newer version has no service to ask on this platform.

@@ -1,10 +1,6 @@
 #include "app/BatchFile.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
 #include "app/TaskScheduler.h"
@@ -45,24 +41,6 @@ std::string WithExtension(const std::string& name, const std::string& extension)
   if (!path.has_extension() || path.filename() == path.extension()) return name + extension;
   return name.substr(0, name.size() - path.extension().string().size()) + extension;
 }
-
-// Puts the password aside while the logon is written without it.
-class TPasswordAside {
-public:
-  TPasswordAside(TDBLogonOption& option, bool aside) : option_(option), password_(option.Password), aside_(aside) {
-    if (aside_) option_.Password.clear();
-  }
-  ~TPasswordAside() {
-    if (aside_) option_.Password = password_;
-  }
-  TPasswordAside(const TPasswordAside&) = delete;
-  TPasswordAside& operator=(const TPasswordAside&) = delete;
-
-private:
-  TDBLogonOption& option_;
-  std::string password_;
-  bool aside_;
-};
 
 }  // namespace
 
@@ -148,23 +126,11 @@ bool TLogonBatchOptions::Validate() {
   return TBatchOptions::Validate();
 }
 
-bool TLogonBatchOptions::KeepsPassword(const TDBLogonOption& option) {
-  return option.SavePassword && !option.Password.empty();
-}
+bool TLogonBatchOptions::KeepsPassword(const TDBLogonOption& option) { return option.KeepsPassword(); }
 
 void TLogonBatchOptions::Create() {
-  const std::pair<TDBLogonOption*, const char*> logons[] = {{SourceLogonOption, "SourceDB"},
-                                                            {DestLogonOption, "TargetDB"}};
-  bool wrote = false;
-  for (const auto& [option, section] : logons) {
-    if (!option) continue;
-    const TPasswordAside aside(*option, !option->SavePassword);
-    option->SaveToIni(SessionFileName, section);
-    wrote = true;
-  }
-  // The session file now tells how to log on: only its owner reads it.
-  if (wrote && ::chmod(SessionFileName.c_str(), 0600) != 0)
-    throw Exception("Cannot make the session file " + SessionFileName + " private: " + std::strerror(errno));
+  if (SourceLogonOption) SourceLogonOption->SaveToSessionFile(SessionFileName, "SourceDB");
+  if (DestLogonOption) DestLogonOption->SaveToSessionFile(SessionFileName, "TargetDB");
   TBatchOptions::Create();
 }
 

@@ -143,7 +143,12 @@ bool TCmdLineProcessor::Execute(const std::vector<std::string>& arguments) {
     LogError(error.what());
     result = false;
   }
-  return result && !failed_;
+  const bool succeeded = result && !failed_;
+  // A signal that came when every output was already in place stopped
+  // nothing: the run succeeded, and says why it did not stop.
+  if (const int signal = InterruptSignal(); signal != 0 && succeeded)
+    LogWarn(SignalName(signal) + " arrived after the last output was complete: nothing was stopped.");
+  return succeeded;
 }
 
 void TCmdLineProcessor::LogError(const std::string& message) {
@@ -260,8 +265,13 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
   // A line ends with LF, CR LF or a bare CR, whichever editor wrote the file;
   // the line ending is not part of the file name.
   std::size_t pos = 0;
-  // A session stopped by a signal ends the workspace.
-  while (pos < text.size() && InterruptSignal() == 0) {
+  // A signal ends the workspace: no session starts after it.
+  while (pos < text.size()) {
+    if (const int signal = InterruptSignal()) {
+      LogError(std::string(EInterrupted(signal).what()) +
+               ": the workspace stopped before its next session, which does not run, nor do those after it.");
+      return;
+    }
     std::size_t eol = text.find_first_of("\r\n", pos);
     if (eol == std::string::npos) eol = text.size();
     std::string line = text.substr(pos, eol - pos);
@@ -423,7 +433,8 @@ std::string CmdLineHelpText(const std::string& programName) {
          "\n"
          "The exit status is 0 when everything asked for ran without error, 1 otherwise;\n"
          "130 or 143 when SIGINT or SIGTERM stopped the run (the file under way is then\n"
-         "not written and keeps its earlier content).\n";
+         "not written and keeps its earlier content). A signal that arrives when the last\n"
+         "output is complete stops nothing: the status is then that of the run.\n";
 }
 
 }  // namespace qb

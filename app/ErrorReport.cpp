@@ -25,7 +25,11 @@ void ShowErrorReport(const std::string& message) {
 
 void ReportException(const std::string& message) {
   if (!TExceptionStat::HasException()) return;
-  ShowErrorReport(message);
+  // The errors themselves say what went wrong (a file that could not be
+  // written, and the system's reason).
+  std::string text = message;
+  for (const std::string& error : TExceptionStat::Messages()) text += "\n" + error;
+  ShowErrorReport(text);
   TExceptionStat::ClearException();
 }
 

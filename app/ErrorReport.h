@@ -13,8 +13,9 @@ void SetErrorReportHandler(TErrorReportHandler handler);
 void ShowErrorReport(const std::string& message);
 
 // When an error was logged during the windowed run (TExceptionStat), shows the
-// message in the error-report window and clears the log; otherwise does
-// nothing. The windows call it after an export ("Convert Has Exception.").
+// message in the error-report window, followed by the errors logged (one a
+// line), and clears the log; otherwise does nothing. The windows call it
+// after an export ("Convert Has Exception.").
 void ReportException(const std::string& message);
 
 }  // namespace qb

@@ -150,6 +150,21 @@ bool TExceptionStat::HasException() {
   return log && !log->Empty();
 }
 
+std::vector<std::string> TExceptionStat::Messages() {
+  std::vector<std::string> messages;
+  TMemoryLogAppender* log = Registry().exceptionLog;
+  if (!log) return messages;
+  for (const std::string& line : log->Lines()) {
+    std::string_view text(line);
+    // "stamp\t[level]\ttext"; a line cut to its end has neither.
+    if (const std::size_t tab = text.find('\t'); tab != std::string_view::npos) text.remove_prefix(tab + 1);
+    if (!text.empty() && text.front() == '[')
+      if (const std::size_t tag = text.find("]\t"); tag != std::string_view::npos) text.remove_prefix(tag + 2);
+    messages.emplace_back(text);
+  }
+  return messages;
+}
+
 void TExceptionStat::ClearException() {
   if (TMemoryLogAppender* log = Registry().exceptionLog) log->Clear();
 }

@@ -57,6 +57,8 @@ public:
   std::string GetText() const;
   void Clear();
   bool Empty() const { return lines_.empty(); }
+  // The lines as kept: time stamp, tab, text.
+  const std::vector<std::string>& Lines() const { return lines_; }
   std::size_t Capacity() const { return capacity_; }
 
 private:
@@ -116,6 +118,8 @@ public:
   static void SetLog(TMemoryLogAppender* log);
   static bool HasException();
   static void ClearException();
+  // The messages logged, without time stamp and level tag, oldest first.
+  static std::vector<std::string> Messages();
 };
 
 // Appends "[yyyy-mm-dd hh:mm:ss:zzz] " + text + "\r\n" to the file, creating it

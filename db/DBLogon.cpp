@@ -80,7 +80,9 @@ bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& sect
   try {
     ConnectDatabase();
   } catch (const std::exception& error) {
-    throw Exception("Can not via ini login database " + connection_.Database() + ". " + error.what());
+    const std::string hint = params ? option_->MissingPasswordHint() : std::string();
+    throw Exception("Can not via ini login database " + connection_.Database() + ". " + error.what() +
+                    (hint.empty() ? "" : " " + hint));
   }
   const bool connected = connection_.Connected();
   option_->AfterConnect(connection_);

@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 #include "db/PasswordCipher.h"
+#include "platform/Error.h"
 #include "platform/Utf8.h"
 #include "base/SessionFile.h"
 
@@ -67,6 +70,24 @@ void TLogonOption::SaveToIni(const std::string& fileName, const std::string& sec
   file.WriteBool(section, "SavePassword", SavePassword);
   file.WriteBool(section, "PasswordEncrypted", true);
   file.WriteString(section, "Password", stored);
+}
+
+void TLogonOption::SaveToSessionFile(const std::string& fileName, const std::string& section) {
+  // The password is put aside while the logon is written without it, and
+  // comes back whatever happens.
+  struct TPasswordAside {
+    TLogonOption& option;
+    std::string password;
+    bool aside;
+    ~TPasswordAside() {
+      if (aside) option.Password = std::move(password);
+    }
+  } guard{*this, SavePassword ? std::string() : std::move(Password), !SavePassword};
+  if (guard.aside) Password.clear();
+  SaveToIni(fileName, section);
+  // The file now tells how to log on: only its owner reads it.
+  if (::chmod(fileName.c_str(), kPrivateFileMode) != 0)
+    throw Exception("Cannot make the session file " + fileName + " private: " + std::strerror(errno));
 }
 
 std::string TLogonOption::MaskedParams() const {

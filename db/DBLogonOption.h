@@ -48,6 +48,10 @@ public:
   // section gives no password, the kind may take one that the run was given
   // (a parameter, a password file, the environment). Nothing by default.
   virtual void TakeCommandLinePassword(const std::vector<std::string>& /*params*/) {}
+  // Added to the message of a failed command-line logon from a session file
+  // section: what to do when the logon lacked a password it needs. Empty by
+  // default.
+  virtual std::string MissingPasswordHint() const { return {}; }
   // The command-line fragment of the values. It holds the password in
   // plain text: show MaskedParams instead.
   virtual std::string ToParams() const = 0;
@@ -58,6 +62,14 @@ public:
 
   // ToParams with every password value shown as "******".
   std::string MaskedParams() const;
+
+  // Stores the logon in a section of a saved session so that a run of the
+  // session logs on by itself: SaveToIni, with the password only when
+  // SavePassword is set (an empty one otherwise, replacing one stored
+  // earlier). The session file is then made private to the user (0600).
+  void SaveToSessionFile(const std::string& fileName, const std::string& section);
+  // Whether SaveToSessionFile stores a password.
+  bool KeepsPassword() const { return SavePassword && !Password.empty(); }
 
   // The names of the saved logons, decoded, in store order ("LastTime" left out).
   std::vector<std::string> SavedLogonNames() const;

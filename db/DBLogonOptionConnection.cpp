@@ -44,6 +44,14 @@ void TSqliteDBLogonOption::WriteConnection(TUniConnection& connection) {
   connection.SpecificOptions().SetValue("EncryptionAlgorithm", EncryptionAlgorithm);
 }
 
+void TSqliteDBLogonOption::AfterConnect(TUniConnection& connection) {
+  if (!connection.Connected()) return;
+  const std::string algorithm = connection.SpecificOptions().Value("EncryptionAlgorithm");
+  // No key: a plain file, whatever scheme was asked for.
+  const bool plain = connection.SpecificOptions().Value("EncryptionKey").empty();
+  EncryptionAlgorithm = plain ? std::string() : CipherSchemeName(CipherSchemeOf(algorithm));
+}
+
 void TSqliteDBLogonOption::InitConnection(TUniConnection& connection) {
   connection.SpecificOptions().SetValue("Direct", "True");
   connection.SpecificOptions().SetValue("NativeDate", "False");

@@ -75,6 +75,14 @@ void TSqliteDBLogonOption::TakeCommandLinePassword(const std::vector<std::string
   if (Trim(Password).empty()) Password = CommandLinePassword(params);
 }
 
+std::string TSqliteDBLogonOption::MissingPasswordHint() const {
+  if (EncryptionAlgorithm.empty() || !Trim(Password).empty()) return {};
+  return std::string("The database is encrypted (") + EncryptionAlgorithm +
+         ") and no password was given; the session holds one only when \"Save Password\" was ticked at the "
+         "logon. Give it in the environment variable " + kSqlitePasswordVariable +
+         " or in a file only you can read, with sqlite_password_file=FILE.";
+}
+
 std::string TSqliteDBLogonOption::ToParams() const {
   std::string params = " sqlite_database=\"" + Database + "\" sqlite_password=\"" + Password +
                        "\" sqlite_unicode=\"" + UseUnicode + "\"";

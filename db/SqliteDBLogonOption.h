@@ -14,7 +14,8 @@ public:
   // The encryption scheme of the file, named by a session ("EncryptionAlgorithm"
   // of the logon section) or the command line ("sqlite_cipher"): a scheme name
   // or a logon algorithm name (db/UniConnection.h). Empty: the logon tries
-  // every scheme. Not kept in the registry.
+  // every scheme. After a logon, the scheme that opened the file (see
+  // AfterConnect). Not kept in the registry.
   std::string EncryptionAlgorithm;
 
   // Fails with "Please choose Sqlite file." for an empty path and
@@ -32,6 +33,9 @@ public:
   void LoadFromParams(const std::vector<std::string>& params) override;
   // A blank password becomes the one of CommandLinePassword.
   void TakeCommandLinePassword(const std::vector<std::string>& params) override;
+  // A section that names the scheme of an encrypted file but gave no
+  // password (nor did the run): how the run can be given one.
+  std::string MissingPasswordHint() const override;
   // "sqlite_database", "database", "sqlite_password", "password",
   // "sqlite_unicode", "sqlite_cipher".
   std::vector<std::string> ParamNames() const override;
@@ -45,6 +49,10 @@ public:
   void WriteConnection(TUniConnection& connection) override;
   // "Direct" = "True", "NativeDate" = "False".
   void InitConnection(TUniConnection& connection) override;
+  // An open connection tells the scheme that opened the file:
+  // EncryptionAlgorithm becomes its name ("sqlcipher4", ...), or empty for a
+  // plain file, so that a session saved from this logon names it.
+  void AfterConnect(TUniConnection& connection) override;
   std::string DBType() const override { return "Sqlite"; }
 };
 

@@ -1,7 +1,10 @@
 #include "platform/Paths.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +117,50 @@ bool CreateLastFolder(const std::string& folder) {
   if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return false;
   struct stat st{};
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string MakePrivateFolders(const std::string& folder) {
+  if (folder.empty()) return std::strerror(ENOENT);
+  // Each level from the top: one that exists stays as it is.
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string level = folder.substr(0, slash);
+    if (!level.empty() && level.back() != '/' && ::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST)
+      return std::strerror(errno);
+    if (slash == std::string::npos) break;
+  }
+  struct stat st{};
+  if (::stat(folder.c_str(), &st) != 0) return std::strerror(errno);
+  return S_ISDIR(st.st_mode) ? std::string() : std::strerror(ENOTDIR);
+}
+
+std::string MakeDocumentsFolder() { return MakePrivateFolders(DocumentsFolder()); }
+
+std::string CheckCanCreateFile(const std::string& fileName) {
+  if (fileName.empty()) return std::strerror(ENOENT);
+  const std::size_t slash = fileName.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : fileName.substr(0, slash);
+  if (folder.empty()) folder = "/";
+  const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+  if (name.empty()) return std::strerror(EISDIR);
+  // The name itself is not created, so what the system would say of it is
+  // asked here: too long, or a folder of that name.
+  if (name.size() > NAME_MAX) return std::strerror(ENAMETOOLONG);
+  struct stat st{};
+  if (::stat(fileName.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
+  }
+  // A file system without nameless files: a hidden one with a unique name,
+  // removed before anything else happens.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return std::strerror(errno);
+  std::string probe = folder + "/.qb-probe-XXXXXX";
+  fd = ::mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::unlink(probe.c_str());
+  ::close(fd);
+  return {};
 }
 
 }  // namespace qb

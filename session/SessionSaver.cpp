@@ -3,9 +3,12 @@
 #include <exception>
 #include <memory>
 
+#include "db/DBLogon.h"
+#include "db/DBLogonOption.h"
 #include "platform/Error.h"
 #include "session/ConvertSession.h"
 #include "session/ConvertSessionViewConfiguration.h"
+#include "source/SourceDatabase.h"
 
 namespace qb {
 
@@ -41,6 +44,17 @@ bool TSessionSaver::AskToSave(const TTaskSession& session) {
 }
 
 bool TSessionSaver::SaveInteractive(TTaskSession& session) { return RequireDialogs().SaveInteractive(session); }
+
+TDBLogonOption* TSessionSaver::SourceLogonOption() {
+  TSourceDatabase* database = SourceDatabase();
+  TDBLogon* logon = database ? database->Logon() : nullptr;
+  return logon && logon->Connection().Connected() ? &logon->LogonOption() : nullptr;
+}
+
+void TSessionSaver::SaveToFile(TTaskSession& session, const std::string& fileName) {
+  session.SaveToFile(fileName);
+  if (TDBLogonOption* logon = SourceLogonOption()) logon->SaveToSessionFile(fileName, "SourceDB");
+}
 
 // ----------------------------------------------- TConvertSessionSaveLoadAgent
 

@@ -5,6 +5,7 @@ namespace qb {
 
 class TTaskSession;
 class TConvertSession;
+class TDBLogonOption;
 class TConvertSessionFormMapper;
 
 // What saving a session from the wizard asks of the windows: a question with
@@ -38,6 +39,14 @@ public:
   static bool AskToSave(const TTaskSession& session);
   // The installed save window; returns whether the session file exists.
   static bool SaveInteractive(TTaskSession& session);
+  // What the save window writes: the session, then the logon of the source
+  // database in the section "SourceDB" (TLogonOption::SaveToSessionFile: the
+  // password only when "Save Password" was ticked), so that a run of the
+  // file alone (quillbarrow session=FILE) logs on by itself.
+  static void SaveToFile(TTaskSession& session, const std::string& fileName);
+  // The logon a saved session keeps: that of the logged-on source database,
+  // or nullptr when there is none.
+  static TDBLogonOption* SourceLogonOption();
 };
 
 // Saves and loads the session of a wizard: the form mapper moves the values

@@ -1,6 +1,8 @@
 #include "session/TaskSession.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "base/Log.h"
 #include "platform/Error.h"
@@ -14,10 +16,24 @@ std::string FullPath(const std::string& fileName) {
   return ec ? fileName : path.lexically_normal().string();
 }
 
-// Copies an existing file to the same name + ".bak", replacing an older copy.
+// Whether the file holds nothing but blanks and line breaks (the empty line
+// the save window writes to prove it can make the file).
+bool IsBlankFile(const std::string& fileName) {
+  constexpr std::uintmax_t kLargestBlank = 64;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(fileName, ec);
+  if (ec || size > kLargestBlank) return false;
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return false;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// Copies an existing file to the same name + ".bak", replacing an older copy;
+// a file with nothing in it has nothing to keep.
 void BackUp(const std::string& fileName) {
   std::error_code ec;
-  if (!std::filesystem::exists(fileName, ec)) return;
+  if (!std::filesystem::exists(fileName, ec) || IsBlankFile(fileName)) return;
   const std::string backup = fileName + ".bak";
   std::filesystem::copy_file(fileName, backup, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) throw Exception("Can not copy \"" + fileName + "\" to \"" + backup + "\": " + ec.message());

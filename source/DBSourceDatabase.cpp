@@ -14,6 +14,8 @@ namespace qb {
 
 std::string TDBSourceDatabase::DatabaseName() { return factory_.Dictionary().DatabaseName(); }
 
+TDBLogon* TDBSourceDatabase::Logon() { return &factory_.Logon(); }
+
 std::string TDBSourceDatabase::CurrentSchema() { return factory_.Dictionary().CurrentSchema; }
 
 std::string TDBSourceDatabase::DefaultSchema() { return factory_.Dictionary().GetDefaultSchema(); }

@@ -21,6 +21,8 @@ public:
       : factory_(factory), convertFactory_(convertFactory) {}
 
   std::string DatabaseName() override;
+  // The source factory's logon.
+  TDBLogon* Logon() override;
   std::string CurrentSchema() override;
   std::string DefaultSchema() override;
   // Server databases have schemas; file databases (SQLite) have none.

@@ -7,6 +7,7 @@
 namespace qb {
 
 class TDataReader;
+class TDBLogon;
 class TTableStruct;
 
 // What a reader is told to read: the kind ("Table" or "Query"), the schema
@@ -38,6 +39,9 @@ public:
 
   // The connection's database (for SQLite the file path).
   virtual std::string DatabaseName() = 0;
+  // The logon of the connection (not owned), which a saved session keeps so
+  // that it runs by itself; nullptr when the source has none.
+  virtual TDBLogon* Logon() { return nullptr; }
   // The dictionary's current schema (set by the object view), may be empty.
   virtual std::string CurrentSchema() = 0;
   // The dictionary's default schema (empty for SQLite).

@@ -17,6 +17,7 @@
 #include "ui/FileNameEdit.h"
 #include "ui/Help.h"
 #include "ui/Prompts.h"
+#include "ui/SessionSaveDlg.h"
 #include "ui/TaskListForm.h"
 
 namespace qb {
@@ -52,6 +53,7 @@ TBatchFileDlg::TBatchFileDlg(TLogonBatchOptions& options, QWidget* parent) : QDi
   };
   edtSessionFile_ = addFile("lblSessionFile", "&Session File:", "edtSessionFile", options.SessionFileName);
   edtSessionFile_->SetFilter("Session files (*.uld *.ulq *.uls *.ula)|*.uld;*.ulq;*.uls;*.ula");
+  edtSessionFile_->SetStartFolder(SessionsFolder());
   edtLogFile_ = addFile("lblLogFile", "&Log File:", "edtLogFile", options.LogFileName);
   edtLogFile_->SetFilter("Log files (*.log)|*.log");
   edtLogFile_->SetDefaultExt("log");

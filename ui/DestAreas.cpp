@@ -114,9 +114,10 @@ void TDestFolderUIPackage::BindControls(TUIPage& page) {
 
 TDestFolderView::TDestFolderView(TDestFolderUIPackage& package)
     : folderEdit_(package.edtDataFolder), encodingBox_(package.cbbEncoding) {
+  // Proposed, and made when missing (a new account has no documents folder
+  // either), readable by the user only.
   const std::string folder = DocumentsFolder() + "/export_tables";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  MakePrivateFolders(folder);
   {
     TNotifyEventWrapper quiet(*folderEdit_);
     folderEdit_->SetFolder(Q(folder));

@@ -2,9 +2,6 @@
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "platform/Paths.h"
@@ -30,18 +27,6 @@ TDestFileView::TDestFileView(TDestFileUIPackage& package)
   RegisterEvent(fileEdit_, "OnChange");
 }
 
-namespace {
-// Creates the file with one empty line; empty when that worked, else the
-// system's reason.
-std::string TryCreateFile(const std::string& fileName) {
-  std::FILE* file = std::fopen(fileName.c_str(), "wb");
-  if (!file) return std::strerror(errno);
-  const bool written = std::fputs("\r\n", file) >= 0;
-  const int writeError = errno;
-  if (std::fclose(file) != 0 || !written) return std::strerror(written ? errno : writeError);
-  return {};
-}
-}  // namespace
 
 bool TDestFileView::Validate() {
   if (!fileEdit_) return true;
@@ -49,7 +34,12 @@ bool TDestFileView::Validate() {
   if (fileName.empty()) return Refuse(fileEdit_, "Please input data file name.");
   std::error_code error;
   if (std::filesystem::exists(fileName, error)) return true;
-  const std::string reason = TryCreateFile(fileName);
+  // The documents folder the page proposes: a new account may have none yet.
+  const std::size_t slash = fileName.rfind('/');
+  if (slash != std::string::npos && fileName.compare(0, slash, DocumentsFolder()) == 0) MakeDocumentsFolder();
+  // Whether the file can be made there, without making it: the export writes
+  // it, and a file made here would be kept as the backup of the first export.
+  const std::string reason = CheckCanCreateFile(fileName);
   if (!reason.empty())
     return Refuse(fileEdit_, QString::fromStdString("Can not create data file \"" + fileName + "\" : " + reason));
   return true;
@@ -57,16 +47,18 @@ bool TDestFileView::Validate() {
 
 void TDestFileView::SetDefaultName(const std::string& name) {
   if (!fileEdit_) return;
+  const QString current = fileEdit_->FileName();
+  if (!current.trimmed().isEmpty() && current != proposed_) return;
   QString stem = QString::fromStdString(name);
   for (QChar unsafe : {QChar('*'), QChar('\\'), QChar('/'), QChar('|')}) stem.replace(unsafe, '_');
   stem.remove('"');
   stem = stem.toLower();
   QString folder;
-  const QString current = fileEdit_->FileName();
   const int slash = current.lastIndexOf('/');
   if (slash >= 0) folder = current.left(slash + 1);
   if (folder.isEmpty()) folder = QString::fromStdString(DocumentsFolder()) + "/";
-  fileEdit_->SetFileName(folder + stem + "." + fileEdit_->DefaultExt());
+  proposed_ = folder + stem + "." + fileEdit_->DefaultExt();
+  fileEdit_->SetFileName(proposed_);
 }
 
 std::string TDestFileView::FileName() const { return fileEdit_ ? fileEdit_->FileName().toStdString() : std::string(); }

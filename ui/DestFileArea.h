@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <string>
 
 #include "session/DataConvertController.h"
@@ -28,14 +29,16 @@ public:
   explicit TDestFileView(TDestFileUIPackage& package);
 
   // With a file edit: an empty name refuses with "Please input data file
-  // name."; a file that does not exist is created with one empty line, and
-  // when that fails the view refuses with "Can not create data file " + the
-  // name in double quotes + " : " + the system's reason.
+  // name."; for a file that does not exist the view asks whether it could be
+  // created there, without creating it (the documents folder, when the name
+  // is in it, is made first), and refuses with "Can not create data file " +
+  // the name in double quotes + " : " + the system's reason when not.
   bool Validate() override;
-  // With a file edit: the name, its "*", "\", "/" and "|" made "_", its double
-  // quotes removed and lower-cased, becomes the file name in the folder of
-  // the current file (the documents folder when there is none), with the
-  // edit's default extension.
+  // With a file edit that holds no name or the one proposed last: the name,
+  // its "*", "\", "/" and "|" made "_", its double quotes removed and
+  // lower-cased, becomes the file name in the folder of the current file (the
+  // documents folder when there is none), with the edit's default extension.
+  // A name the user typed or chose, or a session brought, stays.
   void SetDefaultName(const std::string& name);
 
   bool HasFileEdit() const { return fileEdit_ != nullptr; }
@@ -48,6 +51,8 @@ public:
 private:
   TFileNameEdit* fileEdit_;
   QComboBox* encodingBox_;
+  // The name SetDefaultName put into the edit last.
+  QString proposed_;
 };
 
 // Moves the destination file options (DestFile, Encoding) to and from the

@@ -26,7 +26,7 @@ const QString kXlsType = "Xls (Excel)";
 const QString kXlsxType = "Xlsx (Excel 2007)";
 
 // A workbook file to look into: an existing regular file that holds more than
-// the one empty line the destination page writes to prove it can write there.
+// an empty line.
 bool HoldsWorkbook(const std::string& fileName) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(fileName, error)) return false;
@@ -241,9 +241,10 @@ TExcelFolderContainView::TExcelFolderContainView(TExcelFolderContainUIPackage& p
   RegisterEvent(package.edtDataFolder, "OnChange");
   RegisterEvent(package.cbbEncoding, "OnChange");
   RegisterEvent(package.edtRecordsPerSheet, "OnChange");
+  // Proposed, and made when missing (a new account has no documents folder
+  // either), readable by the user only.
   const std::string folder = DocumentsFolder() + "/export_tables";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  MakePrivateFolders(folder);
   const QSignalBlocker quiet(package.edtDataFolder);
   package.edtDataFolder->SetFolder(Q(folder));
 }

@@ -45,14 +45,14 @@ void TGUIProgressMonitor::Bind(QProgressBar* bar, QLabel* message, QLabel* perce
 
 void TGUIProgressMonitor::SetMax(std::int64_t total) {
   total_ = total;
-  unknownTotal_ = total == -1;
+  unknownTotal_ = total < 0;
+  // Without a known total the bar has no range: a busy bar until the end.
   if (bar_) bar_->setMaximum(unknownTotal_ ? 0 : BarValue(total));
 }
 
 void TGUIProgressMonitor::SetPosition(std::int64_t count) {
-  if (!bar_) return;
-  // A bar without a known total grows with the count.
-  if (unknownTotal_) bar_->setMaximum(BarValue(count + 1));
+  // A busy bar has no position, so it never looks done before the end.
+  if (!bar_ || unknownTotal_) return;
   bar_->setValue(BarValue(std::clamp<std::int64_t>(count, 0, bar_->maximum())));
 }
 
@@ -69,6 +69,12 @@ void TGUIProgressMonitor::Progress(std::int64_t count) {
   if (throttled_ && count != 0 && count != total_ && now - lastPaint_ < kRepaintIntervalMs) return;
   lastPaint_ = now;
   SetPosition(count);
+  const std::int64_t elapsed = now - startTime_;
+  // Without a known total the rows are counted: no total, no time left.
+  if (unknownTotal_) {
+    SetMessage(std::to_string(count) + " " + unitWord_ + "    Elapsed: " + FormatDuration(elapsed));
+    return;
+  }
   std::string totalText;
   if (total_ > 0) {
     ShowPercent(count);
@@ -76,7 +82,6 @@ void TGUIProgressMonitor::Progress(std::int64_t count) {
   } else {
     totalText = "> " + std::to_string(count);
   }
-  const std::int64_t elapsed = now - startTime_;
   std::int64_t remaining = 0;
   if (count > 0 && total_ > 0)
     remaining = static_cast<std::int64_t>(static_cast<double>(elapsed) / (static_cast<double>(count) / total_)) - elapsed;
@@ -85,11 +90,12 @@ void TGUIProgressMonitor::Progress(std::int64_t count) {
 }
 
 void TGUIProgressMonitor::ShowDone(std::int64_t count) {
-  SetPosition(count);
   if (unknownTotal_ && bar_) {
-    bar_->setMaximum(BarValue(count));
-    bar_->setValue(BarValue(count));
+    // The run ended: the busy bar stops, full.
+    bar_->setMaximum(BarValue(std::max<std::int64_t>(count, 1)));
+    bar_->setValue(bar_->maximum());
   }
+  SetPosition(count);
   ShowPercent(count);
 }
 

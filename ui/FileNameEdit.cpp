@@ -57,7 +57,9 @@ QString TFileNameEdit::DialogFilter(const QString& filter) {
 }
 
 void TFileNameEdit::Browse() {
-  QFileDialog dialog(window(), QString(), QFileInfo(FileName()).absolutePath(), DialogFilter(filter_));
+  const QString folder =
+      FileName().trimmed().isEmpty() && !startFolder_.isEmpty() ? startFolder_ : QFileInfo(FileName()).absolutePath();
+  QFileDialog dialog(window(), QString(), folder, DialogFilter(filter_));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setDefaultSuffix(defaultExt_);

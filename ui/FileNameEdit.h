@@ -25,6 +25,10 @@ public:
   void SetFilter(const QString& filter) { filter_ = filter; }
   // Whether the name may be typed; the dialog always sets it.
   void SetTypingEnabled(bool enabled);
+  // The folder the dialog starts in while the field holds no name (the
+  // program's working folder when none is set).
+  QString StartFolder() const { return startFolder_; }
+  void SetStartFolder(const QString& folder) { startFolder_ = folder; }
 
   QLineEdit* LineEdit() const { return edit_; }
   QToolButton* BrowseButton() const { return browse_; }
@@ -43,6 +47,7 @@ private:
   QToolButton* browse_;
   QString defaultExt_;
   QString filter_;
+  QString startFolder_;
 };
 
 // A folder field: a line edit and a "..." button that opens a folder dialog.

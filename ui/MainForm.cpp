@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,6 +51,7 @@
 #include "ui/Help.h"
 #include "ui/MDIPager.h"
 #include "ui/Prompts.h"
+#include "ui/SessionSaveDlg.h"
 #include "ui/SqlMruList.h"
 #include "ui/StartTaskDlg.h"
 #include "ui/WizardLauncher.h"
@@ -596,6 +598,12 @@ void TMainForm::OpenSessionAction(const std::string& convertType, const QString&
   dlgOpenForm_->setWindowTitle("Open Session");
   dlgOpenForm_->setDefaultSuffix(defaultExt);
   dlgOpenForm_->setNameFilter(filter);
+  // Where the save window puts sessions (or the nearest folder above it that
+  // exists).
+  QDir folder(SessionsFolder());
+  while (!folder.exists() && folder.cdUp()) {
+  }
+  dlgOpenForm_->setDirectory(folder);
   const QString file = RunOpenFileDialog(*dlgOpenForm_);
   if (file.isEmpty()) return;
   OpenSessionFile(convertType, file);

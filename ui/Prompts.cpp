@@ -141,6 +141,7 @@ QString RunOpenFileDialog(QFileDialog& dialog) {
     request.Title = dialog.windowTitle();
     request.Filter = dialog.nameFilters().join(";;");
     request.DefaultSuffix = dialog.defaultSuffix();
+    request.Folder = dialog.directory().absolutePath();
     return Hook()(request).Text;
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

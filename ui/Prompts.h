@@ -26,6 +26,8 @@ struct TPromptRequest {
   QString Filter;
   QString DefaultSuffix;
   QString Proposed;
+  // An open-file chooser: the folder it starts in.
+  QString Folder;
 };
 
 // The answer of a test: Accepted for a confirmation or an input box (OK);

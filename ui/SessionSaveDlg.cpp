@@ -1,7 +1,6 @@
 #include "ui/SessionSaveDlg.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "db/DBLogonOption.h"
+#include "db/SqliteDBLogonOption.h"
 #include "platform/Paths.h"
 #include "session/TaskSession.h"
 #include "ui/BatchFileDlg.h"
@@ -24,6 +25,21 @@
 #include "ui/Prompts.h"
 
 namespace qb {
+
+namespace {
+// What a run of the saved session needs to know of the database password.
+QString PasswordNoteText(const TDBLogonOption& logon) {
+  if (logon.Password.empty()) return {};
+  if (logon.KeepsPassword())
+    return "The database password is saved in the session file, enciphered; only you can read the file.";
+  return QString("The database password is not saved (\"Save Password\" was not ticked at the logon). A run of "
+                 "the session gets it from the environment variable %1, or from a password file that only you "
+                 "can read: quillbarrow session=FILE sqlite_password_file=PASSWORDFILE")
+      .arg(kSqlitePasswordVariable);
+}
+}  // namespace
+
+QString SessionsFolder() { return QString::fromStdString(DocumentsFolder()) + "/Quillbarrow"; }
 
 TSessionSaveDlg::TSessionSaveDlg(TTaskSession& session, QWidget* parent) : QDialog(parent), session_(session) {
   setObjectName("SessionSaveDlg");
@@ -40,9 +56,18 @@ TSessionSaveDlg::TSessionSaveDlg(TTaskSession& session, QWidget* parent) : QDial
   fileEdit_->SetFilter(QString::fromStdString(session.Filter()));
   fileEdit_->SetDefaultExt(QString::fromStdString(session.DefaultExt()));
   fileEdit_->SetFileName(QString::fromStdString(session.FileName()));
+  fileEdit_->SetStartFolder(SessionsFolder());
   description_->setBuddy(fileEdit_);
+  passwordNote_ = new QLabel(this);
+  passwordNote_->setObjectName("lblPassword");
+  passwordNote_->setWordWrap(true);
+  passwordNote_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  const TDBLogonOption* logon = TSessionSaver::SourceLogonOption();
+  passwordNote_->setText(logon ? PasswordNoteText(*logon) : QString());
+  passwordNote_->setVisible(!passwordNote_->text().isEmpty());
   layout->addWidget(description_);
   layout->addWidget(fileEdit_);
+  layout->addWidget(passwordNote_);
   layout->addStretch(1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -58,7 +83,7 @@ TSessionSaveDlg::TSessionSaveDlg(TTaskSession& session, QWidget* parent) : QDial
   connect(ok, &QPushButton::clicked, this, [this] { Accept(false); });
   connect(batch, &QPushButton::clicked, this, [this] { Accept(true); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  resize(520, 150);
+  resize(560, sizeHint().height());
 }
 
 QString TSessionSaveDlg::FileName() const { return fileEdit_->FileName(); }
@@ -72,8 +97,8 @@ bool TSessionSaveDlg::CheckFile() {
   }
   if (!name.contains('/')) {
     name.replace(' ', '_');
-    const QString folder = QString::fromStdString(DocumentsFolder()) + "/Quillbarrow";
-    QDir().mkpath(folder);
+    const QString folder = SessionsFolder();
+    MakePrivateFolders(folder.toStdString());
     name = folder + "/" + name;
   }
   if (QFileInfo(name).suffix().isEmpty() && !fileEdit_->DefaultExt().isEmpty()) name += "." + fileEdit_->DefaultExt();
@@ -117,7 +142,7 @@ bool TWindowSessionSaveDialogs::SaveInteractive(TTaskSession& session) {
   dialog.exec();
   if (!dialog.Saved) return !session.FileName().empty() && QFileInfo::exists(QString::fromStdString(session.FileName()));
   const std::string fileName = dialog.FileName().toStdString();
-  session.SaveToFile(fileName);
+  TSessionSaver::SaveToFile(session, fileName);
   if (dialog.MakeBatchFile) RunGuarded([&fileName] { ShowBatchFileDialog(QString::fromStdString(fileName)); });
   return QFileInfo::exists(QString::fromStdString(fileName));
 }

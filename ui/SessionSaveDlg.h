@@ -26,14 +26,19 @@ public:
   // The file, completed by the checks.
   QString FileName() const;
   TFileNameEdit* FileEdit() const { return fileEdit_; }
+  // What the window says of the logon's password, when the source database
+  // has one: kept in the session file, or how a later run gets it. Hidden
+  // otherwise.
+  QLabel* PasswordNote() const { return passwordNote_; }
 
   // The checks of OK and the batch button: an empty name shows "Please
   // choose/enter Sessoin file."; a bare name (blanks made "_") goes into the
-  // folder "Quillbarrow" of the documents folder; a name without extension
-  // gets the default one; a file that does not exist is made with one empty
-  // line, and when that fails "Can not create Session file " + the name in
-  // double quotes + ": " + the reason + ", please select another file." is
-  // shown. True when the file is usable; the field then holds it.
+  // folder "Quillbarrow" of the documents folder (SessionsFolder, made when
+  // missing); a name without extension gets the default one; a file that
+  // does not exist is made with one empty line, and when that fails "Can not
+  // create Session file " + the name in double quotes + ": " + the reason +
+  // ", please select another file." is shown. True when the file is usable;
+  // the field then holds it.
   bool CheckFile();
   // The two buttons: CheckFile, then close with Saved (and MakeBatchFile).
   void Accept(bool makeBatchFile);
@@ -42,7 +47,12 @@ private:
   TTaskSession& session_;
   TFileNameEdit* fileEdit_;
   QLabel* description_;
+  QLabel* passwordNote_;
 };
+
+// The folder of saved sessions: "Quillbarrow" in the documents folder. The
+// save window puts a bare name there and the session open dialogs start in it.
+QString SessionsFolder();
 
 // The save window and the question of the windowed program, installed for
 // the wizards.
@@ -50,8 +60,9 @@ class TWindowSessionSaveDialogs : public TSessionSaveDialogs {
 public:
   // Yes or No in a question box.
   bool AskYesNo(const std::string& question) override;
-  // Shows TSessionSaveDlg; a saved session is written to the file, and after
-  // "Save && Make Batch File" the "Create Batch File" window opens for it.
+  // Shows TSessionSaveDlg; a saved session is written to the file with the
+  // source logon (TSessionSaver::SaveToFile), and after "Save && Make Batch
+  // File" the "Create Batch File" window opens for it.
   bool SaveInteractive(TTaskSession& session) override;
 };
 

@@ -99,16 +99,17 @@ TEST_F(DBLogonTest, FromParamsAndFromSessionSectionPlainAndEncrypted) {
     std::string cipher;  // named by the parameter and the session
     int64_t rows;
     const char* algorithm;
+    const char* scheme;  // what the logon option names after the logon
   } cases[] = {
-      {plain, "", "", 2, "leDefault"},
-      {plain, "   ", "", 2, "leDefault"},  // blanks only: a plain file
-      {plain, "", "rc4", 2, "leDefault"},  // no password: no scheme either
-      {v4, "pä ss'word", "", 3, "leTripleDES"},
-      {aes, "old", "", 1, "leAES256"},  // the fifth attempt, after four failed ones
-      {v1, "older", "", 4, "sqlcipher1"},
+      {plain, "", "", 2, "leDefault", ""},
+      {plain, "   ", "", 2, "leDefault", ""},  // blanks only: a plain file
+      {plain, "", "rc4", 2, "leDefault", ""},  // no password: no scheme either
+      {v4, "pä ss'word", "", 3, "leTripleDES", "sqlcipher4"},
+      {aes, "old", "", 1, "leAES256", "aes256cbc"},  // the fifth attempt, after four failed ones
+      {v1, "older", "", 4, "sqlcipher1", "sqlcipher1"},
       // A named scheme is the only one tried.
-      {aes, "old", "aes256cbc", 1, "aes256cbc"},
-      {v1, "older", "SQLCipher1", 4, "SQLCipher1"},
+      {aes, "old", "aes256cbc", 1, "aes256cbc", "aes256cbc"},
+      {v1, "older", "SQLCipher1", 4, "SQLCipher1", "sqlcipher1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.database + " / '" + c.password + "' / " + c.cipher);
@@ -118,6 +119,7 @@ TEST_F(DBLogonTest, FromParamsAndFromSessionSectionPlainAndEncrypted) {
                                          "sqlite_cipher=" + c.cipher}));
       EXPECT_EQ(CountRows(logon.Connection(), "t"), c.rows);
       EXPECT_EQ(logon.Connection().SpecificOptions().Value("EncryptionAlgorithm"), c.algorithm);
+      EXPECT_EQ(dynamic_cast<TSqliteDBLogonOption&>(logon.LogonOption()).EncryptionAlgorithm, c.scheme);
       EXPECT_EQ(logon.ConnectionName(), c.database);
       logon.Logoff();
       EXPECT_FALSE(logon.Connection().Connected());
@@ -128,6 +130,7 @@ TEST_F(DBLogonTest, FromParamsAndFromSessionSectionPlainAndEncrypted) {
       EXPECT_EQ(CountRows(logon.Connection(), "t"), c.rows);
       EXPECT_EQ(logon.Connection().SpecificOptions().Value("UseUnicode"), "True");
       EXPECT_EQ(logon.Connection().SpecificOptions().Value("EncryptionAlgorithm"), c.algorithm);
+      EXPECT_EQ(dynamic_cast<TSqliteDBLogonOption&>(logon.LogonOption()).EncryptionAlgorithm, c.scheme);
       EXPECT_EQ(logon.ConnectionName(), c.database);
     }
   }

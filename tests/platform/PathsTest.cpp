@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -96,6 +98,64 @@ TEST(Paths, CreateLastFolderCreatesOnlyTheLastLevel) {
   EXPECT_FALSE(test::FileExists(dir.File("missing")));
   test::WriteFile(dir.File("file"), "x");
   EXPECT_FALSE(CreateLastFolder(dir.File("file")));
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+}
+
+TEST(Paths, MakePrivateFoldersMakesTheMissingLevelsForTheUserOnly) {
+  TTempDir dir;
+  ::chmod(dir.Path().c_str(), 0755);
+  const std::string deep = dir.File("a/b c/Documents");
+  EXPECT_EQ(MakePrivateFolders(deep + "/"), "");
+  for (const std::string& level : {dir.File("a"), dir.File("a/b c"), deep}) EXPECT_EQ(ModeOf(level), 0700u) << level;
+  // Levels that exist stay as they are.
+  EXPECT_EQ(ModeOf(dir.Path()), 0755u);
+  EXPECT_EQ(MakePrivateFolders(deep), "");
+  test::WriteFile(dir.File("file"), "x");
+  EXPECT_EQ(MakePrivateFolders(dir.File("file/sub")), "Not a directory");
+  EXPECT_EQ(MakePrivateFolders(dir.File("file")), "Not a directory");
+
+  TScopedEnv env;
+  env.Set("XDG_DOCUMENTS_DIR", dir.File("new/Documents"));
+  EXPECT_EQ(MakeDocumentsFolder(), "");
+  EXPECT_EQ(ModeOf(dir.File("new/Documents")), 0700u);
+}
+
+// Whether a file can be made is asked without making it: the folder holds
+// the same names afterwards, and an existing file keeps its content.
+TEST(Paths, CheckCanCreateFileLeavesNothingBehind) {
+  TTempDir dir;
+  test::WriteFile(dir.File("kept.csv"), "earlier");
+  ::mkdir(dir.File("folder").c_str(), 0700);
+  const struct {
+    const char* name;
+    std::string file;
+    const char* reason;
+  } cases[] = {
+      {"new file", dir.File("new.csv"), ""},
+      {"existing file", dir.File("kept.csv"), ""},
+      {"missing folder", dir.File("missing/new.csv"), "No such file or directory"},
+      {"a file as folder", dir.File("kept.csv/new.csv"), "Not a directory"},
+      {"a folder of that name", dir.File("folder"), "Is a directory"},
+      {"name too long", dir.File(std::string(256, 'n')), "File name too long"},
+      {"no name", dir.File(""), "Is a directory"},
+  };
+  auto names = [&] {
+    std::vector<std::string> list;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) list.push_back(entry.path().filename());
+    std::sort(list.begin(), list.end());
+    return list;
+  };
+  const std::vector<std::string> before = names();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CheckCanCreateFile(c.file), c.reason);
+    EXPECT_EQ(names(), before);
+  }
+  EXPECT_EQ(test::ReadFile(dir.File("kept.csv")), "earlier");
 }
 
 TEST(Paths, ExecutableNameAndPath) {

@@ -14,12 +14,20 @@
 #include <string>
 #include <vector>
 
+#include <QLabel>
+#include <sys/stat.h>
+
+#include "db/DBLogonOption.h"
+#include "db/PasswordCipher.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "session/ConvertSession.h"
+#include "tests/ui/UiTestSupport.h"
 #include "tests/ui/WizardTestSupport.h"
 #include "ui/ConvertWizard.h"
 #include "ui/DestAreas.h"
 #include "ui/FileNameEdit.h"
+#include "ui/SessionSaveDlg.h"
 #include "ui/StepStrip.h"
 #include "ui/WizardLauncher.h"
 
@@ -104,6 +112,123 @@ protected:
     return std::atoi(output.c_str());
   }
 };
+
+// The real "Save Session" window in place of the test's while it lives.
+class TRealSaveWindow {
+public:
+  TRealSaveWindow() : previous_(SetSessionSaveDialogs(&dialogs_)) {}
+  ~TRealSaveWindow() { SetSessionSaveDialogs(previous_); }
+  TRealSaveWindow(const TRealSaveWindow&) = delete;
+  TRealSaveWindow& operator=(const TRealSaveWindow&) = delete;
+
+private:
+  TWindowSessionSaveDialogs dialogs_;
+  TSessionSaveDialogs* previous_;
+};
+
+// A session saved from the wizard holds the logon: "quillbarrow session=FILE"
+// alone writes byte for byte what the wizard wrote, from a plain database and
+// from an encrypted one whose password was saved at the logon. A password
+// that was not saved stays out of the file; the window says how a run gets
+// it, and the run does get it from the environment.
+TEST_F(ExportWizardTest, ASavedSessionRunsAloneWithTheLogonOfTheWizard) {
+  const std::string password = "pa ss 'wörd'";
+  const std::string secret = dir_.File("secret shop.db");
+  test::MakeCipherDb(secret, password, test::kSchemeFixtures[0].Settings, kShop);
+  struct Case {
+    const char* name;
+    std::string database;
+    std::string password;
+    bool savePassword;
+    const char* scheme;  // the "EncryptionAlgorithm" the section names
+    const char* note;    // the start of the window's password note; empty: none shown
+  } cases[] = {
+      {"plain", database_, "", false, "", ""},
+      {"encrypted, password saved", secret, password, true, "sqlcipher4", "The database password is saved"},
+      {"encrypted, password not saved", secret, password, false, "sqlcipher4", "The database password is not saved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(dbFactory_->Logon().LogonFromParams({"sqlite_database=" + c.database, "sqlite_password=" + c.password}));
+    // As the logon dialog leaves it when "Save Password" is (not) ticked.
+    dbFactory_->Logon().LogonOption().SavePassword = c.savePassword;
+
+    auto wizard = Start("TableToSelectFile", "Csv");
+    Get<QComboBox>(*wizard->CurrentPage(), "cbbSourceTable").setCurrentText("orders");
+    Click(*wizard->CurrentPage(), "btnNext");
+    const std::string out = dir_.File("out/orders.csv");
+    std::filesystem::remove(out);
+    std::filesystem::remove(out + ".bak");
+    Get<TFileNameEdit>(*wizard->CurrentPage(), "edtDataFile").SetFileName(QString::fromStdString(out));
+    Get<QComboBox>(*wizard->CurrentPage(), "cbbEncoding").setCurrentText("UTF-8");
+    Click(*wizard->CurrentPage(), "btnNext");
+    Click(*wizard->CurrentPage(), "btnNext");
+    QWidget& convert = *wizard->CurrentPage();
+    ASSERT_EQ(convert.objectName(), "OutputDlg");
+    ASSERT_TRUE(messages_.empty()) << messages_.front();
+    const std::string written = ReadFile(out);
+    ASSERT_NE(written.find("Zoë"), std::string::npos) << written;
+
+    // Saved through the window, as a bare name: into the sessions folder.
+    const std::string session = SessionsFolder().toStdString() + "/my_orders.uld";
+    std::filesystem::remove(session);
+    QString note;
+    bool noteShown = false;
+    {
+      TRealSaveWindow window;
+      auto watch = test::WhenDialogShown("SessionSaveDlg", [&](QWidget* dialog) {
+        auto* label = dialog->findChild<QLabel*>("lblPassword");
+        note = label->text();
+        noteShown = label->isVisibleTo(dialog);
+        dialog->findChild<TFileNameEdit*>("edtSessionFile")->SetFileName("my orders");
+        Click(*dialog, "btnOK");
+      });
+      Click(convert, "btnSaveConfig");
+    }
+    ASSERT_TRUE(test::FileExists(session));
+    EXPECT_EQ(noteShown, *c.note != 0) << note.toStdString();
+    EXPECT_TRUE(*c.note ? note.startsWith(c.note) : note.isEmpty()) << note.toStdString();
+    if (*c.note && !c.savePassword) {
+      EXPECT_TRUE(note.contains("QUILLBARROW_SQLITE_PASSWORD")) << note.toStdString();
+      EXPECT_TRUE(note.contains("sqlite_password_file=")) << note.toStdString();
+    }
+    // Nothing was kept of the empty file the window made first.
+    EXPECT_FALSE(test::FileExists(session + ".bak"));
+    struct stat st {};
+    ASSERT_EQ(::stat(session.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string text = ReadFile(session);
+    if (!c.password.empty()) {
+      EXPECT_EQ(text.find("pa ss"), std::string::npos) << text;
+    }
+    TIniFile ini(session);
+    EXPECT_EQ(ini.ReadString("SourceDB", "Database", ""), c.database);
+    EXPECT_EQ(ini.ReadString("SourceDB", "EncryptionAlgorithm", ""), c.scheme);
+    EXPECT_EQ(ini.ReadString("SourceDB", "SavePassword", ""), c.savePassword ? "1" : "0");
+    const std::string stored = ini.ReadString("SourceDB", "Password", "");
+    EXPECT_EQ(stored.empty() ? std::string() : DecryptPassword(stored), c.savePassword ? password : "");
+
+    // The session alone, with no password anywhere but in the session.
+    std::filesystem::remove(out);
+    std::string output;
+    const std::string run = "env -u QUILLBARROW_SQLITE_PASSWORD '" + test::ProgramPath() + "' session='" + session + "'";
+    const int status = test::RunCommand(run, &output);
+    if (c.password.empty() || c.savePassword) {
+      EXPECT_EQ(status, 0) << output;
+      EXPECT_EQ(ReadFile(out), written);
+    } else {
+      EXPECT_EQ(status, 1) << output;
+      EXPECT_FALSE(test::FileExists(out));
+      EXPECT_NE(output.find("QUILLBARROW_SQLITE_PASSWORD"), std::string::npos) << output;
+      // The way the window named: the password in the environment.
+      test::TScopedEnv env;
+      env.Set("QUILLBARROW_SQLITE_PASSWORD", password);
+      EXPECT_EQ(test::RunCommand("'" + test::ProgramPath() + "' session='" + session + "'", &output), 0) << output;
+      EXPECT_EQ(ReadFile(out), written);
+    }
+    wizard.reset();
+  }
+}
 
 TEST_F(ExportWizardTest, TableToCsvRunsWhatTheCommandLineRunsOfTheSavedSession) {
   auto wizard = Start("TableToSelectFile", "Csv");
@@ -190,6 +315,42 @@ TEST_F(ExportWizardTest, QueryToCsvRunsWhatTheCommandLineRunsOfTheSavedSession) 
   EXPECT_NE(written.find("Bob, Jr."), std::string::npos) << written;
 
   ExpectTheSavedSessionWritesTheSame(convert, "big.ulq", {{out, written}});
+}
+
+// A new account has no documents folder: the page proposes a file there, and
+// leaving the page makes the folder (for the user only) instead of refusing.
+// Checking the destination leaves nothing behind, so the first export leaves
+// its file and no backup of an empty one.
+TEST_F(ExportWizardTest, ANewAccountGetsItsDocumentsFolderAndTheFirstExportLeavesOnlyItsFile) {
+  test::TScopedEnv env;
+  const std::string documents = dir_.File("new user/Documents");
+  env.Set("XDG_DOCUMENTS_DIR", documents);
+  auto wizard = Start("TableToSelectFile", "Csv");
+  Get<QComboBox>(*wizard->CurrentPage(), "cbbSourceTable").setCurrentText("orders");
+  Click(*wizard->CurrentPage(), "btnNext");
+  QWidget& dest = *wizard->CurrentPage();
+  ASSERT_EQ(dest.objectName(), "SaveTxtDlg");
+  EXPECT_EQ(Get<TFileNameEdit>(dest, "edtDataFile").FileName().toStdString(), documents + "/orders.csv");
+  ASSERT_FALSE(std::filesystem::exists(dir_.File("new user")));
+  Click(dest, "btnNext");
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  ASSERT_EQ(wizard->CurrentPage()->objectName(), "SimpleSummaryDlg");
+  for (const std::string& folder : {dir_.File("new user"), documents}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(documents));
+  Click(*wizard->CurrentPage(), "btnNext");
+  ASSERT_EQ(wizard->CurrentPage()->objectName(), "OutputDlg");
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  // (The run makes the folder of rejected records there as well.)
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(documents))
+    if (!entry.is_directory()) files.push_back(entry.path().filename());
+  EXPECT_EQ(files, std::vector<std::string>{"orders.csv"});
+  EXPECT_EQ(CsvRows(documents + "/orders.csv", "\""), 5);
 }
 
 // Texts of many scripts through the CSV wizard that keeps every default of

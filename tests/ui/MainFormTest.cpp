@@ -31,6 +31,7 @@
 #include "ui/FormManager.h"
 #include "ui/MDIPager.h"
 #include "ui/MainForm.h"
+#include "ui/SessionSaveDlg.h"
 #include "ui/SqlMruList.h"
 #include "ui/SqliteLogonForm.h"
 #include "ui/TabRenameDlg.h"
@@ -529,11 +530,14 @@ TEST_F(MainFormTest, SessionFilesOpenAsTheActionsKind) {
         now->findChild<QPushButton*>("btnCancel")->click();
       }
     });
+    // It starts in the folder the save window puts sessions in.
+    std::filesystem::create_directories(SessionsFolder().toStdString());
     form.findChild<QAction*>("actTablesToFilesSession")->trigger();
     const TPromptRequest& chooser = prompts.Seen.back();
     EXPECT_EQ(chooser.Type, TPromptRequest::ptOpenFile);
     EXPECT_EQ(chooser.Filter, "Export All Tables Session File (*.ula)");
     EXPECT_EQ(chooser.DefaultSuffix, "ula");
+    EXPECT_EQ(chooser.Folder, SessionsFolder());
     // Back from the summary of a tables-to-files session: its map page.
     EXPECT_EQ(destPage, "ItemMapDlg");
     SetPlainMessageHandler(previousMessages);

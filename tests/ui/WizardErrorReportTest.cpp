@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <filesystem>
+#include <functional>
 #include <QPlainTextEdit>
 #include <string>
 #include <vector>
@@ -36,22 +38,22 @@ protected:
     TLog::GetGlobalLogger().RemoveAppender(&errorLog_);
   }
 
-  // Fills the pages for one table into a CSV file and runs the export; the
-  // table is dropped after the pages were filled when dropFirst. Returns the
-  // lines of the execution page.
-  std::vector<std::string> Export(const std::string& table, bool dropFirst) {
+  // Fills the pages for one table into a CSV file (`file`, or the table's
+  // name in the test folder) and runs the export; `beforeRun` runs after the
+  // pages were filled. Returns the lines of the execution page.
+  std::vector<std::string> Export(const std::string& table, const std::function<void()>& beforeRun = {},
+                                  const std::string& file = {}) {
     wizard_ = NewExportWizard(factory_, "TableToSelectFile", "Csv");
     wizard_->Start();
     QWidget& source = *wizard_->CurrentPage();
     Get<QComboBox>(source, "cbbSourceTable").setCurrentText(QString::fromStdString(table));
     Click(source, "btnNext");
     QWidget& dest = *wizard_->CurrentPage();
-    Get<TFileNameEdit>(dest, "edtDataFile").SetFileName(QString::fromStdString(dir_.File(table + ".csv")));
+    Get<TFileNameEdit>(dest, "edtDataFile")
+        .SetFileName(QString::fromStdString(file.empty() ? dir_.File(table + ".csv") : file));
     Click(dest, "btnNext");
     QWidget& summary = *wizard_->CurrentPage();
-    if (dropFirst) {
-      EXPECT_TRUE(dbFactory_->SqlExecutor().Execute("drop table " + table + ";"));
-    }
+    if (beforeRun) beforeRun();
     Click(summary, "btnNext");
     std::vector<std::string> lines;
     const QString text = Get<QPlainTextEdit>(wizard_->ConvertPage(), "memOutput").toPlainText();
@@ -69,17 +71,48 @@ protected:
   std::unique_ptr<TConvertWizardBase> wizard_;
 };
 
+// The engine reported the failure; the wizard showed it once, after the run,
+// with the item's own error: what failed and, for a file, the system's reason.
 TEST_F(WizardErrorReportTest, AFailingItemReachesTheErrorWindowThroughTheWindows) {
-  const std::vector<std::string> lines = Export("gone", true);
-  EXPECT_EQ(ItemStatuses(), std::vector<std::string>{"Failed"});
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Convert Failed"), lines.end());
-  // The engine reported the failure; the wizard showed it once, after the run.
-  EXPECT_EQ(shown_, std::vector<std::string>{"Convert Has Exception."});
-  EXPECT_FALSE(TExceptionStat::HasException());
+  const std::string folder = dir_.File("out");
+  const struct {
+    const char* name;
+    const char* table;
+    std::function<void()> beforeRun;
+    std::string file;
+    std::vector<std::string> said;  // what the window's text holds after its first line
+  } cases[] = {
+      {"the table is dropped", "gone",
+       [this] { EXPECT_TRUE(dbFactory_->SqlExecutor().Execute("drop table gone;")); }, "", {"no such table: gone"}},
+      {"a file takes the place of the folder", "t",
+       [folder] {
+         std::filesystem::remove_all(folder);
+         test::WriteFile(folder, "a file");
+       },
+       folder + "/t.csv", {folder, "Not a directory"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    shown_.clear();
+    const std::vector<std::string> lines = Export(c.table, c.beforeRun, c.file);
+    EXPECT_EQ(ItemStatuses(), std::vector<std::string>{"Failed"});
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Convert Failed"), lines.end());
+    ASSERT_EQ(shown_.size(), 1u);
+    const std::string& text = shown_[0];
+    const std::size_t firstLineEnd = text.find('\n');
+    EXPECT_EQ(text.substr(0, firstLineEnd), "Convert Has Exception.");
+    ASSERT_NE(firstLineEnd, std::string::npos) << text;
+    for (const std::string& part : c.said) EXPECT_NE(text.find(part, firstLineEnd), std::string::npos) << text;
+    // No time stamp or level tag of the log.
+    EXPECT_EQ(text.find("[error]"), std::string::npos) << text;
+    EXPECT_FALSE(TExceptionStat::HasException());
+  }
 }
 
 TEST_F(WizardErrorReportTest, AGoodExportShowsNothingAndLeavesTheRecentSession) {
-  Export("t", false);
+  Export("t");
   EXPECT_EQ(ItemStatuses(), std::vector<std::string>{"Success"});
   EXPECT_TRUE(shown_.empty());
   const std::string recent = GetUserFolder("Quillbarrow") + "recent.uld";

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,6 +36,14 @@
 
 namespace qb {
 namespace {
+
+// The names in a folder, hidden ones included.
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 QApplication& App() {
   if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
@@ -403,15 +412,16 @@ TEST_F(WizardFrameworkTest, ValidationRefusesWithItsMessageAndFocusInTheControl)
     EXPECT_EQ(page.widget.focusWidget(), c.focus);
   }
 
-  // Accepted: a new file is created with one empty line to prove it can be
-  // written; an existing one is left alone.
+  // Accepted: whether a new file can be made there is asked without making
+  // it, so nothing is left in the folder; an existing one is left alone.
   messages_.clear();
   const std::string out = dir_.File("out.csv");
   page.file->SetFileName(QString::fromStdString(out));
   page.tables->setCurrentText("orders");
+  const auto before = FolderEntries(dir_.Path());
   EXPECT_TRUE(fileView.Validate());
   EXPECT_TRUE(tableView.Validate());
-  EXPECT_EQ(test::ReadFile(out), "\r\n");
+  EXPECT_EQ(FolderEntries(dir_.Path()), before);
   test::WriteFile(out, "kept");
   EXPECT_TRUE(fileView.Validate());
   EXPECT_EQ(test::ReadFile(out), "kept");
@@ -442,26 +452,32 @@ TEST_F(WizardFrameworkTest, OptionalFileEditAbsentLeavesTheAreaWorking) {
   EXPECT_EQ(FileOptions(*session).DestFile, "/data/orders.csv");
 }
 
+// The page proposes a name for an empty field and replaces only its own
+// proposal: a name the user typed (or a session brought) stays.
 TEST_F(WizardFrameworkTest, DefaultFileNameFromTheItemName) {
   TTestPage page;
   TDestFileUIPackage package;
   BindPackage(package, page.widget);
   TDestFileView view(package);
   struct Case {
-    const char* current;
+    const char* typed;  // what the user typed first; nullptr: nothing
     const char* item;
-    std::string proposed;
+    std::string expected;
   } cases[] = {
-      {"/data/out/query.csv", "Sales/2019", "/data/out/sales_2019.csv"},
-      {"/data/out/query.csv", "My\"Big|Ta*ble:1\\", "/data/out/mybig_ta_ble:1_.csv"},
       {"", "Orders", DocumentsFolder() + "/orders.csv"},
-      {"plain.csv", "ÄRGER", DocumentsFolder() + "/ärger.csv"},
+      {nullptr, "Sales/2019", DocumentsFolder() + "/sales_2019.csv"},
+      {nullptr, "My\"Big|Ta*ble:1\\", DocumentsFolder() + "/mybig_ta_ble:1_.csv"},
+      {nullptr, "ÄRGER", DocumentsFolder() + "/ärger.csv"},
+      {"/data/out/mine.csv", "Customers", "/data/out/mine.csv"},
+      {nullptr, "Orders", "/data/out/mine.csv"},
+      {"plain.csv", "Orders", "plain.csv"},
+      {" ", "Orders", DocumentsFolder() + "/orders.csv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
-    page.file->SetFileName(c.current);
+    if (c.typed) page.file->SetFileName(c.typed);
     view.SetDefaultName(c.item);
-    EXPECT_EQ(page.file->FileName().toStdString(), c.proposed);
+    EXPECT_EQ(page.file->FileName().toStdString(), c.expected);
   }
 }
 
@@ -502,12 +518,18 @@ TEST_F(WizardFrameworkTest, ConfigurationFillsThePageAndCarriesAChangeFromSource
   auto& fieldMap = dynamic_cast<TCountingFieldMap&>(wizard.FieldMapController());
   EXPECT_EQ(fieldMap.DestChanges, 0);
 
-  // Choosing another table renames the output file, and the column map hears
-  // that the destination changed.
+  // Choosing another table keeps the file the session names; a name the
+  // page proposes follows the table, and the column map hears that the
+  // destination changed.
   page.tables->setCurrentText("Sales/2019");
-  EXPECT_EQ(page.file->FileName().toStdString(), outFolder + "/sales_2019.csv");
-  EXPECT_EQ(FileOptions(*session).DestFile, outFolder + "/sales_2019.csv");
+  EXPECT_EQ(page.file->FileName().toStdString(), outFolder + "/orders.csv");
   EXPECT_EQ(session->SourceSetOptions().CurrentSourceOptions().GetItemName(), "Sales/2019");
+  page.file->SetFileName("");
+  page.tables->setCurrentText("orders");
+  EXPECT_EQ(page.file->FileName().toStdString(), DocumentsFolder() + "/orders.csv");
+  page.tables->setCurrentText("Sales/2019");
+  EXPECT_EQ(page.file->FileName().toStdString(), DocumentsFolder() + "/sales_2019.csv");
+  EXPECT_EQ(FileOptions(*session).DestFile, DocumentsFolder() + "/sales_2019.csv");
   EXPECT_GE(fieldMap.DestChanges, 1);
 
   // Leaving the page with an empty file name: the first refusal only.

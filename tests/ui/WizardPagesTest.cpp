@@ -269,8 +269,8 @@ TEST_F(WizardPagesTest, ColumnNamesDifferingOnlyInLetterCaseAreAccepted) {
   EXPECT_EQ(Name(wizard->CurrentPage()), "SimpleSummaryDlg");
   EXPECT_EQ(wizard->Session().DestSetOptions().CurrentDestOptions().ColumnNames(),
             (std::vector<std::string>{"id", "customer", "ID"}));
-  // Leaving the page created the new file with one empty line.
-  EXPECT_EQ(ReadFile(dir_.File("a.csv")), "\r\n");
+  // Leaving the page checked that the file can be made, without making it.
+  EXPECT_FALSE(test::FileExists(dir_.File("a.csv")));
 }
 
 TEST_F(WizardPagesTest, BackKeepsTheValuesAndCancelClosesEveryPage) {
@@ -312,10 +312,12 @@ TEST_F(WizardPagesTest, ChoosingATableNamesTheFileAndShowsItsRows) {
   EXPECT_EQ(grid.item(0, 1)->text(), "Bob");
   auto& file = Get<TFileNameEdit>(wizard->DestPage(), "edtDataFile");
   EXPECT_EQ(file.FileName().toStdString(), DocumentsFolder() + "/big_orders.csv");
-  // The folder the user chose stays when another table is chosen.
-  file.SetFileName(QString::fromStdString(dir_.File("x.csv")));
+  // The name the page proposed follows the table; one the user typed stays.
   tables.setCurrentText("orders");
-  EXPECT_EQ(file.FileName().toStdString(), dir_.File("orders.csv"));
+  EXPECT_EQ(file.FileName().toStdString(), DocumentsFolder() + "/orders.csv");
+  file.SetFileName(QString::fromStdString(dir_.File("x.csv")));
+  tables.setCurrentText("customers");
+  EXPECT_EQ(file.FileName().toStdString(), dir_.File("x.csv"));
 }
 
 TEST_F(WizardPagesTest, FormatKindSetsDelimiterExtensionAndTheRememberedChoices) {
