@@ -80,6 +80,18 @@ protected:
     Click(dest, "btnNext");
     return wizard;
   }
+  // The progress text counts the rows of the run.
+  static bool RowsArrived(const QWidget& convert) {
+    return Get<QLabel>(convert, "lblMessage").text().contains(" records");
+  }
+  // A query whose every row costs a little (a count over a small table), so
+  // that a run lasts long enough for Stop to arrive among its records.
+  std::string SlowRows() {
+    EXPECT_EQ(test::RunCommand("sqlite3 '" + database_ + "' 'create table if not exists k (i integer); delete from k; "
+                               "insert into k select id from big where id <= 200;'"),
+              0);
+    return "select id, name, amount, note, (select count(*) from k where k.i <= big.id % 200) as c from big";
+  }
   // The names in the folder of the output.
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
@@ -96,7 +108,7 @@ TEST_F(WizardStopTest, StopKeepsTheEarlierFileAndLeavesNothingBehind) {
   std::filesystem::create_directories(dir_.File("out"));
   const std::string out = dir_.File("out/big.csv");
   test::WriteFile(out, "the earlier export\r\n");
-  auto wizard = WizardTo("big", out);
+  auto wizard = WizardTo(SlowRows(), out);
   QWidget& summary = *wizard->CurrentPage();
   QWidget& convert = wizard->ConvertPage();
 
@@ -104,7 +116,7 @@ TEST_F(WizardStopTest, StopKeepsTheEarlierFileAndLeavesNothingBehind) {
   bool pressedDuringRun = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (Get<QPushButton>(convert, "btnStop").isEnabled() && Get<QProgressBar>(convert, "pbConvert").value() > 0) {
+    if (Get<QPushButton>(convert, "btnStop").isEnabled() && RowsArrived(convert)) {
       pressedDuringRun = !Get<QPushButton>(convert, "btnBack").isEnabled();
       Click(convert, "btnStop");
       Click(convert, "btnStop");
@@ -193,14 +205,13 @@ TEST_F(WizardStopTest, ClosingDuringTheRunAsksThenStopsAndCloses) {
     answer.Accepted = asked.size() > 1;  // the first question is answered no
     return answer;
   });
-  auto wizard = WizardTo("big", out);
+  auto wizard = WizardTo(SlowRows(), out);
   QWidget& summary = *wizard->CurrentPage();
   QWidget& convert = wizard->ConvertPage();
   bool stillRunningAfterNo = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (!Get<QPushButton>(convert, "btnStop").isEnabled() || Get<QProgressBar>(convert, "pbConvert").value() == 0)
-      return;
+    if (!Get<QPushButton>(convert, "btnStop").isEnabled() || !RowsArrived(convert)) return;
     poll.stop();
     convert.close();  // the window's close button: answered no, the run goes on
     stillRunningAfterNo = Get<QPushButton>(convert, "btnStop").isEnabled() && convert.isVisible();
