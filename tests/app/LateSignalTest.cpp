@@ -20,18 +20,20 @@ namespace {
 using test::ReadFile;
 using test::WriteFile;
 
-// The handlers of SIGINT and SIGTERM and the stop request as they were, back
+// The handlers of SIGINT, SIGTERM and SIGHUP and the stop request as they were, back
 // when the guard ends (the run installs its own handlers in this process).
 class TSignalGuard {
 public:
   TSignalGuard() {
     ::sigaction(SIGINT, nullptr, &int_);
     ::sigaction(SIGTERM, nullptr, &term_);
+    ::sigaction(SIGHUP, nullptr, &hup_);
     ClearInterrupt();
   }
   ~TSignalGuard() {
     ::sigaction(SIGINT, &int_, nullptr);
     ::sigaction(SIGTERM, &term_, nullptr);
+    ::sigaction(SIGHUP, &hup_, nullptr);
     ClearInterrupt();
   }
   TSignalGuard(const TSignalGuard&) = delete;
@@ -40,6 +42,7 @@ public:
 private:
   struct sigaction int_ {};
   struct sigaction term_ {};
+  struct sigaction hup_ {};
 };
 
 // The moment a converter has put its output file in place is logged as

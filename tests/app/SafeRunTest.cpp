@@ -46,6 +46,7 @@ public:
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
     const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0) ::_exit(127);
@@ -178,6 +179,8 @@ TEST_F(SafeRun, ASignalStopsTheExportAndLeavesTheEarlierOutput) {
        "SIGTERM"},
       {"sql, SIGINT", "big.sql", "DestType=Sql\nEncoding=UTF-8\nDestDBType=Sqlite\nDestTable=big\nDestMode=Insert\n",
        SIGINT, 130, "SIGINT"},
+      {"tsv, SIGHUP (a logout)", "big.tsv", "DestType=Tsv\nDestDelimiter=TAB\nDestQuotedBy=\"\nEncoding=UTF-8\n", SIGHUP,
+       129, "SIGHUP"},
   };
   for (const TInterruptCase& c : cases) {
     SCOPED_TRACE(c.name);
