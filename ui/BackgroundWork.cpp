@@ -184,7 +184,7 @@ struct TResponsiveRun::TState {
   QTimer repeat;
 };
 
-TResponsiveRun::TResponsiveRun() : state_(std::make_unique<TState>()) {
+TResponsiveRun::TResponsiveRun(bool ownConnection) : state_(std::make_unique<TState>()), ownConnection_(ownConnection) {
   state_->repeat.setInterval(50);
   QObject::connect(&state_->repeat, &QTimer::timeout, [state = state_.get()] {
     const std::lock_guard<std::mutex> lock(state->guard);
@@ -194,7 +194,7 @@ TResponsiveRun::TResponsiveRun() : state_(std::make_unique<TState>()) {
 
 TResponsiveRun::~TResponsiveRun() = default;
 
-bool TResponsiveRun::AnyRunning() { return ExportRuns() > 0; }
+bool TResponsiveRun::AnyRunning() { return !ActiveRuns().empty(); }
 
 void TResponsiveRun::StopAll() {
   for (TResponsiveRun* run : std::vector<TResponsiveRun*>(ActiveRuns())) {
@@ -207,9 +207,10 @@ void TResponsiveRun::StopAll() {
 
 void TResponsiveRun::Run(const std::function<void()>& work, const std::function<void()>& interrupt,
                          const std::function<void()>& stopRun) {
-  if (running_ || WorkRunning()) throw Exception("The connection is busy with other work; please wait until it ends.");
+  if (running_ || (!ownConnection_ && ConnectionWorkRunning()))
+    throw Exception("The connection is busy with other work; please wait until it ends.");
   running_ = true;
-  ++ExportRuns();
+  if (!ownConnection_) ++ExportRuns();
   ActiveRuns().push_back(this);
   TState& state = *state_;
   state.interrupt = interrupt;
@@ -222,7 +223,7 @@ void TResponsiveRun::Run(const std::function<void()>& work, const std::function<
       run.state_->stopRun = nullptr;
       std::vector<TResponsiveRun*>& runs = ActiveRuns();
       runs.erase(std::remove(runs.begin(), runs.end(), &run), runs.end());
-      --ExportRuns();
+      if (!run.ownConnection_) --ExportRuns();
       run.running_ = false;
     }
   } runEnd{*this};

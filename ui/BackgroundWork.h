@@ -40,7 +40,9 @@ bool ConnectionWorkRunning();
 // request is still reached.
 class TResponsiveRun {
 public:
-  TResponsiveRun();
+  // ownConnection: the work uses a connection of its own (an SQL window's),
+  // so connection work of other windows goes on meanwhile.
+  explicit TResponsiveRun(bool ownConnection = false);
   ~TResponsiveRun();
   TResponsiveRun(const TResponsiveRun&) = delete;
   TResponsiveRun& operator=(const TResponsiveRun&) = delete;
@@ -51,7 +53,7 @@ public:
            const std::function<void()>& stopRun = {});
   void Stop();
   bool Running() const { return running_; }
-  // True while any export run goes on.
+  // True while any run goes on (an export, a statement of an SQL window).
   static bool AnyRunning();
   // Stops every export run (a signal, the program closing).
   static void StopAll();
@@ -59,6 +61,7 @@ public:
 private:
   struct TState;
   std::unique_ptr<TState> state_;
+  bool ownConnection_;
   bool running_ = false;
 };
 

@@ -179,8 +179,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   event->ignore();
-  if (!ConfirmOkCancel(this, "An export is still running. Stop it and close Quillbarrow? The earlier file stays as it "
-                             "was."))
+  if (!ConfirmOkCancel(this, "An export or a statement is still running. Stop it and close Quillbarrow? The earlier "
+                             "file stays as it was."))
     return;
   TResponsiveRun::StopAll();
   auto* wait = new QTimer(this);

@@ -291,7 +291,10 @@ QString TTextViewForm::Text() const { return memText_->toPlainText(); }
 // ----------------------------------------------------------------- TSqlForm
 
 TSqlForm::TSqlForm(QWidget* parent)
-    : QWidget(parent), query_(std::make_unique<TUniQuery>()), script_(std::make_unique<TUniScript>()) {
+    : QWidget(parent),
+      connection_(std::make_unique<TUniConnection>()),
+      query_(std::make_unique<TUniQuery>()),
+      script_(std::make_unique<TUniScript>()) {
   setObjectName("SqlForm");
   setWindowTitle("Query");
   model_ = new TSqlResultModel(this);
@@ -299,6 +302,14 @@ TSqlForm::TSqlForm(QWidget* parent)
   CreateActions();
   CreateControls();
   SetRunning(false);
+  // Escape stops a statement wherever the focus is in the window.
+  edtSql_->installEventFilter(this);
+  SqlGrid_->installEventFilter(this);
+  connect(actPause_, &QAction::triggered, this, [this] {
+    if (!running_) return;
+    stopRequested_ = true;
+    run_.Stop();
+  });
 }
 
 TSqlForm::~TSqlForm() {
@@ -494,7 +505,7 @@ void TSqlForm::CreateControls() {
 
 void TSqlForm::SetFactory(TDBObjectFactory* factory) {
   factory_ = factory;
-  TUniConnection* connection = factory ? factory->Connection() : nullptr;
+  TUniConnection* connection = factory && factory->Connection() ? connection_.get() : nullptr;
   query_->SetConnection(connection);
   // Rows are read as they are needed.
   query_->SpecificOptions().SetValue("FetchAll", "False");
@@ -565,7 +576,7 @@ QString TSqlForm::Substitute(const QString& text) {
 }
 
 void TSqlForm::Run() {
-  if (running_ || ConnectionWorkRunning()) return;
+  if (running_) return;
   const QString text = TextToRun();
   affected_ = 0;
   elapsed_.start();
@@ -601,7 +612,26 @@ void TSqlForm::Run() {
   }
 }
 
+void TSqlForm::PrepareConnection() {
+  TUniConnection* shared = factory_ ? factory_->Connection() : nullptr;
+  if (!shared) return;
+  // The window follows the factory to another database or key.
+  TUniConnection& own = *connection_;
+  bool same = own.Database() == shared->Database() &&
+              own.SpecificOptions().Count() == shared->SpecificOptions().Count();
+  for (std::size_t i = 0; same && i < shared->SpecificOptions().Count(); ++i)
+    same = own.SpecificOptions().Name(i) == shared->SpecificOptions().Name(i) &&
+           own.SpecificOptions().ValueAt(i) == shared->SpecificOptions().ValueAt(i);
+  if (same) return;
+  CloseResult();
+  own.Disconnect();
+  own.SetProviderName(shared->ProviderName());
+  own.SetDatabase(shared->Database());
+  own.SpecificOptions() = shared->SpecificOptions();
+}
+
 void TSqlForm::RunWork(const std::function<void()>& work) {
+  PrepareConnection();
   stopRequested_ = false;
   SetRunning(true);
   struct TRunningEnd {
@@ -609,17 +639,29 @@ void TSqlForm::RunWork(const std::function<void()>& work) {
     ~TRunningEnd() { form->SetRunning(false); }
   } end{this};
   TUniConnection* connection = query_->Connection();
-  RunStoppable(
-      work,
-      [this, connection] {
-        stopRequested_ = true;
+  // The statement runs beside the window on the window's own connection:
+  // the tree, the menus and the other windows stay usable meanwhile.
+  run_.Run(
+      [connection, &work] {
+        if (connection) connection->Connect();
+        work();
+      },
+      [connection] {
         if (connection) connection->Interrupt();
       },
-      tbBreak_);
+      [this] { Stop(); });
 }
 
 void TSqlForm::Stop() {
-  if (running_) tbBreak_->click();
+  if (running_) actPause_->trigger();
+}
+
+bool TSqlForm::eventFilter(QObject* watched, QEvent* event) {
+  if (running_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    Stop();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 namespace {
@@ -771,7 +813,7 @@ bool TSqlForm::FetchNextPage() {
     model_->SetFinished();
     return false;
   }
-  if (running_ || ConnectionWorkRunning()) return false;
+  if (running_) return false;
   TResultPage page;
   try {
     RunWork([this, &page] { ReadPage(*query_, TSqlResultModel::kPageRows, page); });
@@ -794,7 +836,7 @@ bool TSqlForm::FetchAll() {
     model_->SetFinished();
     return true;
   }
-  if (running_ || ConnectionWorkRunning()) return false;
+  if (running_) return false;
   std::vector<TResultPage> pages;
   bool stopped = false;
   try {
@@ -825,8 +867,8 @@ void TSqlForm::RequestFetch() {
   fetchPending_ = true;
   QTimer::singleShot(0, this, [this] {
     fetchPending_ = false;
-    if (running_ || ConnectionWorkRunning()) {
-      // Another window's work has the connection: ask again shortly.
+    if (running_) {
+      // The window's statement has the connection: ask again shortly.
       QTimer::singleShot(100, this, [this] {
         if (model_->canFetchMore()) RequestFetch();
       });

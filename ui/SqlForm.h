@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include "ui/BackgroundWork.h"
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -29,6 +31,7 @@ namespace qb {
 class TDBObjectFactory;
 class TSqlMruList;
 class TSqlResultModel;
+class TUniConnection;
 class TUniQuery;
 class TUniScript;
 
@@ -168,8 +171,17 @@ private:
   QString ElapsedSeconds() const;
   void RunWork(const std::function<void()>& work);
 
+  // The window's own connection to the factory's database, opened when a
+  // statement first needs it: a statement runs on it beside the window, and
+  // the tree and the other windows keep the factory's connection meanwhile.
+  // Declared before the query and script that use it.
+  void PrepareConnection();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
   TDBObjectFactory* factory_ = nullptr;
   TSqlMruList* sqlFiles_ = nullptr;
+  std::unique_ptr<TUniConnection> connection_;
+  TResponsiveRun run_{true};
   std::unique_ptr<TUniQuery> query_;
   std::unique_ptr<TUniScript> script_;
   TSqlResultModel* model_ = nullptr;

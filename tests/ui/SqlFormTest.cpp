@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "db/DBLogon.h"
+#include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqliteDBClasses.h"
 #include "db/UniConnection.h"
@@ -417,6 +418,39 @@ TEST_F(SqlFormPagingTest, StoppingTheRecordCountKeepsTheFirstRows) {
   form_.Run();
   ASSERT_TRUE(form_.GridShown()) << form_.InfoText().toStdString();
   EXPECT_EQ(form_.ResultModel().CellText(0, 0), "10");
+}
+
+// A statement runs beside the windows on the window's own connection: while
+// it works, the timers of the windows fire, the database's tables can be
+// listed on the logged-on connection, and a second SQL window runs and shows
+// its own result; then Stop ends the first statement.
+TEST_F(SqlFormPagingTest, WhileAStatementRunsTheTreeAndOtherWindowsStayUsable) {
+  form_.show();
+  form_.SetSqlText("select count(*) from big a, big b where a.id + b.id = 7");
+  TSqlForm other;
+  other.SetFactory(&factory_);
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(20);
+  std::vector<std::string> tables;
+  QString otherResult;
+  bool firstStillRunning = false;
+  QTimer::singleShot(300, &form_, [&] {
+    tables = factory_.Dictionary().GetTables("");
+    other.SetSqlText("select count(*) from big where id <= 10");
+    other.Run();
+    otherResult = other.GridShown() ? other.ResultModel().CellText(0, 0) : other.InfoText();
+    firstStillRunning = form_.Running();
+    form_.Stop();
+  });
+  form_.Run();
+  EXPECT_GE(ticks, 10);
+  EXPECT_EQ(tables, std::vector<std::string>{"big"});
+  EXPECT_EQ(otherResult, "10");
+  EXPECT_TRUE(firstStillRunning);
+  EXPECT_TRUE(form_.InfoIsError());
+  EXPECT_TRUE(form_.InfoText().startsWith("interrupted\n")) << form_.InfoText().toStdString();
 }
 
 TEST_F(SqlFormPagingTest, EscapeStopsAStatementThatChangesRows) {
