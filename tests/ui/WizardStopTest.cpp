@@ -8,12 +8,14 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/ConvertSessionExecuteController.h"
+#include "platform/Interrupt.h"
 #include "tests/ui/WizardTestSupport.h"
 #include "ui/ConvertWizard.h"
 #include "ui/FileNameEdit.h"
@@ -189,6 +191,30 @@ TEST_F(WizardStopTest, ASlowFirstRowLeavesTheWindowResponsiveAndStopInterruptsIt
   const auto lines = Lines(convert);
   EXPECT_EQ(Count(lines, "Stopped by the user"), 1);
   EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+// SIGTERM (or SIGINT, SIGHUP: a logout) to the windowed program ends a run
+// as Stop does: the earlier file stays and nothing is left behind.
+TEST_F(WizardStopTest, ASignalEndsAWindowedRunAndKeepsTheEarlierFile) {
+  std::filesystem::create_directories(dir_.File("out"));
+  const std::string out = dir_.File("out/big.csv");
+  test::WriteFile(out, "earlier\r\n");
+  auto wizard = WizardTo(SlowRows(), out);
+  QWidget& summary = *wizard->CurrentPage();
+  QWidget& convert = wizard->ConvertPage();
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!Get<QPushButton>(convert, "btnStop").isEnabled() || !RowsArrived(convert)) return;
+    poll.stop();
+    RequestInterrupt(SIGTERM);
+  });
+  poll.start(5);
+  Click(summary, "btnNext");
+  ClearInterrupt();
+  const auto lines = Lines(convert);
+  EXPECT_EQ(Count(lines, "Interrupted by SIGTERM"), 1);
+  EXPECT_EQ(test::ReadFile(out), "earlier\r\n");
+  EXPECT_EQ(Files(), std::vector<std::string>{"big.csv"});
 }
 
 // Closing the page while the run goes on asks; yes stops the run and the
