@@ -1,7 +1,6 @@
 #include "engine/BadFileCreator.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "base/Log.h"
@@ -64,21 +63,23 @@ void TBadFileCreator::WriteCurrentRecord() {
 
 void TBadFileCreator::OpenIfNeeded() {
   if (open_) return;
+  hasRecords_ = false;
   try {
-    hasRecords_ = false;
-    {
-      std::ofstream test(path_, std::ios::binary | std::ios::trunc);
-      if (test) test << "\r\n";
-      test.close();
-      if (!test) {
-        const std::string folder = DocumentsSubFolder();
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        path_ = folder + "/" + fs::path(path_).filename().string();
-      }
-    }
+    const std::string folder = DocumentsSubFolder();
+    const std::string fileName = fs::path(path_).filename().string();
+    if (fs::path(path_).parent_path().string() == folder) MakePrivateFolders(folder);
     writer_->SetFileName(path_);
-    writer_->BeforeWork();
+    try {
+      writer_->BeforeWork();
+    } catch (const std::exception& error) {
+      // Where the reader's folder takes no file, the per-user folder does.
+      if (path_ == folder + "/" + fileName) throw;
+      TLog::GetGlobalLogger().Debug(std::string("Create bad file error: ") + error.what());
+      MakePrivateFolders(folder);
+      path_ = folder + "/" + fileName;
+      writer_->SetFileName(path_);
+      writer_->BeforeWork();
+    }
     open_ = true;
   } catch (const std::exception& error) {
     TLog::GetGlobalLogger().Debug(std::string("Create bad file error: ") + error.what());
@@ -86,17 +87,17 @@ void TBadFileCreator::OpenIfNeeded() {
 }
 
 void TBadFileCreator::FinishBadFile() {
-  if (open_) {
-    open_ = false;
-    try {
+  if (!open_) return;
+  open_ = false;
+  // The file takes the place of an earlier one (kept as ".bak") only when
+  // this run refused a record; otherwise the earlier one stays as it was.
+  try {
+    if (hasRecords_)
       writer_->AfterWork();
-    } catch (const std::exception& error) {
-      TLog::GetGlobalLogger().Debug(std::string("Close bad file error: ") + error.what());
-    }
-  }
-  if (!hasRecords_ && !path_.empty()) {
-    std::error_code ec;
-    fs::remove(path_, ec);
+    else
+      writer_->AbandonWork();
+  } catch (const std::exception& error) {
+    TLog::GetGlobalLogger().Debug(std::string("Close bad file error: ") + error.what());
   }
 }
 

@@ -13,9 +13,11 @@ std::string DefaultBadFileName(const std::string& tableName);
 
 // Copies the records the destination refused, as read from the source, into
 // a comma-separated file (UTF-8 with byte-order mark, every value quoted, CR
-// LF line ends). The file is made when the first such record arrives and
-// removed at the end of a run that had none. Its own failures are logged at
-// debug level and never stop the conversion.
+// LF line ends). The file is written like every output (see TStagedFile):
+// under a temporary name from the first such record on, put in place at the
+// end of the run, the earlier one kept as ".bak". A run that refused nothing
+// leaves the earlier file as it was. Its own failures are logged at debug
+// level and never stop the conversion.
 class TBadFileCreator {
 public:
   TBadFileCreator();
@@ -30,7 +32,8 @@ public:
   void StartCreate();
   // Appends the reader's current record.
   void WriteCurrentRecord();
-  // Closes the file; removes it when the run wrote no record into it.
+  // Puts the file in place when the run wrote a record into it; otherwise
+  // drops it and leaves what was there.
   void FinishBadFile();
 
   bool HasRecords() const { return hasRecords_; }

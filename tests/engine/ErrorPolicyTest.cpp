@@ -59,7 +59,8 @@ TEST(ErrorPolicy, FailedRecordsAreCountedCopiedAndStopTheLoopPastTheLimit) {
     TEngineTestEnv env;
     env.UseRefusingWriter();
     env.Database.Tables["r"] = TableWith(c.rows, c.values);
-    // A bad-record file of an earlier run never survives this one.
+    // A bad-record file of an earlier run is kept as ".bak" by a run that
+    // refuses records, and left as it was by one that refuses none.
     std::filesystem::create_directories(env.User.Documents() + "/Quillbarrow");
     test::WriteFile(BadFile(env, "r"), "old\r\n");
     const std::string path = env.File("r.csv");
@@ -94,13 +95,15 @@ TEST(ErrorPolicy, FailedRecordsAreCountedCopiedAndStopTheLoopPastTheLimit) {
     EXPECT_EQ(test::CompareWithPythonCsv(path, written), "");
     const std::string bad = BadFile(env, "r");
     if (c.errors == 0) {
-      EXPECT_FALSE(test::FileExists(bad));
+      EXPECT_EQ(test::ReadFile(bad), "old\r\n");
+      EXPECT_FALSE(test::FileExists(bad + ".bak"));
+      EXPECT_EQ(status.ErrorText.find("Please see the Bad File"), std::string::npos);
       continue;
     }
     ASSERT_TRUE(test::FileExists(bad));
     EXPECT_EQ(test::ReadFile(bad).substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_EQ(test::CompareWithPythonCsv(bad, refused), "");
-    EXPECT_EQ(test::ReadFile(bad + ".bak"), "\r\n");
+    EXPECT_EQ(test::ReadFile(bad + ".bak"), "old\r\n");
     const std::string badLine = "Please see the Bad File: " + bad + ".";
     EXPECT_NE(status.ErrorText.find(badLine), std::string::npos) << status.ErrorText;
     const std::string summary = std::to_string(c.converted) + " records    Elapsed: 00:00:00.  " +
@@ -109,6 +112,32 @@ TEST(ErrorPolicy, FailedRecordsAreCountedCopiedAndStopTheLoopPastTheLimit) {
       EXPECT_TRUE(outputer.Has(summary)) << summary;
     }
   }
+}
+
+// Runs of one item in a row: the file of the last run that refused records
+// stays until another such run replaces it (keeping it as ".bak").
+TEST(ErrorPolicy, ACleanRunKeepsTheEarlierBadRecordFile) {
+  TEngineTestEnv env;
+  env.UseRefusingWriter();
+  const std::string bad = BadFile(env, "k");
+  const std::string uld = "SourceType=Table\nDestType=Csv\nSourceTable=k\nDestFile=" + env.File("k.csv") + "\n" + kCsv;
+  auto run = [&](const std::map<int, std::string>& values) {
+    env.Database.Tables["k"] = TableWith(4, values);
+    auto session = env.LoadSession("k.uld", uld);
+    TLinesOutputer outputer;
+    TConvertSessionExecutor* executor = nullptr;
+    EXPECT_TRUE(env.Run(*session, outputer, &executor));
+    return executor->Converter().Status().ErrorText.find("Please see the Bad File: " + bad + ".") != std::string::npos;
+  };
+  EXPECT_TRUE(run({{2, "bad2"}}));
+  const std::string first = test::ReadFile(bad);
+  EXPECT_EQ(test::CompareWithPythonCsv(bad, {{"2", "bad2"}}), "");
+  EXPECT_FALSE(run({}));
+  EXPECT_EQ(test::ReadFile(bad), first);
+  EXPECT_FALSE(test::FileExists(bad + ".bak"));
+  EXPECT_TRUE(run({{3, "bad3"}}));
+  EXPECT_EQ(test::CompareWithPythonCsv(bad, {{"3", "bad3"}}), "");
+  EXPECT_EQ(test::ReadFile(bad + ".bak"), first);
 }
 
 TEST(ErrorPolicy, BadRecordFileLinesAreExact) {
