@@ -140,6 +140,35 @@ TEST(ErrorPolicy, ACleanRunKeepsTheEarlierBadRecordFile) {
   EXPECT_EQ(test::ReadFile(bad + ".bak"), first);
 }
 
+// A link planted at the rejected-record file's name is replaced, never
+// written through: the file it names stays as it was, whether the run
+// refuses records or not.
+TEST(ErrorPolicy, ALinkAtTheBadRecordFileNameIsNotWrittenThrough) {
+  for (const bool refusing : {false, true}) {
+    SCOPED_TRACE(refusing ? "records refused" : "nothing refused");
+    TEngineTestEnv env;
+    env.UseRefusingWriter();
+    env.Database.Tables["s"] = TableWith(3, refusing ? std::map<int, std::string>{{1, "bad1"}} : std::map<int, std::string>{});
+    const std::string victim = env.File("victim.txt");
+    test::WriteFile(victim, "precious\n");
+    const std::string bad = BadFile(env, "s");
+    std::filesystem::create_directories(env.User.Documents() + "/Quillbarrow");
+    std::filesystem::create_symlink(victim, bad);
+    auto session = env.LoadSession("s.uld", "SourceType=Table\nDestType=Csv\nSourceTable=s\nDestFile=" +
+                                                env.File("s.csv") + "\n" + kCsv);
+    TLinesOutputer outputer;
+    ASSERT_TRUE(env.Run(*session, outputer));
+    EXPECT_EQ(test::ReadFile(victim), "precious\n");
+    if (refusing) {
+      EXPECT_FALSE(std::filesystem::is_symlink(bad));
+      EXPECT_EQ(test::CompareWithPythonCsv(bad, {{"1", "bad1"}}), "");
+      EXPECT_EQ(std::filesystem::read_symlink(bad + ".bak").string(), victim);
+    } else {
+      EXPECT_EQ(std::filesystem::read_symlink(bad).string(), victim);
+    }
+  }
+}
+
 TEST(ErrorPolicy, BadRecordFileLinesAreExact) {
   TEngineTestEnv env;
   env.UseRefusingWriter();
