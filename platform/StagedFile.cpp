@@ -210,9 +210,8 @@ void TStagedFile::Commit() {
     Abandon();
     return;
   }
-  // Every name is made before the first rename: once the new file has taken
-  // its place nothing may fail, or the caller would hear of a failure after
-  // the earlier file was replaced.
+  // Every name is made before the first rename, so no allocation fails
+  // between the renames.
   std::string backupPath, folderPath;
   try {
     backupPath = path_ + ".bak";
@@ -223,17 +222,12 @@ void TStagedFile::Commit() {
     throw;
   }
   int error = 0;
-  bool keepingBackup = false;
   if (::fdatasync(fd) != 0 || ::fchmod(fd, finalMode_) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && !pendingBackup_.empty()) {
-    if (::rename(pendingBackup_.c_str(), backupPath.c_str()) == 0) {
-      pendingBackup_.clear();
-    } else {
-      error = errno;
-      keepingBackup = true;
-    }
-  }
+  // The new file takes its place first: when that fails (a folder or another
+  // user's file put at the name in a shared folder), the earlier file and
+  // the earlier ".bak" are still as they were. The earlier file, under its
+  // second name, replaces the earlier ".bak" only afterwards.
   if (error == 0) {
     if (::rename(tempPath_.c_str(), path_.c_str()) == 0)
       tempPath_.clear();
@@ -242,10 +236,20 @@ void TStagedFile::Commit() {
   }
   if (error != 0) {
     Abandon();
-    if (keepingBackup)
+    throw Exception("Cannot write file \"" + path_ + "\": " + std::strerror(error));
+  }
+  if (!pendingBackup_.empty()) {
+    if (::rename(pendingBackup_.c_str(), backupPath.c_str()) == 0) {
+      pendingBackup_.clear();
+    } else {
+      // The earlier file goes back to its name, so the run that fails leaves
+      // nothing lost.
+      error = errno;
+      if (::rename(pendingBackup_.c_str(), path_.c_str()) == 0) pendingBackup_.clear();
+      Abandon();
       throw Exception("Cannot keep the previous file \"" + path_ + "\" as \"" + backupPath + "\": " +
                       std::strerror(error));
-    throw Exception("Cannot write file \"" + path_ + "\": " + std::strerror(error));
+    }
   }
   // The new names reach the disk with the folder.
   const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -15,9 +15,11 @@ namespace qb {
 // sets the previous file aside: a hard link (or, where none can be made, a
 // copy) under a temporary name that becomes name + ".bak" at Commit. Only then
 // is the temporary file made, readable by its owner alone while it is
-// written. Commit gives it its mode, moves the kept previous file to ".bak"
-// (replacing an older one) and renames the new file over the destination; a
-// symbolic link there is replaced, never written through. Abandon (or the
+// written. Commit gives it its mode, renames the new file over the
+// destination (a symbolic link there is replaced, never written through) and
+// only then moves the kept previous file to ".bak", replacing an older one:
+// a final rename that fails leaves the destination and its ".bak" as they
+// were. Abandon (or the
 // destructor) removes both temporary files: the destination and its ".bak"
 // stay exactly as they were.
 //
@@ -49,7 +51,8 @@ public:
 
   // Flushes the file to disk, closes it and puts it in place. Raises with the
   // system's message; the temporary files are then removed and the
-  // destination stays as it was.
+  // destination and its ".bak" stay as they were (when the previous file
+  // cannot become ".bak", it is put back at the destination).
   void Commit();
   // Ends without putting anything in place (nothing happens after Commit).
   // True when the destination is as it was before Begin; false when it was

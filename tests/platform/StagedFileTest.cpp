@@ -125,6 +125,45 @@ TEST(StagedFile, TheDestinationHoldsTheEarlierFileUntilTheNewOneIsComplete) {
   }
 }
 
+// A final step that fails (here: a folder put at a name while the file was
+// written, as another user can in a shared folder) raises and leaves the
+// earlier file and the earlier backup as they were, with no temporary file.
+TEST(StagedFile, AFailedFinalRenameKeepsTheEarlierFileAndBackup) {
+  struct Case {
+    const char* name;
+    const char* plantedFolder;  // made between Begin and Commit
+    const char* message;
+    const char* outAfter;  // content of out.csv afterwards ("" where the folder is)
+    const char* bakAfter;
+  } cases[] = {
+      {"a folder at the destination", "out.csv", "Cannot write file", "", "older"},
+      {"a folder at the backup's name", "out.csv.bak", "Cannot keep the previous file", "earlier", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempDir dir;
+    WriteFile(dir.File("out.csv"), "earlier");
+    WriteFile(dir.File("out.csv.bak"), "older");
+    TStagedFile file;
+    file.Begin(dir.File("out.csv"), {});
+    WriteAll(file.Fd(), "new content");
+    const std::string planted = dir.File(c.plantedFolder);
+    fs::rename(planted, dir.File("moved"));
+    fs::create_directory(planted);
+    WriteFile(planted + "/inside", "x");
+    try {
+      file.Commit();
+      ADD_FAILURE() << "Commit succeeded";
+    } catch (const Exception& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.csv", "out.csv.bak", "moved"}));
+    EXPECT_EQ(ReadFile(planted + "/inside"), "x");
+    if (*c.outAfter) { EXPECT_EQ(ReadFile(dir.File("out.csv")), c.outAfter); }
+    if (*c.bakAfter) { EXPECT_EQ(ReadFile(dir.File("out.csv.bak")), c.bakAfter); }
+  }
+}
+
 TEST(StagedFile, AFileDestroyedUnfinishedLeavesNothingBehind) {
   TTempDir dir;
   WriteFile(dir.File("out.csv"), "earlier");
