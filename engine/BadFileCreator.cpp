@@ -38,6 +38,7 @@ void TBadFileCreator::SetReader(TDataReader* reader) {
   writer_->SetQuotedNumber(true);
   writer_->SetReplaceCRLF(true);
   writer_->SetTrailing(false);
+  writer_->SetOwnerOnly(true);
   columnCount_ = reader->FieldCount();
   std::vector<std::string> names;
   names.reserve(static_cast<std::size_t>(columnCount_));

@@ -24,8 +24,9 @@ namespace {
 // blocks on a pipe put in its place.
 int OpenLockFile(const std::string& lockPath, bool& created) {
   for (;;) {
-    int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
+      (void)::fchmod(fd, 0600);  // whatever the umask took away
       created = true;
       return fd;
     }

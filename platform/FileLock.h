@@ -7,7 +7,8 @@ namespace qb {
 // An advisory lock (flock) on a lock file beside a destination file, its name
 // + ".lock": an export holds it from before it looks at the destination until
 // its file is in place, so a second export of the same file waits for the
-// first instead of mixing with it. The lock file is made when missing and
+// first instead of mixing with it. The lock file is made when missing (read
+// and write for its owner only, 0600, whatever the umask) and
 // removed by its holder when it is done (an empty one left behind by a killed
 // export included).
 class TDestinationLock {

@@ -126,7 +126,9 @@ void TStagedFile::Begin(const std::string& path, const TDestinationLock::TNotice
     // A file that replaces one of the same owner keeps its mode; any other
     // gets the mode of a new file under the umask (so a file that someone
     // else made readable to all does not pass that on to this output).
-    finalMode_ = hadRegularFile_ && st.st_uid == ::geteuid() ? (st.st_mode & 0777) : (0666 & ~CurrentUmask());
+    finalMode_ = ownerOnly_                                       ? 0600
+                 : hadRegularFile_ && st.st_uid == ::geteuid() ? (st.st_mode & 0777)
+                                                               : (0666 & ~CurrentUmask());
     int fd = -1;
     tempPath_ = MakeUnique(path, ".tmp", [&](const std::string& name) {
       fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

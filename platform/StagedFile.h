@@ -37,6 +37,9 @@ public:
   // file cannot be kept as ".bak", or when the temporary file (or, in place,
   // the destination) cannot be opened. Nothing was written then.
   void Begin(const std::string& path, const TDestinationLock::TNotice& notice);
+  // Set before Begin: the file is readable and writable by its owner alone
+  // (0600) whatever the umask or the mode of the file it replaces.
+  void SetOwnerOnly(bool ownerOnly) { ownerOnly_ = ownerOnly; }
   // Open for writing between Begin and Commit/Abandon.
   bool IsOpen() const { return fd_ >= 0; }
   // The descriptor the bytes go to.
@@ -69,6 +72,7 @@ private:
   int fd_ = -1;
   bool inPlace_ = false;
   bool hadRegularFile_ = false;
+  bool ownerOnly_ = false;
   mode_t finalMode_ = 0;
   TDestinationLock lock_;
 };

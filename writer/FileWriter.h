@@ -74,6 +74,9 @@ public:
   // Throws away what was written: the destination and its ".bak" stay as
   // they were (a device or pipe keeps what reached it).
   bool AbandonWork() override { return output_.Abandon(); }
+  // The file is made readable by its owner alone (0600), for files that hold
+  // records of the source (set before BeforeWork).
+  void SetOwnerOnly(bool ownerOnly) { output_.SetOwnerOnly(ownerOnly); }
 
   // Creates the folder and starts the file (TTextFileOutput::Open): while
   // the destination is locked against other exports, an existing file is

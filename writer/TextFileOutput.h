@@ -69,6 +69,8 @@ public:
   // nothing was written then.
   void Open(const std::string& path, std::string_view encodingName);
   bool IsOpen() const { return fd_ >= 0; }
+  // Set before Open: the file is made readable by its owner alone (0600).
+  void SetOwnerOnly(bool ownerOnly) { file_.SetOwnerOnly(ownerOnly); }
   const std::string& Path() const { return path_; }
   TTextEncoding Encoding() const { return encoding_; }
 

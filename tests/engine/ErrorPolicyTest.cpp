@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "engine/DataConverter.h"
 #include "tests/engine/EngineTestEnv.h"
@@ -167,6 +168,34 @@ TEST(ErrorPolicy, ALinkAtTheBadRecordFileNameIsNotWrittenThrough) {
       EXPECT_EQ(std::filesystem::read_symlink(bad).string(), victim);
     }
   }
+}
+
+// Records refused by the destination are nobody else's to read: under a
+// permissive umask the file is 0600 and the folders made for it 0700.
+TEST(ErrorPolicy, TheBadRecordFileAndItsFoldersAreTheOwnersAlone) {
+  struct TUmaskGuard {
+    mode_t previous = ::umask(022);
+    ~TUmaskGuard() { ::umask(previous); }
+  } umaskGuard;
+  TEngineTestEnv env;
+  env.UseRefusingWriter();
+  std::filesystem::remove(env.User.Documents());  // a new account has none
+  env.Database.Tables["p"] = TableWith(3, {{2, "bad2"}});
+  auto session = env.LoadSession("p.uld", "SourceType=Table\nDestType=Csv\nSourceTable=p\nDestFile=" +
+                                              env.File("p.csv") + "\n" + kCsv);
+  TLinesOutputer outputer;
+  ASSERT_TRUE(env.Run(*session, outputer));
+  auto mode = [](const std::string& path) {
+    struct stat st{};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+  };
+  const std::string bad = BadFile(env, "p");
+  ASSERT_TRUE(test::FileExists(bad));
+  EXPECT_EQ(mode(bad), 0600u);
+  EXPECT_EQ(mode(env.User.Documents() + "/Quillbarrow"), 0700u);
+  EXPECT_EQ(mode(env.User.Documents()), 0700u);
+  EXPECT_EQ(mode(env.File("p.csv")), 0644u);  // the export itself follows the umask
 }
 
 TEST(ErrorPolicy, BadRecordFileLinesAreExact) {

@@ -406,6 +406,24 @@ TEST(StagedFile, ModesFollowTheUmaskOrTheReplacedFile) {
 
 // ------------------------------------------------------------------- locks
 
+// Lock files, and files that hold records others should not read, are the
+// owner's alone whatever the umask allows and whatever mode the file they
+// replace had.
+TEST(StagedFile, LockFilesAndOwnerOnlyFilesAreMode0600) {
+  TUmaskGuard umaskGuard(022);
+  TTempDir dir;
+  WriteFile(dir.File("out.csv"), "earlier");
+  ASSERT_EQ(::chmod(dir.File("out.csv").c_str(), 0644), 0);
+  TStagedFile file;
+  file.SetOwnerOnly(true);
+  file.Begin(dir.File("out.csv"), {});
+  EXPECT_EQ(ModeOf(dir.File("out.csv.lock")), 0600u);
+  WriteAll(file.Fd(), "new");
+  file.Commit();
+  EXPECT_EQ(ModeOf(dir.File("out.csv")), 0600u);
+  EXPECT_EQ(ReadFile(dir.File("out.csv.bak")), "earlier");
+}
+
 TEST(DestinationLock, ASecondHolderWaitsSaysSoAndGetsTheLockWhenTheFirstLetsGo) {
   TTempDir dir;
   const std::string target = dir.File("out.csv");
