@@ -25,6 +25,11 @@ int ValidBusyTimeout(long long value) {
   return value >= 0 && value <= std::numeric_limits<int>::max() ? static_cast<int>(value) : kDefaultBusyTimeout;
 }
 
+// Seconds as an int; a negative value or one beyond counts as the default.
+int ValidLockTimeout(long long value) {
+  return value >= 0 && value <= std::numeric_limits<int>::max() / 1000 ? static_cast<int>(value) : kDefaultLockTimeout;
+}
+
 }  // namespace
 
 const TProgramSettings& ProgramSettings() { return Settings(); }
@@ -42,6 +47,7 @@ void LoadProgramSettings() {
     if (readBuffer == 50) readBuffer = ini.ReadInteger("Unload", "ReadBuffer", 50);
     loaded.ReadBuffer = ValidReadBuffer(readBuffer);
     loaded.BusyTimeout = ValidBusyTimeout(ini.ReadInteger("DBRead", "BusyTimeout", kDefaultBusyTimeout));
+    loaded.LockTimeout = ValidLockTimeout(ini.ReadInteger("DBRead", "LockTimeout", kDefaultLockTimeout));
     loaded.DefaultFieldType = ini.ReadString("DBImport", "DefaultFieldType", "");
     loaded.AnsiCodePage = ini.ReadString("Platform", "AnsiCodePage", loaded.AnsiCodePage);
     if (loaded.AnsiCodePage.empty()) loaded.AnsiCodePage = "CP1252";
@@ -62,6 +68,7 @@ void LoadProgramSettings() {
   loaded.NotShowLaunch = RegistryTextToBool(notShowLaunch.value_or(""), false);
 
   SetAnsiCodePage(loaded.AnsiCodePage);
+  SetLockTimeout(loaded.LockTimeout);
   Settings() = std::move(loaded);
 }
 

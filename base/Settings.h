@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/FileLock.h"
+
 namespace qb {
 
 // The registry key of the program's remembered choices.
@@ -33,6 +35,9 @@ struct TProgramSettings {
   std::string AnsiCodePage = "CP1252";
   // The text the saved-password key is built from.
   std::string PasswordKeyText = kDefaultPasswordKeyText;
+  // Seconds an export waits for another export of the same file (its lock
+  // file) before the item fails; 0 does not wait.
+  int LockTimeout = kDefaultLockTimeout;
 };
 
 // The settings read by LoadProgramSettings (defaults until then).

@@ -1,5 +1,6 @@
 #include "platform/FileLock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -46,6 +47,11 @@ int OpenLockFile(const std::string& lockPath, bool& created) {
   }
 }
 
+std::atomic<int>& LockTimeoutSetting() {
+  static std::atomic<int> seconds{kDefaultLockTimeout};
+  return seconds;
+}
+
 void SleepMs(int ms) {
   timespec delay{0, static_cast<long>(ms) * 1000000L};
   ::nanosleep(&delay, nullptr);  // a signal ends it early, which is what a stop wants
@@ -53,11 +59,16 @@ void SleepMs(int ms) {
 
 }  // namespace
 
+int LockTimeout() { return LockTimeoutSetting().load(); }
+
+void SetLockTimeout(int seconds) { LockTimeoutSetting().store(seconds < 0 ? kDefaultLockTimeout : seconds); }
+
 void TDestinationLock::Acquire(const std::string& target, const TNotice& notice, int noticeAfterMs) {
   Release();
   const std::string lockPath = LockPathOf(target);
   const auto start = std::chrono::steady_clock::now();
   bool noticed = false;
+  const long long timeoutMs = static_cast<long long>(LockTimeout()) * 1000;
   for (;;) {
     bool created = false;
     const int fd = OpenLockFile(lockPath, created);
@@ -74,6 +85,11 @@ void TDestinationLock::Acquire(const std::string& target, const TNotice& notice,
       }
       const auto waited =
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      if (waited >= timeoutMs) {
+        ::close(fd);
+        throw Exception("Another export of \"" + target + "\" still holds the lock file \"" + lockPath +
+                        "\" ([DBRead] LockTimeout=" + std::to_string(timeoutMs / 1000) + " in config.ini)");
+      }
       if (!noticed && waited >= noticeAfterMs) {
         noticed = true;
         if (notice)

@@ -4,6 +4,12 @@
 
 namespace qb {
 
+// Seconds an export waits for the lock another export holds before it fails
+// (config.ini [DBRead] LockTimeout); 0 does not wait.
+inline constexpr int kDefaultLockTimeout = 60;
+int LockTimeout();
+void SetLockTimeout(int seconds);
+
 // An advisory lock (flock) on a lock file beside a destination file, its name
 // + ".lock": an export holds it from before it looks at the destination until
 // its file is in place, so a second export of the same file waits for the
@@ -25,8 +31,9 @@ public:
   // Waits until the lock of target is held. When that takes longer than
   // noticeAfterMs, notice (when set) gets "Waiting for another export of
   // "<target>" to finish (lock file "<target>.lock")" once. A stop request
-  // ends the wait with EInterrupted; a lock file that cannot be opened raises
-  // with the system's message.
+  // ends the wait with EInterrupted; after LockTimeout() seconds it ends with
+  // a message that names the lock file and the setting; a lock file that
+  // cannot be opened raises with the system's message.
   void Acquire(const std::string& target, const TNotice& notice, int noticeAfterMs = kNoticeAfterMs);
   // Gives the lock up.
   void Release();

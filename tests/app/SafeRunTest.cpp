@@ -500,6 +500,35 @@ TEST_F(SafeRun, ADatabaseLockedLongerThanTheBusyTimeoutEndsTheRunWithAMessage) {
   ExpectEarlierOutputKept(out, "t.csv");
 }
 
+// Another export holds the output's lock longer than "config.ini" [DBRead]
+// LockTimeout allows: the wait ends, the run fails with a message that names
+// the lock file and the setting, and the earlier output stays.
+TEST_F(SafeRun, ALockHeldLongerThanTheLockTimeoutEndsTheRunWithAMessage) {
+  const std::string db = dir_.File("held.db");
+  std::string output;
+  ASSERT_EQ(RunCommand("sqlite3 '" + db + "' 'create table t(a); insert into t values (1);'", &output), 0) << output;
+  test::TScopedEnv env;
+  env.Set("XDG_DATA_HOME", dir_.File("data"));
+  fs::create_directories(dir_.File("data/Quillbarrow"));
+  WriteFile(dir_.File("data/Quillbarrow/config.ini"), "[DBRead]\nLockTimeout=1\n");
+  const std::string out = dir_.File("out");
+  fs::create_directories(out);
+  WriteEarlierOutput(out + "/t.csv");
+  WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nSourceTable=t\nDestType=Csv\nDestFile=" + out +
+                                    "/t.csv\n");
+  {
+    TDestinationLock held;
+    held.Acquire(out + "/t.csv", {});
+    TChild child(dir_.Path(), {"sqlite_database=" + db, "session=t.uld", "logfile=run.log"}, dir_.File("stderr.txt"));
+    EXPECT_EQ(child.Wait(), 1);
+  }
+  const std::string message = "Another export of \"" + out + "/t.csv\" still holds the lock file \"" + out +
+                              "/t.csv.lock\" ([DBRead] LockTimeout=1 in config.ini)";
+  EXPECT_NE(ReadFile(dir_.File("run.log")).find(message), std::string::npos) << ReadFile(dir_.File("run.log"));
+  EXPECT_NE(ReadFile(dir_.File("stderr.txt")).find(message), std::string::npos) << ReadFile(dir_.File("stderr.txt"));
+  ExpectEarlierOutputKept(out, "t.csv");
+}
+
 // The database file changes under an export that is under way: cut short,
 // the export fails with SQLite's message and keeps the earlier output;
 // removed, it goes on to the end with every row (the open file stays

@@ -82,6 +82,33 @@ TEST(Settings, BusyTimeout) {
   }
 }
 
+TEST(Settings, LockTimeout) {
+  struct TRestore {
+    ~TRestore() { SetLockTimeout(kDefaultLockTimeout); }
+  } restore;
+  struct Case {
+    const char* name;
+    const char* config;
+    int expected;
+  } cases[] = {
+      {"missing file", nullptr, 60},
+      {"missing key", "[DBRead]\r\nBusyTimeout=200\r\n", 60},
+      {"seconds", "[DBRead]\r\nLockTimeout=5\r\n", 5},
+      {"zero does not wait", "[dbread]\r\nlocktimeout=0\r\n", 0},
+      {"negative counts as the default", "[DBRead]\r\nLockTimeout=-1\r\n", 60},
+      {"beyond the milliseconds of an int counts as the default", "[DBRead]\r\nLockTimeout=2147484\r\n", 60},
+      {"not a number", "[DBRead]\r\nLockTimeout=soon\r\n", 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSettingsUser user;
+    if (c.config) user.WriteConfig(c.config);
+    LoadProgramSettings();
+    EXPECT_EQ(ProgramSettings().LockTimeout, c.expected);
+    EXPECT_EQ(LockTimeout(), c.expected);
+  }
+}
+
 TEST(Settings, DefaultFieldTypeAndCodePage) {
   TSettingsUser user;
   user.WriteConfig("[DBImport]\nDefaultFieldType=varchar(100)\n[Platform]\nAnsiCodePage=CP1251\n");
