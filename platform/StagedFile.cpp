@@ -1,10 +1,12 @@
 #include "platform/StagedFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -65,6 +67,9 @@ TKind Classify(const std::string& path, struct stat& st) {
   return InSystemFolder(path) ? TKind::InPlace : TKind::Link;
 }
 
+// Letters a unique name adds.
+constexpr std::size_t kUniqueLetters = 6;
+
 // A name beside path that does not exist yet, made by create (which returns
 // false with errno EEXIST to ask for another name).
 template <typename Create>
@@ -73,10 +78,46 @@ std::string MakeUnique(const std::string& path, const char* infix, Create&& crea
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0;; ++attempt) {
     std::string name = path + infix;
-    for (int i = 0; i < 6; ++i) name += kLetters[rng() % (sizeof kLetters - 1)];
+    for (std::size_t i = 0; i < kUniqueLetters; ++i) name += kLetters[rng() % (sizeof kLetters - 1)];
     if (create(name)) return name;
     if (errno != EEXIST || attempt > 100) return {};
   }
+}
+
+// name is prefix followed by exactly the letters MakeUnique adds.
+bool IsUniqueNameOf(const std::string& name, const std::string& prefix) {
+  if (name.size() != prefix.size() + kUniqueLetters || name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (std::size_t i = prefix.size(); i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+// Called with the destination's lock held: the temporary files of its
+// earlier exports are of runs that ended without cleaning up (killed, or
+// the machine went down), since every export makes them only under the
+// lock and removes them before it lets go. The new file's temporary name is
+// removed; a second name of the earlier file only when it is still the
+// file at the destination (else it may be the only copy of an earlier file).
+void RemoveLeftoverTemporaries(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = FolderOf(path);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string tempPrefix = base + ".tmp";
+  const std::string backupPrefix = base + ".bak.tmp";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  struct stat current{};
+  const bool hasCurrent = ::lstat(path.c_str(), &current) == 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const bool temp = IsUniqueNameOf(name, tempPrefix);
+    if (!temp && !IsUniqueNameOf(name, backupPrefix)) continue;
+    struct stat st{};
+    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!temp && !(hasCurrent && st.st_dev == current.st_dev && st.st_ino == current.st_ino)) continue;
+    (void)::unlinkat(::dirfd(dir), name.c_str(), 0);
+  }
+  ::closedir(dir);
 }
 
 bool CopyBytes(int from, int to) {
@@ -111,6 +152,7 @@ void TStagedFile::Begin(const std::string& path, const TDestinationLock::TNotice
     if (kind != TKind::InPlace && kind != TKind::Folder) {
       // Looked at again under the lock: the export before may have changed it.
       lock_.Acquire(path, notice);
+      RemoveLeftoverTemporaries(path);
       kind = Classify(path, st);
     }
     if (kind == TKind::Folder) throw Exception("Cannot create file \"" + path + "\": " + std::strerror(EISDIR));

@@ -21,7 +21,9 @@ namespace qb {
 // a final rename that fails leaves the destination and its ".bak" as they
 // were. Abandon (or the
 // destructor) removes both temporary files: the destination and its ".bak"
-// stay exactly as they were.
+// stay exactly as they were. Temporary files that an export killed before
+// it could remove them left beside the destination are removed by the next
+// export of it, once it holds the lock.
 //
 // A destination that is no regular file (a pipe, a terminal, a device, or a
 // link to one, such as /dev/stdout) is written in place, unlocked and

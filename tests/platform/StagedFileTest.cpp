@@ -406,6 +406,56 @@ TEST(StagedFile, ModesFollowTheUmaskOrTheReplacedFile) {
 
 // ------------------------------------------------------------------- locks
 
+// A killed export leaves its temporary files: the next export of the same
+// file removes them once it holds the lock, and nothing else.
+TEST(StagedFile, TemporaryFilesOfAKilledExportAreRemovedByTheNext) {
+  TTempDir dir;
+  const std::string path = dir.File("out.csv");
+  WriteFile(path, "earlier");
+  WriteFile(dir.File("out.csv.tmpAbC123"), "half of a killed export");
+  ASSERT_EQ(::link(path.c_str(), dir.File("out.csv.bak.tmpXyZ789").c_str()), 0);
+  WriteFile(dir.File("out.csv.lock"), "");
+  // Not temporary files of this destination: other files' and other names.
+  const std::set<std::string> others = {"out.csv.tmpAbC12", "out.csv.tmpAbC1234", "out.csv2.tmpAbC123",
+                                        "out.csv.tmpAb-123", "out.csv.bak.tmpQrS456", "xout.csv.tmpAbC123"};
+  for (const std::string& name : others) WriteFile(dir.File(name), name);
+  TStagedFile file;
+  file.Begin(path, {});
+  WriteAll(file.Fd(), "new");
+  file.Commit();
+  std::set<std::string> expected = others;
+  expected.insert({"out.csv", "out.csv.bak"});
+  EXPECT_EQ(Names(dir.Path()), expected);
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(ReadFile(path + ".bak"), "earlier");
+  for (const std::string& name : others) EXPECT_EQ(ReadFile(dir.File(name)), name);
+}
+
+// The temporary file of an export that still runs (holds the lock) is not
+// touched by a second export of the same file, which waits and gives up.
+TEST(StagedFile, TheTemporaryFileOfALiveExportIsKept) {
+  struct TRestore {
+    ~TRestore() { SetLockTimeout(kDefaultLockTimeout); }
+  } restore;
+  SetLockTimeout(1);
+  TTempDir dir;
+  const std::string path = dir.File("out.csv");
+  TStagedFile live;
+  live.Begin(path, {});
+  WriteAll(live.Fd(), "live");
+  const std::string livePath = live.WritePath();
+  TStagedFile second;
+  try {
+    second.Begin(path, {});
+    ADD_FAILURE() << "the second export did not wait";
+  } catch (const Exception& error) {
+    EXPECT_NE(std::string(error.what()).find("LockTimeout=1"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(ReadFile(livePath), "live");
+  live.Commit();
+  EXPECT_EQ(ReadFile(path), "live");
+}
+
 // Lock files, and files that hold records others should not read, are the
 // owner's alone whatever the umask allows and whatever mode the file they
 // replace had.
