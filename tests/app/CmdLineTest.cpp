@@ -36,7 +36,9 @@ protected:
     const std::string logFile = dir_.File("run.log");
     std::remove(logFile.c_str());
     std::string output;
-    int status = RunCommand("cd '" + dir_.Path() + "' && '" + test::ProgramPath() + "' " + args +
+    // The guard ends a run that waits (for the other end of a FIFO, say), so
+    // that such a fault fails the test instead of stopping it.
+    int status = RunCommand("cd '" + dir_.Path() + "' && timeout -s KILL 120 '" + test::ProgramPath() + "' " + args +
                                 " logfile=' " + logFile + " '",
                             &output);
     if (log) *log = test::FileExists(logFile) ? ReadFile(logFile) : "";
@@ -98,21 +100,30 @@ TEST_F(CmdLineRun, FailuresAreLoggedAndEndWithNonZeroStatus) {
   EXPECT_FALSE(test::FileExists(dir_.File("nofile.db")));
 }
 
-// Files named on the command line end in a run or a message: an endless
-// source is read only up to a limit, and a workspace line with a NUL byte
-// names no file (the system would see only the part before it).
+// Files named on the command line end in a run or a message: a file larger
+// than its limit is not read, an endless source (a device) is not read at
+// all, and a workspace line with a NUL byte names no file (the system would
+// see only the part before it).
 TEST_F(CmdLineRun, EndlessOrDamagedCommandFilesEndInAMessage) {
   WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
   WriteFile(dir_.File("nul.txt"), std::string("t.uld\0.old\n", 11));
+  // Sparse files one byte over the limits.
+  RunCommand("truncate -s $((16*1024*1024+1)) '" + dir_.File("big.txt") + "'");
+  RunCommand("truncate -s $((64*1024*1024+1)) '" + dir_.File("big.sql") + "'");
   struct Case {
     const char* name;
     std::string args;
     std::vector<std::string> logged;
   } cases[] = {
+      {"workspace over the limit", "sqlite_database=shop.db workspace=big.txt",
+       {"[error]\tThe workspace file big.txt holds more than 16 MiB: it is not read."}},
+      {"script over the limit", "sqlite_database=shop.db sql=big.sql",
+       {"[error]\texception: The SQL file big.sql holds more than 64 MiB: it is not read.",
+        "[info]\tend execute sql."}},
       {"endless workspace", "sqlite_database=shop.db workspace=/dev/zero",
-       {"[error]\tThe workspace file /dev/zero holds more than 16 MiB: it is not read."}},
+       {"[error]\tCannot read workspace file /dev/zero: it is not a regular file."}},
       {"endless script", "sqlite_database=shop.db sql=/dev/zero",
-       {"[error]\texception: The SQL file /dev/zero holds more than 64 MiB: it is not read.",
+       {"[error]\texception: Cannot read SQL file /dev/zero: it is not a regular file.",
         "[info]\tend execute sql."}},
       {"workspace line with a NUL byte", "sqlite_database=shop.db workspace=nul.txt",
        {"[error]\tsession file: t.uld\\0.old not exists."}},
@@ -124,6 +135,46 @@ TEST_F(CmdLineRun, EndlessOrDamagedCommandFilesEndInAMessage) {
     for (const std::string& line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << log;
   }
   EXPECT_FALSE(test::FileExists(dir_.File("t.csv")));
+}
+
+// A FIFO or a folder named as the log, a session, a workspace or a script
+// is refused with a message at once: nothing waits for the other end of a
+// FIFO. A log file that cannot be written stops the run before it does
+// anything; its message goes to standard error.
+TEST_F(CmdLineRun, NamesOfFifosAndFoldersAreRefused) {
+  ASSERT_EQ(RunCommand("mkfifo '" + dir_.File("fifo") + "' && mkdir '" + dir_.File("folder") + "'"), 0);
+  WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
+  WriteFile(dir_.File("ws.txt"), "fifo\nfolder\nt.uld\n");
+  for (const std::string node : {"fifo", "folder"}) {
+    struct Case {
+      std::string args;
+      std::vector<std::string> messages;
+    } cases[] = {
+        {"sqlite_database=shop.db session=" + node, {"[error]\tsession file: " + node + " is not a regular file."}},
+        {"session=" + node, {"[error]\tsession file: " + node + " is not a regular file."}},
+        {"sqlite_database=shop.db workspace=" + node,
+         {"[error]\tCannot read workspace file " + node + ": it is not a regular file."}},
+        {"sqlite_database=shop.db workspace=ws.txt",
+         {"[error]\tsession file: fifo is not a regular file.", "[error]\tsession file: folder is not a regular file."}},
+        {"sqlite_database=shop.db sql=" + node,
+         {"[error]\texception: Cannot read SQL file " + node + ": it is not a regular file."}},
+        {"sqlite_database=shop.db session=t.uld logfile=" + node,
+         {"[error]\tCannot open log file \"" + node + "\": it is not a regular file. Nothing is run."}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.args);
+      std::remove(dir_.File("t.csv").c_str());
+      std::string log, out;
+      EXPECT_EQ(Run(c.args, &log, &out), 1) << out;
+      for (const std::string& message : c.messages) EXPECT_NE(out.find(message), std::string::npos) << out;
+      if (c.args.find("logfile=") == std::string::npos) {
+        for (const std::string& message : c.messages) EXPECT_NE(log.find(message), std::string::npos) << log;
+      } else {
+        EXPECT_FALSE(test::FileExists(dir_.File("t.csv"))) << "nothing is run";
+      }
+    }
+  }
+  EXPECT_EQ(RunCommand("test -p '" + dir_.File("fifo") + "' && test -d '" + dir_.File("folder") + "'"), 0);
 }
 
 TEST_F(CmdLineRun, ScriptRunsAndSucceeds) {
