@@ -176,16 +176,20 @@ namespace {
 
 // Opens a log file to append to, creating it when missing. Only a regular
 // file is written: a FIFO (opened without waiting for a reader), a device or
-// a directory is refused.
+// a directory is refused, and so is a symbolic link at the name, which could
+// make the log land in any file its owner can write.
 int OpenLogFile(const std::string& fileName) {
   const auto refuse = [&](const std::string& reason) {
     return Exception("Cannot open log file \"" + fileName + "\": " + reason);
   };
   // A log may quote data and statements: a new one is for its owner only.
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+  const int fd =
+      ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
   if (fd < 0) {
     const int err = errno;
     struct stat st{};
+    if (err == ELOOP && ::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      throw refuse("it is a symbolic link.");
     if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw refuse("it is not a regular file.");
     throw refuse(std::strerror(err));
   }

@@ -131,7 +131,9 @@ void AppendLogLine(const std::string& fileName, std::string_view text);
 // Opens the log file as AppendLogLine does (creating it when missing) and
 // closes it again; throws qb::Exception with the reason when it cannot be
 // written: "Cannot open log file \"name\": it is not a regular file." for a
-// directory, a FIFO or a device. An empty name does nothing.
+// directory, a FIFO or a device, "...: it is a symbolic link." for a link at
+// the name (links in the folders above it are followed). An empty name does
+// nothing.
 void CheckLogFile(const std::string& fileName);
 
 // The current user's application data folder, "/", the name and a trailing

@@ -177,6 +177,22 @@ TEST_F(CmdLineRun, NamesOfFifosAndFoldersAreRefused) {
   EXPECT_EQ(RunCommand("test -p '" + dir_.File("fifo") + "' && test -d '" + dir_.File("folder") + "'"), 0);
 }
 
+// A symbolic link named as the log file is not followed: the file it points
+// to stays as it was, and the run stops before it does anything with a
+// message on standard error that names the link.
+TEST_F(CmdLineRun, ALogFileThatIsASymbolicLinkIsRefused) {
+  WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
+  WriteFile(dir_.File("other.txt"), "someone else's file\n");
+  ASSERT_EQ(RunCommand("ln -s other.txt '" + dir_.File("link.log") + "'"), 0);
+  std::string log, out;
+  EXPECT_EQ(Run("sqlite_database=shop.db session=t.uld logfile=link.log", &log, &out), 1) << out;
+  EXPECT_NE(out.find("[error]\tCannot open log file \"link.log\": it is a symbolic link. Nothing is run."),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(ReadFile(dir_.File("other.txt")), "someone else's file\n");
+  EXPECT_FALSE(test::FileExists(dir_.File("t.csv")));
+}
+
 TEST_F(CmdLineRun, ScriptRunsAndSucceeds) {
   WriteFile(dir_.File("ok.sql"), "create table u(x);\ninsert into u values (';');\n");
   std::string log;
