@@ -262,6 +262,23 @@ TEST_F(CmdLineRun, ScriptKeysStayOutOfTheLogAndARekeySucceeds) {
   EXPECT_EQ(ReadFile(dir_.File("t.csv")), "5\r\n6\r\n");
 }
 
+// A key given as a URI parameter of a database the script cannot open stays
+// out of the log and standard error, though SQLite's message names the file
+// as it was given.
+TEST_F(CmdLineRun, UriKeysOfAFileThatCannotBeOpenedStayHidden) {
+  for (const char* firstLine : {"", "ATTACH 'file:missing/y.db?mode=ro&hexkey=5345435245543435' AS b;\n"}) {
+    SCOPED_TRACE(firstLine);
+    WriteFile(dir_.File("uri.sql"), std::string(firstLine) + "ATTACH 'file:missing/x.db?key=SECRET123' AS a;\n");
+    std::string log, out;
+    EXPECT_EQ(Run("sqlite_database=shop.db sql=uri.sql", &log, &out), 1) << log;
+    EXPECT_NE(log.find("[error]\texception: unable to open database: file:missing/"), std::string::npos) << log;
+    for (const char* hidden : {"SECRET123", "5345435245543435"}) {
+      EXPECT_EQ(log.find(hidden), std::string::npos) << log;
+      EXPECT_EQ(out.find(hidden), std::string::npos) << out;
+    }
+  }
+}
+
 // A password is used exactly as given: blanks around it belong to it, and
 // only a password that is blank means a plain database.
 TEST_F(CmdLineRun, PasswordsWithBlanksAreUsedAsGiven) {
