@@ -40,10 +40,12 @@ constexpr std::size_t kMaxSqlFileBytes = std::size_t{64} << 20;
 
 std::string MiB(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
-// Reads at most maxBytes of a file named on the command line; raises with a
-// message naming the file (what it is: "workspace file", "SQL file") when it
-// cannot be read or holds more.
-std::string ReadCommandFile(const std::string& fileName, std::size_t maxBytes, const std::string& what) {
+// Reads at most maxBytes of a file named on the command line, without a
+// UTF-8 byte order mark (bomBytes: the bytes removed); raises with a message
+// naming the file (what it is: "workspace file", "SQL file") when it cannot
+// be read or holds more.
+std::string ReadCommandFile(const std::string& fileName, std::size_t maxBytes, const std::string& what,
+                            std::size_t* bomBytes = nullptr) {
   // Opened without waiting: a FIFO would otherwise block until a writer
   // comes. Only a regular file is read.
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -73,7 +75,9 @@ std::string ReadCommandFile(const std::string& fileName, std::size_t maxBytes, c
     }
   }
   ::close(fd);
-  if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3);
+  const bool bom = content.rfind("\xEF\xBB\xBF", 0) == 0;
+  if (bom) content.erase(0, 3);
+  if (bomBytes) *bomBytes = bom ? 3 : 0;
   return content;
 }
 
@@ -354,7 +358,13 @@ void TDBConvertCmdLineProcessor::RunSqlFile(const std::string& fileName, const s
   try {
     TUniSqlExecutor executor;
     executor.SetConnection(factory->Connection());
-    const std::string text = ReadCommandFile(fileName, kMaxSqlFileBytes, "SQL file");
+    std::size_t skipped = 0;
+    const std::string text = ReadCommandFile(fileName, kMaxSqlFileBytes, "SQL file", &skipped);
+    // SQLite reads a script only up to a NUL byte: the statements after it
+    // would be logged but silently not run.
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
+      throw Exception("The SQL file " + fileName + " holds a NUL byte at offset " + std::to_string(nul + skipped) +
+                      ": it is not run.");
     // The script as it is, but for the keys of encrypted databases.
     LogInfo(MaskSqlSecrets(text));
     if (!executor.Execute(text)) MarkFailed();

@@ -193,6 +193,32 @@ TEST_F(CmdLineRun, ALogFileThatIsASymbolicLinkIsRefused) {
   EXPECT_FALSE(test::FileExists(dir_.File("t.csv")));
 }
 
+// SQLite would read a script only up to a NUL byte: a script holding one is
+// not run at all, and the message names the file and the byte's offset
+// (counted from the file's first byte, a byte order mark included).
+TEST_F(CmdLineRun, AScriptWithANulByteIsNotRun) {
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* offset;
+  } cases[] = {
+      {"between statements", std::string("insert into t values (2);\0insert into t values (3);\n", 52), "25"},
+      {"after a byte order mark", std::string("\xEF\xBB\xBFinsert into t values (2);\n\0", 30), "29"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir_.File("nul.sql"), c.content);
+    std::string log, out;
+    EXPECT_EQ(Run("sqlite_database=shop.db sql=nul.sql", &log, &out), 1) << log;
+    const std::string message =
+        std::string("[error]\texception: The SQL file nul.sql holds a NUL byte at offset ") + c.offset + ": it is not run.";
+    EXPECT_NE(log.find(message), std::string::npos) << log;
+    EXPECT_NE(out.find(message), std::string::npos) << out;
+    EXPECT_EQ(log.find("insert into t"), std::string::npos) << "no statement is logged as run\n" << log;
+    EXPECT_EQ(Rows("t"), 1);
+  }
+}
+
 TEST_F(CmdLineRun, ScriptRunsAndSucceeds) {
   WriteFile(dir_.File("ok.sql"), "create table u(x);\ninsert into u values (';');\n");
   std::string log;
