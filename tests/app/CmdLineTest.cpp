@@ -621,6 +621,40 @@ TEST_F(CmdLineRun, WorkspaceWithAFailingSession) {
   }
 }
 
+// The program keeps its memory out of core dumps from start-up: a probe
+// loaded into it (and into the guard that runs it) reports, as each process
+// ends, whether it was still dumpable and how large a core file it could
+// write.
+TEST_F(CmdLineRun, NoCoreDumpOnceAPasswordIsGiven) {
+  WriteFile(dir_.File("probe.c"),
+            "#define _GNU_SOURCE\n#include <errno.h>\n#include <stdio.h>\n#include <stdlib.h>\n"
+            "#include <sys/prctl.h>\n#include <sys/resource.h>\n"
+            "__attribute__((destructor)) static void report(void) {\n"
+            "  const char* name = getenv(\"QB_PROBE_OUT\");\n"
+            "  FILE* f = name ? fopen(name, \"a\") : NULL;\n"
+            "  if (!f) return;\n"
+            "  struct rlimit l;\n"
+            "  getrlimit(RLIMIT_CORE, &l);\n"
+            "  fprintf(f, \"%s dumpable=%d core=%llu/%llu\\n\", program_invocation_short_name,\n"
+            "          prctl(PR_GET_DUMPABLE, 0, 0, 0, 0),\n"
+            "          (unsigned long long)l.rlim_cur, (unsigned long long)l.rlim_max);\n"
+            "  fclose(f);\n"
+            "}\n");
+  ASSERT_EQ(RunCommand("cc -shared -fPIC -o '" + dir_.File("probe.so") + "' '" + dir_.File("probe.c") + "'"), 0);
+  WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
+  test::TScopedEnv env;
+  env.Set("LD_PRELOAD", dir_.File("probe.so"));
+  env.Set("QB_PROBE_OUT", dir_.File("probe.txt"));
+  std::string log;
+  EXPECT_EQ(Run("sqlite_database=shop.db \"sqlite_password=   \" session=t.uld", &log), 0) << log;
+  env.Unset("LD_PRELOAD");
+  ASSERT_TRUE(test::FileExists(dir_.File("probe.txt")));
+  const std::string report = ReadFile(dir_.File("probe.txt"));
+  EXPECT_NE(report.find("quillbarrow dumpable=0 core=0/0\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("quillbarrow dumpable=1"), std::string::npos) << report;
+  EXPECT_EQ(ReadFile(dir_.File("t.csv")), "1\r\n");
+}
+
 TEST_F(CmdLineRun, HelpAndVersion) {
   std::string out;
   EXPECT_EQ(RunCommand("'" + test::ProgramPath() + "' --help", &out), 0);
