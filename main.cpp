@@ -4,9 +4,14 @@
 #include "app/App.h"
 #include "base/Settings.h"
 #include "platform/Error.h"
+#include "platform/Process.h"
 #include "ui/WindowedMode.h"
 
 int main(int argc, char** argv) {
+  // Before anything is read: a password or a key may come from the command
+  // line, a file, the environment, a session or a window, and decrypted data
+  // follows it into memory. No core dump keeps a copy.
+  qb::DisableCoreDumps();
   qb::SetCommandLine(argc, argv);
   qb::InstallWindowedMode();
   try {

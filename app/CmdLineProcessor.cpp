@@ -1,6 +1,7 @@
 #include "app/CmdLineProcessor.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,12 +40,22 @@ constexpr std::size_t kMaxSqlFileBytes = std::size_t{64} << 20;
 
 std::string MiB(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
-// Reads at most maxBytes of a file named on the command line; raises with a
-// message naming the file (what it is: "workspace file", "SQL file") when it
-// cannot be read or holds more.
-std::string ReadCommandFile(const std::string& fileName, std::size_t maxBytes, const std::string& what) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+// Reads at most maxBytes of a file named on the command line, without a
+// UTF-8 byte order mark (bomBytes: the bytes removed); raises with a message
+// naming the file (what it is: "workspace file", "SQL file") when it cannot
+// be read or holds more.
+std::string ReadCommandFile(const std::string& fileName, std::size_t maxBytes, const std::string& what,
+                            std::size_t* bomBytes = nullptr) {
+  // Opened without waiting: a FIFO would otherwise block until a writer
+  // comes. Only a regular file is read.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw Exception("Cannot read " + what + " " + fileName + ": " + std::strerror(errno));
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw Exception("Cannot read " + what + " " + fileName + ": it is not a regular file.");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string content;
   char buf[65536];
   for (;;) {
@@ -64,13 +75,23 @@ std::string ReadCommandFile(const std::string& fileName, std::size_t maxBytes, c
     }
   }
   ::close(fd);
-  if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3);
+  const bool bom = content.rfind("\xEF\xBB\xBF", 0) == 0;
+  if (bom) content.erase(0, 3);
+  if (bomBytes) *bomBytes = bom ? 3 : 0;
   return content;
 }
 
 // A file name as it may be shown: a NUL byte (which no file name holds)
 // written as "\0".
 std::string Printable(const std::string& name) { return ReplaceAll(name, std::string_view("\0", 1), "\\0"); }
+
+// Whether something that is not a regular file (a directory, a FIFO, a
+// device, a socket) is found under the name; symbolic links are followed.
+// Nothing is opened: opening a FIFO waits for its other end.
+bool IsOtherThanRegularFile(const std::string& fileName) {
+  struct stat st{};
+  return fileName.find('\0') == std::string::npos && ::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
 
 }  // namespace
 
@@ -113,7 +134,15 @@ bool TCmdLineProcessor::Init(const std::vector<std::string>& arguments) {
   params_ = TCmdLineParams(arguments);
   logFileName_ = params_.Value("logfile");
   logger_ = &TLog::GetLogger("cmdline");
-  fileAppender_ = std::make_unique<TFileLogAppender>(logFileName_);
+  // A log file that cannot be written stops the run before it does anything:
+  // whoever asked for the log expects the record of the run in it.
+  std::string logFileError;
+  try {
+    CheckLogFile(logFileName_);
+  } catch (const std::exception& error) {
+    logFileError = error.what();
+  }
+  fileAppender_ = std::make_unique<TFileLogAppender>(logFileError.empty() ? logFileName_ : std::string());
   fileAppender_->SetThresholdInfo();
   logger_->AddAppender(fileAppender_.get());
   stdErrAppender_ = std::make_unique<TStdErrLogAppender>();
@@ -123,6 +152,10 @@ bool TCmdLineProcessor::Init(const std::vector<std::string>& arguments) {
   // Failed items and records are logged on the global logger: they reach
   // standard error as well, so that a run without a log file is not silent.
   TLog::GetGlobalLogger().AddAppender(stdErrAppender_.get());
+  if (!logFileError.empty()) {
+    LogError(logFileError + " Nothing is run.");
+    return false;
+  }
   return true;
 }
 
@@ -202,6 +235,12 @@ bool TDBConvertCmdLineProcessor::Process() {
       Params().Value("source_sql").empty() && Params().Value("dest_sql").empty()) {
     LogError("Nothing to run: give a session, a workspace or an SQL file (session=, workspace=, sql=, source_sql= "
              "or dest_sql=).");
+    return false;
+  }
+  // A session file that is not a regular file is refused before its logon
+  // section is looked for.
+  if (!sessionFileName_.empty() && IsOtherThanRegularFile(sessionFileName_)) {
+    LogError("session file: " + sessionFileName_ + " is not a regular file.");
     return false;
   }
   if (!Logon()) return false;
@@ -285,6 +324,10 @@ void TDBConvertCmdLineProcessor::RunSessionFile(const std::string& fileName) {
   // A name with a NUL byte names no file: the system would see only the part
   // before it.
   std::error_code error;
+  if (IsOtherThanRegularFile(fileName)) {
+    LogError("session file: " + fileName + " is not a regular file.");
+    return;
+  }
   if (fileName.empty() || fileName.find('\0') != std::string::npos ||
       !std::filesystem::is_regular_file(fileName, error)) {
     LogError("session file: " + Printable(fileName) + " not exists.");
@@ -315,7 +358,13 @@ void TDBConvertCmdLineProcessor::RunSqlFile(const std::string& fileName, const s
   try {
     TUniSqlExecutor executor;
     executor.SetConnection(factory->Connection());
-    const std::string text = ReadCommandFile(fileName, kMaxSqlFileBytes, "SQL file");
+    std::size_t skipped = 0;
+    const std::string text = ReadCommandFile(fileName, kMaxSqlFileBytes, "SQL file", &skipped);
+    // SQLite reads a script only up to a NUL byte: the statements after it
+    // would be logged but silently not run.
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
+      throw Exception("The SQL file " + fileName + " holds a NUL byte at offset " + std::to_string(nul + skipped) +
+                      ": it is not run.");
     // The script as it is, but for the keys of encrypted databases.
     LogInfo(MaskSqlSecrets(text));
     if (!executor.Execute(text)) MarkFailed();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Error.h"
@@ -171,6 +172,44 @@ void TExceptionStat::ClearException() {
 
 // ---------------------------------------------------------------- log files
 
+namespace {
+
+// Opens a log file to append to, creating it when missing. Only a regular
+// file is written: a FIFO (opened without waiting for a reader), a device or
+// a directory is refused, and so is a symbolic link at the name, which could
+// make the log land in any file its owner can write.
+int OpenLogFile(const std::string& fileName) {
+  const auto refuse = [&](const std::string& reason) {
+    return Exception("Cannot open log file \"" + fileName + "\": " + reason);
+  };
+  // A log may quote data and statements: a new one is for its owner only.
+  const int fd =
+      ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st{};
+    if (err == ELOOP && ::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      throw refuse("it is a symbolic link.");
+    if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw refuse("it is not a regular file.");
+    throw refuse(std::strerror(err));
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw refuse("it is not a regular file.");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+void CheckLogFile(const std::string& fileName) {
+  if (fileName.empty()) return;
+  std::lock_guard<std::mutex> guard(LogFileLock());
+  ::close(OpenLogFile(fileName));
+}
+
 void AppendLogLine(const std::string& fileName, std::string_view text) {
   if (fileName.empty()) return;
   std::string line = "[";
@@ -180,9 +219,7 @@ void AppendLogLine(const std::string& fileName, std::string_view text) {
   line += "\r\n";
 
   std::lock_guard<std::mutex> guard(LogFileLock());
-  // A log may quote data and statements: a new one is for its owner only.
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) throw Exception("Cannot open log file \"" + fileName + "\": " + std::strerror(errno));
+  const int fd = OpenLogFile(fileName);
   int writeErrno = 0;
   for (std::size_t done = 0; done < line.size() && writeErrno == 0;) {
     const ssize_t n = ::write(fd, line.data() + done, line.size() - done);

@@ -123,9 +123,18 @@ public:
 };
 
 // Appends "[yyyy-mm-dd hh:mm:ss:zzz] " + text + "\r\n" to the file, creating it
-// when missing, readable and writable by its owner only. Serialised by one process-wide lock. An empty name does
+// when missing, readable and writable by its owner only; anything but a
+// regular file is refused (see CheckLogFile). Serialised by one process-wide lock. An empty name does
 // nothing; an I/O failure throws qb::Exception.
 void AppendLogLine(const std::string& fileName, std::string_view text);
+
+// Opens the log file as AppendLogLine does (creating it when missing) and
+// closes it again; throws qb::Exception with the reason when it cannot be
+// written: "Cannot open log file \"name\": it is not a regular file." for a
+// directory, a FIFO or a device, "...: it is a symbolic link." for a link at
+// the name (links in the folders above it are followed). An empty name does
+// nothing.
+void CheckLogFile(const std::string& fileName);
 
 // The current user's application data folder, "/", the name and a trailing
 // "/", the last level created when missing ("Cannot create \"...\"" when

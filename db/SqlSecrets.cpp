@@ -305,9 +305,49 @@ std::optional<std::string_view> PragmaThatMayChange(std::string_view sql) {
   return statement;
 }
 
+std::string MaskUriSecrets(std::string_view text) {
+  static constexpr std::string_view kParams[] = {"key", "hexkey", "textkey", "rekey", "hexrekey", "password"};
+  std::string out(text);
+  const std::string lower = AsciiLower(text);
+  std::size_t from = 0;
+  while ((from = lower.find("file:", from)) != std::string::npos) {
+    // The file name ends with its line or a quote; its query starts at "?".
+    const std::size_t end = lower.find_first_of("\r\n'\"", from);
+    const std::size_t limit = end == std::string::npos ? lower.size() : end;
+    std::size_t pos = lower.find('?', from);
+    from += 5;
+    if (pos == std::string::npos || pos >= limit) continue;
+    ++pos;
+    while (pos < limit) {
+      std::size_t stop = lower.find_first_of("&#", pos);
+      if (stop == std::string::npos || stop > limit) stop = limit;
+      const std::string_view param = std::string_view(lower).substr(pos, stop - pos);
+      const std::size_t eq = param.find('=');
+      if (eq != std::string_view::npos && eq + 1 < param.size() &&
+          std::find(std::begin(kParams), std::end(kParams), param.substr(0, eq)) != std::end(kParams))
+        for (std::size_t i = pos + eq + 1; i < stop; ++i) out[i] = '\0';
+      if (stop >= limit || lower[stop] == '#') break;
+      pos = stop + 1;
+    }
+    from = limit;
+  }
+  // Each run of hidden bytes becomes one mask.
+  std::string masked;
+  masked.reserve(out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] != '\0' || text[i] == '\0') {
+      masked += out[i];
+      continue;
+    }
+    masked += kMaskedSqlSecret;
+    while (i + 1 < out.size() && out[i + 1] == '\0' && text[i + 1] != '\0') ++i;
+  }
+  return masked;
+}
+
 std::string MaskSqlSecretsInMessage(std::string_view sql, std::string_view message) {
   const std::vector<TReplacement> masks = SecretRanges(sql);
-  if (masks.empty()) return std::string(message);
+  if (masks.empty()) return MaskUriSecrets(message);
   std::string out;
   std::size_t pos = 0;
   while (pos < message.size()) {
@@ -326,7 +366,16 @@ std::string MaskSqlSecretsInMessage(std::string_view sql, std::string_view messa
     pos = close + 1;
   }
   out.append(message.substr(pos));
-  return out;
+  // A message may also quote a value whole and without quotes ("unable to
+  // open database: file:b.db?key=..."): every copy of a hidden value is
+  // hidden, then what is left of URI key parameters.
+  for (const TReplacement& mask : masks) {
+    std::string_view value = sql.substr(mask.Begin, mask.End - mask.Begin);
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') value = value.substr(1, value.size() - 2);
+    if (value.empty()) continue;
+    out = ReplaceAll(out, value, kMaskedSqlSecret);
+  }
+  return MaskUriSecrets(out);
 }
 
 std::string MaskSqlSecrets(std::string_view sql) {

@@ -34,7 +34,15 @@ std::string MaskSqlSecrets(std::string_view sql);
 // An error message about `sql` (SQLite's, which may quote a token near the
 // error: near "'...'": syntax error) with every quoted part that is a piece of
 // one of the text's keys shown as "******".
+// Every copy of a key of the text in the message, and the values of URI key
+// parameters anywhere in it (as MaskUriSecrets), are hidden as well.
 std::string MaskSqlSecretsInMessage(std::string_view sql, std::string_view message);
+
+// A free text (a message, a file name) with the values of the key
+// parameters of every "file:" URI in it (key, hexkey, textkey, rekey,
+// hexrekey, password) shown as "******". The URI ends with its line or a
+// quote; a value with its "&" or "#", or the URI's end.
+std::string MaskUriSecrets(std::string_view text);
 
 // A PRAGMA may act while SQLite prepares it, before any step (SQLCipher
 // rekeys a file as it prepares "PRAGMA rekey"): a text that must not change

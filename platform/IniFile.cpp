@@ -187,7 +187,8 @@ struct TIniFile::Impl {
   void Load() {
     Clear();
     loaded = true;
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO would block until a writer comes.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       if (errno != ENOENT) {
         exists = true;

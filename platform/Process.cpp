@@ -13,6 +13,9 @@
 
 extern char** environ;
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 namespace qb {
 
 namespace {
@@ -154,6 +157,19 @@ TProcessResult RunProcess(const std::vector<std::string>& arguments, const std::
     result.Error = arguments.front() + " ended by signal " + std::to_string(WTERMSIG(status));
   }
   return result;
+}
+
+bool DisableCoreDumps() {
+  const struct rlimit none{0, 0};
+  const bool limited = ::setrlimit(RLIMIT_CORE, &none) == 0;
+  const bool marked = ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+  return limited && marked;
+}
+
+bool CoreDumpsDisabled() {
+  struct rlimit limit{};
+  return ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 && ::getrlimit(RLIMIT_CORE, &limit) == 0 && limit.rlim_cur == 0 &&
+         limit.rlim_max == 0;
 }
 
 }  // namespace qb

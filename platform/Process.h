@@ -24,4 +24,14 @@ struct TProcessResult {
 // program's own failure: the result says what happened.
 TProcessResult RunProcess(const std::vector<std::string>& arguments, const std::string& input = {});
 
+// Keeps this process's memory out of core dumps for the rest of its life:
+// the core file size limit becomes 0 (soft and hard) and the process is
+// marked not dumpable (which also keeps debuggers of other processes of the
+// same user from attaching). Passwords and decrypted data are in memory; a
+// crash must not leave them in a file. True when both took effect.
+bool DisableCoreDumps();
+
+// Whether this process is marked not dumpable and may write no core file.
+bool CoreDumpsDisabled();
+
 }  // namespace qb

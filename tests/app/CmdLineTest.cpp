@@ -36,7 +36,9 @@ protected:
     const std::string logFile = dir_.File("run.log");
     std::remove(logFile.c_str());
     std::string output;
-    int status = RunCommand("cd '" + dir_.Path() + "' && '" + test::ProgramPath() + "' " + args +
+    // The guard ends a run that waits (for the other end of a FIFO, say), so
+    // that such a fault fails the test instead of stopping it.
+    int status = RunCommand("cd '" + dir_.Path() + "' && timeout -s KILL 120 '" + test::ProgramPath() + "' " + args +
                                 " logfile=' " + logFile + " '",
                             &output);
     if (log) *log = test::FileExists(logFile) ? ReadFile(logFile) : "";
@@ -98,21 +100,30 @@ TEST_F(CmdLineRun, FailuresAreLoggedAndEndWithNonZeroStatus) {
   EXPECT_FALSE(test::FileExists(dir_.File("nofile.db")));
 }
 
-// Files named on the command line end in a run or a message: an endless
-// source is read only up to a limit, and a workspace line with a NUL byte
-// names no file (the system would see only the part before it).
+// Files named on the command line end in a run or a message: a file larger
+// than its limit is not read, an endless source (a device) is not read at
+// all, and a workspace line with a NUL byte names no file (the system would
+// see only the part before it).
 TEST_F(CmdLineRun, EndlessOrDamagedCommandFilesEndInAMessage) {
   WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
   WriteFile(dir_.File("nul.txt"), std::string("t.uld\0.old\n", 11));
+  // Sparse files one byte over the limits.
+  RunCommand("truncate -s $((16*1024*1024+1)) '" + dir_.File("big.txt") + "'");
+  RunCommand("truncate -s $((64*1024*1024+1)) '" + dir_.File("big.sql") + "'");
   struct Case {
     const char* name;
     std::string args;
     std::vector<std::string> logged;
   } cases[] = {
+      {"workspace over the limit", "sqlite_database=shop.db workspace=big.txt",
+       {"[error]\tThe workspace file big.txt holds more than 16 MiB: it is not read."}},
+      {"script over the limit", "sqlite_database=shop.db sql=big.sql",
+       {"[error]\texception: The SQL file big.sql holds more than 64 MiB: it is not read.",
+        "[info]\tend execute sql."}},
       {"endless workspace", "sqlite_database=shop.db workspace=/dev/zero",
-       {"[error]\tThe workspace file /dev/zero holds more than 16 MiB: it is not read."}},
+       {"[error]\tCannot read workspace file /dev/zero: it is not a regular file."}},
       {"endless script", "sqlite_database=shop.db sql=/dev/zero",
-       {"[error]\texception: The SQL file /dev/zero holds more than 64 MiB: it is not read.",
+       {"[error]\texception: Cannot read SQL file /dev/zero: it is not a regular file.",
         "[info]\tend execute sql."}},
       {"workspace line with a NUL byte", "sqlite_database=shop.db workspace=nul.txt",
        {"[error]\tsession file: t.uld\\0.old not exists."}},
@@ -124,6 +135,88 @@ TEST_F(CmdLineRun, EndlessOrDamagedCommandFilesEndInAMessage) {
     for (const std::string& line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << log;
   }
   EXPECT_FALSE(test::FileExists(dir_.File("t.csv")));
+}
+
+// A FIFO or a folder named as the log, a session, a workspace or a script
+// is refused with a message at once: nothing waits for the other end of a
+// FIFO. A log file that cannot be written stops the run before it does
+// anything; its message goes to standard error.
+TEST_F(CmdLineRun, NamesOfFifosAndFoldersAreRefused) {
+  ASSERT_EQ(RunCommand("mkfifo '" + dir_.File("fifo") + "' && mkdir '" + dir_.File("folder") + "'"), 0);
+  WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
+  WriteFile(dir_.File("ws.txt"), "fifo\nfolder\nt.uld\n");
+  for (const std::string node : {"fifo", "folder"}) {
+    struct Case {
+      std::string args;
+      std::vector<std::string> messages;
+    } cases[] = {
+        {"sqlite_database=shop.db session=" + node, {"[error]\tsession file: " + node + " is not a regular file."}},
+        {"session=" + node, {"[error]\tsession file: " + node + " is not a regular file."}},
+        {"sqlite_database=shop.db workspace=" + node,
+         {"[error]\tCannot read workspace file " + node + ": it is not a regular file."}},
+        {"sqlite_database=shop.db workspace=ws.txt",
+         {"[error]\tsession file: fifo is not a regular file.", "[error]\tsession file: folder is not a regular file."}},
+        {"sqlite_database=shop.db sql=" + node,
+         {"[error]\texception: Cannot read SQL file " + node + ": it is not a regular file."}},
+        {"sqlite_database=shop.db session=t.uld logfile=" + node,
+         {"[error]\tCannot open log file \"" + node + "\": it is not a regular file. Nothing is run."}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.args);
+      std::remove(dir_.File("t.csv").c_str());
+      std::string log, out;
+      EXPECT_EQ(Run(c.args, &log, &out), 1) << out;
+      for (const std::string& message : c.messages) EXPECT_NE(out.find(message), std::string::npos) << out;
+      if (c.args.find("logfile=") == std::string::npos) {
+        for (const std::string& message : c.messages) EXPECT_NE(log.find(message), std::string::npos) << log;
+      } else {
+        EXPECT_FALSE(test::FileExists(dir_.File("t.csv"))) << "nothing is run";
+      }
+    }
+  }
+  EXPECT_EQ(RunCommand("test -p '" + dir_.File("fifo") + "' && test -d '" + dir_.File("folder") + "'"), 0);
+}
+
+// A symbolic link named as the log file is not followed: the file it points
+// to stays as it was, and the run stops before it does anything with a
+// message on standard error that names the link.
+TEST_F(CmdLineRun, ALogFileThatIsASymbolicLinkIsRefused) {
+  WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
+  WriteFile(dir_.File("other.txt"), "someone else's file\n");
+  ASSERT_EQ(RunCommand("ln -s other.txt '" + dir_.File("link.log") + "'"), 0);
+  std::string log, out;
+  EXPECT_EQ(Run("sqlite_database=shop.db session=t.uld logfile=link.log", &log, &out), 1) << out;
+  EXPECT_NE(out.find("[error]\tCannot open log file \"link.log\": it is a symbolic link. Nothing is run."),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(ReadFile(dir_.File("other.txt")), "someone else's file\n");
+  EXPECT_FALSE(test::FileExists(dir_.File("t.csv")));
+}
+
+// SQLite would read a script only up to a NUL byte: a script holding one is
+// not run at all, and the message names the file and the byte's offset
+// (counted from the file's first byte, a byte order mark included).
+TEST_F(CmdLineRun, AScriptWithANulByteIsNotRun) {
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* offset;
+  } cases[] = {
+      {"between statements", std::string("insert into t values (2);\0insert into t values (3);\n", 52), "25"},
+      {"after a byte order mark", std::string("\xEF\xBB\xBFinsert into t values (2);\n\0", 30), "29"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir_.File("nul.sql"), c.content);
+    std::string log, out;
+    EXPECT_EQ(Run("sqlite_database=shop.db sql=nul.sql", &log, &out), 1) << log;
+    const std::string message =
+        std::string("[error]\texception: The SQL file nul.sql holds a NUL byte at offset ") + c.offset + ": it is not run.";
+    EXPECT_NE(log.find(message), std::string::npos) << log;
+    EXPECT_NE(out.find(message), std::string::npos) << out;
+    EXPECT_EQ(log.find("insert into t"), std::string::npos) << "no statement is logged as run\n" << log;
+    EXPECT_EQ(Rows("t"), 1);
+  }
 }
 
 TEST_F(CmdLineRun, ScriptRunsAndSucceeds) {
@@ -193,6 +286,23 @@ TEST_F(CmdLineRun, ScriptKeysStayOutOfTheLogAndARekeySucceeds) {
   WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
   EXPECT_EQ(Run("sqlite_database=secret.db \"sqlite_password=new pw\" session=t.uld", &log), 0) << log;
   EXPECT_EQ(ReadFile(dir_.File("t.csv")), "5\r\n6\r\n");
+}
+
+// A key given as a URI parameter of a database the script cannot open stays
+// out of the log and standard error, though SQLite's message names the file
+// as it was given.
+TEST_F(CmdLineRun, UriKeysOfAFileThatCannotBeOpenedStayHidden) {
+  for (const char* firstLine : {"", "ATTACH 'file:missing/y.db?mode=ro&hexkey=5345435245543435' AS b;\n"}) {
+    SCOPED_TRACE(firstLine);
+    WriteFile(dir_.File("uri.sql"), std::string(firstLine) + "ATTACH 'file:missing/x.db?key=SECRET123' AS a;\n");
+    std::string log, out;
+    EXPECT_EQ(Run("sqlite_database=shop.db sql=uri.sql", &log, &out), 1) << log;
+    EXPECT_NE(log.find("[error]\texception: unable to open database: file:missing/"), std::string::npos) << log;
+    for (const char* hidden : {"SECRET123", "5345435245543435"}) {
+      EXPECT_EQ(log.find(hidden), std::string::npos) << log;
+      EXPECT_EQ(out.find(hidden), std::string::npos) << out;
+    }
+  }
 }
 
 // A password is used exactly as given: blanks around it belong to it, and
@@ -509,6 +619,40 @@ TEST_F(CmdLineRun, WorkspaceWithAFailingSession) {
     EXPECT_NE(log.find(std::string("[info]\t") + c.failing), std::string::npos) << log;
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
   }
+}
+
+// The program keeps its memory out of core dumps from start-up: a probe
+// loaded into it (and into the guard that runs it) reports, as each process
+// ends, whether it was still dumpable and how large a core file it could
+// write.
+TEST_F(CmdLineRun, NoCoreDumpOnceAPasswordIsGiven) {
+  WriteFile(dir_.File("probe.c"),
+            "#define _GNU_SOURCE\n#include <errno.h>\n#include <stdio.h>\n#include <stdlib.h>\n"
+            "#include <sys/prctl.h>\n#include <sys/resource.h>\n"
+            "__attribute__((destructor)) static void report(void) {\n"
+            "  const char* name = getenv(\"QB_PROBE_OUT\");\n"
+            "  FILE* f = name ? fopen(name, \"a\") : NULL;\n"
+            "  if (!f) return;\n"
+            "  struct rlimit l;\n"
+            "  getrlimit(RLIMIT_CORE, &l);\n"
+            "  fprintf(f, \"%s dumpable=%d core=%llu/%llu\\n\", program_invocation_short_name,\n"
+            "          prctl(PR_GET_DUMPABLE, 0, 0, 0, 0),\n"
+            "          (unsigned long long)l.rlim_cur, (unsigned long long)l.rlim_max);\n"
+            "  fclose(f);\n"
+            "}\n");
+  ASSERT_EQ(RunCommand("cc -shared -fPIC -o '" + dir_.File("probe.so") + "' '" + dir_.File("probe.c") + "'"), 0);
+  WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n");
+  test::TScopedEnv env;
+  env.Set("LD_PRELOAD", dir_.File("probe.so"));
+  env.Set("QB_PROBE_OUT", dir_.File("probe.txt"));
+  std::string log;
+  EXPECT_EQ(Run("sqlite_database=shop.db \"sqlite_password=   \" session=t.uld", &log), 0) << log;
+  env.Unset("LD_PRELOAD");
+  ASSERT_TRUE(test::FileExists(dir_.File("probe.txt")));
+  const std::string report = ReadFile(dir_.File("probe.txt"));
+  EXPECT_NE(report.find("quillbarrow dumpable=0 core=0/0\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("quillbarrow dumpable=1"), std::string::npos) << report;
+  EXPECT_EQ(ReadFile(dir_.File("t.csv")), "1\r\n");
 }
 
 TEST_F(CmdLineRun, HelpAndVersion) {

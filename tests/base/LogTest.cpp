@@ -2,6 +2,7 @@
 
 #include <regex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/Log.h"
 #include "platform/Error.h"
@@ -85,6 +86,31 @@ TEST(Log, FileInMissingFolderRaisesIOError) {
   EXPECT_THROW(appender.Append("x"), Exception);
   TFileLogAppender disabled("");
   EXPECT_NO_THROW(disabled.Append("x"));
+}
+
+// A symbolic link at the log's name is never written through, whether it
+// points to a file or to nothing yet; a link in a folder above the log is.
+TEST(Log, LogFileIsNeverOpenedThroughASymbolicLink) {
+  TTempDir dir;
+  test::WriteFile(dir.File("victim.txt"), "keep me\n");
+  ASSERT_EQ(::symlink("victim.txt", dir.File("to-file.log").c_str()), 0);
+  ASSERT_EQ(::symlink("new.txt", dir.File("dangling.log").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.Path().c_str(), dir.File("folder-link").c_str()), 0);
+  for (const char* name : {"to-file.log", "dangling.log"}) {
+    SCOPED_TRACE(name);
+    const std::string link = dir.File(name);
+    try {
+      AppendLogLine(link, "secret line");
+      ADD_FAILURE() << "written through the link";
+    } catch (const Exception& error) {
+      EXPECT_EQ(std::string(error.what()), "Cannot open log file \"" + link + "\": it is a symbolic link.");
+    }
+    EXPECT_THROW(CheckLogFile(link), Exception);
+  }
+  EXPECT_EQ(ReadFile(dir.File("victim.txt")), "keep me\n");
+  EXPECT_FALSE(test::FileExists(dir.File("new.txt")));
+  AppendLogLine(dir.File("folder-link/run.log"), "through a folder link");
+  EXPECT_NE(ReadFile(dir.File("run.log")).find("through a folder link"), std::string::npos);
 }
 
 TEST(Log, MemoryLogTrimmedEvery1001Appends) {

@@ -64,10 +64,37 @@ TEST(SqlSecrets, ErrorMessagesQuotingAPieceOfAKey) {
       {"PRAGMA key = 'pw'; selec 1", "near \"selec\": syntax error", "near \"selec\": syntax error"},
       {"select 1 junk", "near \"junk\": syntax error", "near \"junk\": syntax error"},
       {"PRAGMA key = 'a\"b'", "no \"a\" here \"", "no \"******\" here \""},
+      // SQLite names a file it cannot open as it was given, URI and all.
+      {"ATTACH 'file:missing/x.db?key=SECRET123' AS a;", "unable to open database: file:missing/x.db?key=SECRET123",
+       "unable to open database: file:missing/x.db?key=******"},
+      {"ATTACH 'file:x.db?cipher=rc4&hexkey=0A0B&mode=ro' AS a;", "unable to open database: file:x.db?cipher=rc4&hexkey=0A0B&mode=ro",
+       "unable to open database: file:x.db?cipher=rc4&hexkey=******&mode=ro"},
+      {"ATTACH 'file:x.db?textkey=two words' AS a;", "unable to open database: file:x.db?textkey=two words",
+       "unable to open database: file:x.db?textkey=******"},
+      {"ATTACH 'b.db' AS b KEY 'plain pw'", "cannot use \"plain pw\" or plain pw", "cannot use \"******\" or ******"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
     EXPECT_EQ(MaskSqlSecretsInMessage(c.sql, c.message), c.masked);
+  }
+}
+
+// URI key parameters in a message that comes with no script (a file name).
+TEST(SqlSecrets, UriKeysInFreeText) {
+  struct Case {
+    const char* text;
+    const char* masked;
+  } cases[] = {
+      {"no uri here: key=x", "no uri here: key=x"},
+      {"FILE:a.db?KEY=s1#frag", "FILE:a.db?KEY=******#frag"},
+      {"'file:a.db?mode=ro&password=s2' and file:b.db?key=s3\nnext line",
+       "'file:a.db?mode=ro&password=******' and file:b.db?key=******\nnext line"},
+      {"file:a.db?key=&keyx=1", "file:a.db?key=&keyx=1"},
+      {"file:a.db has no query; later ?key=x", "file:a.db has no query; later ?key=******"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(MaskUriSecrets(c.text), c.masked);
   }
 }
 
