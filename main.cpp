@@ -4,9 +4,13 @@
 #include "app/App.h"
 #include "base/Settings.h"
 #include "platform/Error.h"
+#include "platform/Interrupt.h"
 #include "ui/WindowedMode.h"
 
 int main(int argc, char** argv) {
+  // First of all: a signal during the start-up (settings, the logon) is
+  // taken as a request to stop, not as the end of a half-started program.
+  qb::InstallInterruptHandlers();
   qb::SetCommandLine(argc, argv);
   qb::InstallWindowedMode();
   try {

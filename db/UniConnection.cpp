@@ -221,7 +221,10 @@ void TUniConnection::Open(int flags, const std::string& key, TCipherScheme schem
     if (sqlite3_key_v2(db, "main", key.data(), static_cast<int>(key.size())) != SQLITE_OK) FailOpen(db);
   }
   if (!RunQuiet(db, kVerifySql)) FailOpen(db);
-  db_ = db;
+  {
+    std::lock_guard<std::mutex> lock(interruptMutex_);
+    db_ = db;
+  }
   encrypted_ = !key.empty();
   scheme_ = scheme;
 }
@@ -234,8 +237,12 @@ void TUniConnection::Disconnect() {
   if (!db_) return;
   const std::vector<TUniQuery*> queries = queries_;
   for (TUniQuery* query : queries) query->Close();
-  sqlite3_close_v2(db_);
-  db_ = nullptr;
+  sqlite3* db = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(interruptMutex_);
+    std::swap(db, db_);
+  }
+  sqlite3_close_v2(db);
   encrypted_ = false;
 }
 
@@ -247,6 +254,7 @@ std::string TUniConnection::ServerVersion() const {
 }
 
 void TUniConnection::Interrupt() const {
+  std::lock_guard<std::mutex> lock(interruptMutex_);
   if (db_) sqlite3_interrupt(db_);
 }
 

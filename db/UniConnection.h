@@ -43,6 +43,7 @@
 // names.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -172,8 +173,8 @@ public:
 
   // Asks the statement running on the connection to stop: it ends with the
   // error "interrupted". The one call that may come from another thread than
-  // the one using the connection; the caller makes sure the connection is not
-  // closed meanwhile. Does nothing when closed.
+  // the one using the connection, at any time: the connection is not closed
+  // while it runs. Does nothing when closed.
   void Interrupt() const;
 
   // Makes a new key given to the open file ("PRAGMA rekey") encrypt it in
@@ -199,6 +200,8 @@ private:
   std::string password_;
   TSpecificOptions options_;
   sqlite3* db_ = nullptr;
+  // Guards db_ against being closed under Interrupt from another thread.
+  mutable std::mutex interruptMutex_;
   bool encrypted_ = false;
   TCipherScheme scheme_ = TCipherScheme::csSqlCipher4;
   std::vector<TUniQuery*> queries_;
