@@ -91,6 +91,18 @@ bool SelectScheme(sqlite3* db, TCipherScheme scheme) {
   return selected;
 }
 
+// The page size of SQLCipher 1, 2 and 3 files.
+constexpr int kSqlCipher3PageSize = 1024;
+
+// The page size of the main database, or 0 when it cannot be read.
+int PageSize(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA main.page_size", -1, &stmt, nullptr) != SQLITE_OK) return 0;
+  const int size = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+  sqlite3_finalize(stmt);
+  return size;
+}
+
 std::string CannotSelectMessage(TCipherScheme scheme) {
   return std::string("Cannot select the encryption scheme ") + CipherSchemeName(scheme);
 }
@@ -230,7 +242,25 @@ void TUniConnection::Open(int flags, const std::string& key, TCipherScheme schem
 }
 
 void TUniConnection::KeepSchemeForNewKey() {
-  if (db_ && encrypted_ && !SelectScheme(db_, scheme_)) throw Exception(CannotSelectMessage(scheme_));
+  if (!db_) return;
+  const TCipherScheme scheme = encrypted_ ? scheme_ : CipherSchemeOf(options_.Value("NewKeyAlgorithm"));
+  if (!encrypted_) {
+    // SQLCipher 1 to 3 write pages of 1024 bytes, and the engine encrypts a
+    // plain file only in its own page size: a file of other pages is
+    // rebuilt in that size first.
+    const int sqlCipherVersion = SettingsOf(scheme).SqlCipherVersion;
+    if (sqlCipherVersion >= 1 && sqlCipherVersion <= 3 && PageSize(db_) != kSqlCipher3PageSize) {
+      ExecSQL("PRAGMA main.page_size = " + std::to_string(kSqlCipher3PageSize));
+      ExecSQL("VACUUM main");
+    }
+  }
+  if (!SelectScheme(db_, scheme)) throw Exception(CannotSelectMessage(scheme));
+}
+
+std::string TUniConnection::NewKeyAlgorithm() const {
+  if (encrypted_) return options_.Value("EncryptionAlgorithm");
+  const std::string named = options_.Value("NewKeyAlgorithm");
+  return IsDefaultAlgorithm(named) ? std::string("leDefault") : named;
 }
 
 void TUniConnection::Disconnect() {
@@ -281,10 +311,13 @@ std::string ConnectWithPassword(TUniConnection& connection, std::string_view pas
   if (TrimControls(password).empty()) {
     options.SetValue("EncryptionAlgorithm", "leDefault");
     options.SetValue("EncryptionKey", "");
+    // No scheme to read with; the one named is what a new key writes.
+    options.SetValue("NewKeyAlgorithm", IsDefaultAlgorithm(algorithm) ? std::string_view() : TrimControls(algorithm));
     connection.Connect();
     return "leDefault";
   }
   options.SetValue("EncryptionKey", password);
+  options.SetValue("NewKeyAlgorithm", "");
   if (!IsDefaultAlgorithm(algorithm)) {
     const std::string named(TrimControls(algorithm));
     options.SetValue("EncryptionAlgorithm", named);

@@ -28,6 +28,7 @@ bool TUniScript::Execute() {
   while (!rest.empty()) {
     // A signal ends the script before its next statement.
     CheckInterrupt();
+    if (BeforePrepare) BeforePrepare(rest.substr(0, StatementLength(rest)));
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db, rest.data(), static_cast<int>(rest.size()), &raw, &tail);

@@ -154,6 +154,50 @@ TEST_F(CmdLineRun, ARekeyKeepsTheSchemeOfTheFile) {
   }
 }
 
+// A rekey of a plain file encrypts it in the scheme named by sqlite_cipher,
+// SQLCipher 4 when none is named (a file of another page size is rebuilt in
+// the scheme's own first); the run reopens the file with the new key and
+// succeeds, and the program and the engine open it with that key.
+TEST_F(CmdLineRun, ARekeyOfAPlainFileUsesTheNamedScheme) {
+  struct TCase {
+    const char* cipher;    // sqlite_cipher=, or "" for none
+    const char* settings;  // the engine's settings that read the result
+  };
+  std::vector<TCase> cases = {{"", test::kSchemeFixtures[0].Settings}};
+  for (const test::TSchemeFixture& fixture : test::kSchemeFixtures) cases.push_back({fixture.Scheme, fixture.Settings});
+  cases.push_back({"leAES256", "PRAGMA cipher = 'aes256cbc';"});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(*c.cipher ? c.cipher : "no scheme named");
+    const std::string plain = dir_.File("plain.db");
+    std::remove(plain.c_str());
+    ASSERT_EQ(RunCommand("sqlite3 '" + plain + "' 'create table t(a integer); insert into t values (5);'"), 0);
+    const std::string cipher = *c.cipher ? std::string(" sqlite_cipher=") + c.cipher : std::string();
+    WriteFile(dir_.File("rekey.sql"), "PRAGMA rekey='k1';\n");
+    std::string log;
+    EXPECT_EQ(Run("sqlite_database=plain.db" + cipher + " sql=rekey.sql", &log), 0) << log;
+    EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+    // Encrypted now: the engine reads it with the new key only.
+    EXPECT_EQ(test::RunOnEngine(plain, "k1", c.settings, "select count(*) from t;"), "1\n");
+    EXPECT_EQ(test::RunOnEngine(plain, "", "", "select count(*) from t;").rfind("error: ", 0), 0u);
+    // The program opens it with the new key, with the scheme named and
+    // without (the logon tries every scheme).
+    WriteFile(dir_.File("read.sql"), "insert into t select a + 1 from t;\n");
+    EXPECT_EQ(Run("sqlite_database=plain.db sqlite_password=k1" + cipher + " sql=read.sql", &log), 0) << log;
+    EXPECT_EQ(Run("sqlite_database=plain.db sqlite_password=k1 sql=read.sql", &log), 0) << log;
+    EXPECT_EQ(test::RunOnEngine(plain, "k1", c.settings, "select count(*) from t;"), "4\n");
+  }
+}
+
+// A scheme name the program does not know fails a rekey of a plain file with
+// a message naming it; the file stays plain.
+TEST_F(CmdLineRun, ARekeyOfAPlainFileWithAnUnknownSchemeFails) {
+  WriteFile(dir_.File("rekey.sql"), "PRAGMA rekey='k1';\n");
+  std::string log;
+  EXPECT_EQ(Run("sqlite_database=shop.db sqlite_cipher=rot13 sql=rekey.sql", &log), 1) << log;
+  EXPECT_NE(log.find("Unknown encryption algorithm: rot13"), std::string::npos) << log;
+  EXPECT_EQ(Rows("t"), 1);
+}
+
 // A script that keys, rekeys or attaches encrypted databases is logged with
 // those keys hidden; after a rekey the run reopens the database with the new
 // key and succeeds, and the file opens with the new key only.
