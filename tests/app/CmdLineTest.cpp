@@ -198,6 +198,43 @@ TEST_F(CmdLineRun, ARekeyOfAPlainFileWithAnUnknownSchemeFails) {
   EXPECT_EQ(Rows("t"), 1);
 }
 
+// Session files of other editors run: UTF-16 with its byte-order mark, and
+// bare CR line ends. One that names no destination type, or one unknown,
+// fails with a message naming the file and what is wrong, the value quoted
+// cut to 200 characters.
+TEST_F(CmdLineRun, SessionFilesInUtf16OrWithCrLineEndsRunAndBadOnesSayWhy) {
+  const std::string lines[] = {"[Unload]", "SourceType=Table", "SourceTable=t", "DestType=Csv",
+                               "DestFile=" + dir_.File("out.csv")};
+  std::string utf16le = "\xFF\xFE";
+  std::string cr;
+  for (const std::string& line : lines) {
+    for (const char ch : line + "\r\n") utf16le += std::string{ch, '\0'};
+    cr += line + "\r";
+  }
+  for (const auto& [name, content] : {std::pair<std::string, std::string>{"utf16.uld", utf16le}, {"cr.uld", cr}}) {
+    SCOPED_TRACE(name);
+    std::remove(dir_.File("out.csv").c_str());
+    WriteFile(dir_.File(name), content);
+    std::string log;
+    EXPECT_EQ(Run("sqlite_database=shop.db session=" + name, &log), 0) << log;
+    EXPECT_EQ(ReadFile(dir_.File("out.csv")), "1\r\n");
+  }
+  WriteFile(dir_.File("binary.uld"), std::string("\0\x01\x02 not a session", 18));
+  WriteFile(dir_.File("unknown.uld"), "[Unload]\nSourceType=Table\nSourceTable=t\nDestType=" + std::string(300, 'Q') +
+                                          "\nDestFile=x.csv\n");
+  std::string log;
+  EXPECT_EQ(Run("sqlite_database=shop.db session=binary.uld", &log), 1);
+  EXPECT_NE(log.find("binary.uld\" cannot be read: it has no [Unload] section with a DestType"), std::string::npos)
+      << log;
+  EXPECT_EQ(Run("sqlite_database=shop.db session=unknown.uld", &log), 1);
+  EXPECT_NE(log.find("unknown.uld\" names an unknown destination type: DestType=" + std::string(200, 'Q') +
+                     "... (the types are Txt, Csv"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find(std::string(201, 'Q')), std::string::npos);
+  EXPECT_EQ(log.find("Result Empty Error"), std::string::npos);
+}
+
 // A script that keys, rekeys or attaches encrypted databases is logged with
 // those keys hidden; after a rekey the run reopens the database with the new
 // key and succeeds, and the file opens with the new key only.
