@@ -4,6 +4,7 @@
 #include "app/App.h"
 #include "base/Settings.h"
 #include "platform/Error.h"
+#include "platform/Interrupt.h"
 #include "platform/Process.h"
 #include "ui/WindowedMode.h"
 
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
   // line, a file, the environment, a session or a window, and decrypted data
   // follows it into memory. No core dump keeps a copy.
   qb::DisableCoreDumps();
+  // Then a signal during the start-up (settings, the logon) is taken as a
+  // request to stop, not as the end of a half-started program.
+  qb::InstallInterruptHandlers();
   qb::SetCommandLine(argc, argv);
   qb::InstallWindowedMode();
   try {

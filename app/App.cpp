@@ -11,6 +11,7 @@
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqliteDBClasses.h"
+#include "db/UniConnection.h"
 #include "engine/EngineClasses.h"
 #include "platform/Error.h"
 #include "platform/Interrupt.h"
@@ -94,11 +95,16 @@ void TApp::Construct() {}
 int TApp::Run() {
   TLog::GetGlobalLogger().Debug("Start " + appName_);
   if (IsCmdLineMode()) {
-    // SIGINT and SIGTERM stop the run before its next record, leaving the
-    // earlier output in place; the exit status then says which signal it was.
+    // SIGINT, SIGTERM and SIGHUP stop the run before its next record,
+    // leaving the earlier output in place; the exit status then says which
+    // signal it was. The program installed the handlers when it started;
+    // a run in a process of its own installs them here. A statement under
+    // way in the database (an endless query, the sort before the first row)
+    // is told to stop by the watcher: the handler itself cannot.
     InstallInterruptHandlers();
     int status = 1;
     try {
+      TInterruptWatcher watcher([this](int) { InterruptStatements(); });
       status = RunCmdLine() ? 0 : 1;
     } catch (const std::exception& error) {
       TLog::GetGlobalLogger().Debug(error.what());
@@ -270,6 +276,12 @@ std::string DBInfo(const TDBObjectFactory* factory) {
 
 std::string TDBConvertApp::GetSourceDBInfo() const { return DBInfo(sourceFactory_.get()); }
 std::string TDBConvertApp::GetDestDBInfo() const { return DBInfo(DestDBObjectFactory()); }
+
+void TDBConvertApp::InterruptStatements() {
+  const TDBObjectFactory* dest = DestDBObjectFactory();
+  if (sourceFactory_ && sourceFactory_->Connection()) sourceFactory_->Connection()->Interrupt();
+  if (dest && dest != sourceFactory_.get() && dest->Connection()) dest->Connection()->Interrupt();
+}
 
 std::string TDBConvertApp::GetSystemInfo() {
   std::string info = TConvertApp::GetSystemInfo();

@@ -63,6 +63,10 @@ public:
   virtual int Run();
   // The command-line run; true when it succeeded.
   virtual bool RunCmdLine();
+  // Tells the statements running on the program's database connections to
+  // stop. Called from another thread than the run's, every 50 milliseconds
+  // once a signal asked a command-line run to stop.
+  virtual void InterruptStatements() {}
   // The windowed run; returns the message loop's exit status.
   virtual int RunGui() = 0;
   // System information for error reports.
@@ -132,6 +136,9 @@ public:
   ~TDBConvertApp() override;
 
   bool RunCmdLine() override;
+  // The source connection's statement, and the destination's when that is
+  // another connection.
+  void InterruptStatements() override;
   std::string GetSystemInfo() override;
   void CreateDBObjectFactories() override;
   void FreeDBObjectFactories() override;

@@ -173,7 +173,14 @@ bool TCmdLineProcessor::Execute(const std::vector<std::string>& arguments) {
   try {
     result = Process();
   } catch (const std::exception& error) {
-    LogError(error.what());
+    // A signal may surface as the failure of the statement it stopped
+    // (SQLite's "interrupted"): the log names the signal.
+    if (const int signal = InterruptSignal()) {
+      TLog::GetGlobalLogger().Debug(std::string("Stopped at: ") + error.what());
+      LogError(EInterrupted(signal).what());
+    } else {
+      LogError(error.what());
+    }
     result = false;
   }
   const bool succeeded = result && !failed_;
@@ -369,7 +376,14 @@ void TDBConvertCmdLineProcessor::RunSqlFile(const std::string& fileName, const s
     LogInfo(MaskSqlSecrets(text));
     if (!executor.Execute(text)) MarkFailed();
   } catch (const std::exception& error) {
-    LogError(std::string("exception: ") + error.what());
+    // A signal ends the statement under way with SQLite's "interrupted" (or
+    // the script before its next statement): the log names the signal.
+    if (const int signal = InterruptSignal()) {
+      TLog::GetGlobalLogger().Debug(std::string("Stopped at: ") + error.what());
+      LogError(EInterrupted(signal).what());
+    } else {
+      LogError(std::string("exception: ") + error.what());
+    }
   }
   LogInfo("end execute sql.");
 }

@@ -91,6 +91,18 @@ bool SelectScheme(sqlite3* db, TCipherScheme scheme) {
   return selected;
 }
 
+// The page size of SQLCipher 1, 2 and 3 files.
+constexpr int kSqlCipher3PageSize = 1024;
+
+// The page size of the main database, or 0 when it cannot be read.
+int PageSize(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA main.page_size", -1, &stmt, nullptr) != SQLITE_OK) return 0;
+  const int size = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+  sqlite3_finalize(stmt);
+  return size;
+}
+
 std::string CannotSelectMessage(TCipherScheme scheme) {
   return std::string("Cannot select the encryption scheme ") + CipherSchemeName(scheme);
 }
@@ -221,21 +233,46 @@ void TUniConnection::Open(int flags, const std::string& key, TCipherScheme schem
     if (sqlite3_key_v2(db, "main", key.data(), static_cast<int>(key.size())) != SQLITE_OK) FailOpen(db);
   }
   if (!RunQuiet(db, kVerifySql)) FailOpen(db);
-  db_ = db;
+  {
+    std::lock_guard<std::mutex> lock(interruptMutex_);
+    db_ = db;
+  }
   encrypted_ = !key.empty();
   scheme_ = scheme;
 }
 
 void TUniConnection::KeepSchemeForNewKey() {
-  if (db_ && encrypted_ && !SelectScheme(db_, scheme_)) throw Exception(CannotSelectMessage(scheme_));
+  if (!db_) return;
+  const TCipherScheme scheme = encrypted_ ? scheme_ : CipherSchemeOf(options_.Value("NewKeyAlgorithm"));
+  if (!encrypted_) {
+    // SQLCipher 1 to 3 write pages of 1024 bytes, and the engine encrypts a
+    // plain file only in its own page size: a file of other pages is
+    // rebuilt in that size first.
+    const int sqlCipherVersion = SettingsOf(scheme).SqlCipherVersion;
+    if (sqlCipherVersion >= 1 && sqlCipherVersion <= 3 && PageSize(db_) != kSqlCipher3PageSize) {
+      ExecSQL("PRAGMA main.page_size = " + std::to_string(kSqlCipher3PageSize));
+      ExecSQL("VACUUM main");
+    }
+  }
+  if (!SelectScheme(db_, scheme)) throw Exception(CannotSelectMessage(scheme));
+}
+
+std::string TUniConnection::NewKeyAlgorithm() const {
+  if (encrypted_) return options_.Value("EncryptionAlgorithm");
+  const std::string named = options_.Value("NewKeyAlgorithm");
+  return IsDefaultAlgorithm(named) ? std::string("leDefault") : named;
 }
 
 void TUniConnection::Disconnect() {
   if (!db_) return;
   const std::vector<TUniQuery*> queries = queries_;
   for (TUniQuery* query : queries) query->Close();
-  sqlite3_close_v2(db_);
-  db_ = nullptr;
+  sqlite3* db = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(interruptMutex_);
+    std::swap(db, db_);
+  }
+  sqlite3_close_v2(db);
   encrypted_ = false;
 }
 
@@ -247,6 +284,7 @@ std::string TUniConnection::ServerVersion() const {
 }
 
 void TUniConnection::Interrupt() const {
+  std::lock_guard<std::mutex> lock(interruptMutex_);
   if (db_) sqlite3_interrupt(db_);
 }
 
@@ -273,10 +311,13 @@ std::string ConnectWithPassword(TUniConnection& connection, std::string_view pas
   if (TrimControls(password).empty()) {
     options.SetValue("EncryptionAlgorithm", "leDefault");
     options.SetValue("EncryptionKey", "");
+    // No scheme to read with; the one named is what a new key writes.
+    options.SetValue("NewKeyAlgorithm", IsDefaultAlgorithm(algorithm) ? std::string_view() : TrimControls(algorithm));
     connection.Connect();
     return "leDefault";
   }
   options.SetValue("EncryptionKey", password);
+  options.SetValue("NewKeyAlgorithm", "");
   if (!IsDefaultAlgorithm(algorithm)) {
     const std::string named(TrimControls(algorithm));
     options.SetValue("EncryptionAlgorithm", named);

@@ -18,6 +18,11 @@
 //   "EncryptionAlgorithm"                 the key's scheme: a scheme name or
 //                                          a logon algorithm name (below),
 //                                          ignoring case; empty or
+//                                          "leDefault" is SQLCipher 4;
+//   "NewKeyAlgorithm"                     the scheme a plain file is written
+//                                          in when it is given a key ("PRAGMA
+//                                          rekey"): named as
+//                                          "EncryptionAlgorithm"; empty or
 //                                          "leDefault" is SQLCipher 4.
 //
 // Encryption schemes: a cipher of the engine with the settings files of that
@@ -43,6 +48,7 @@
 // names.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -172,15 +178,23 @@ public:
 
   // Asks the statement running on the connection to stop: it ends with the
   // error "interrupted". The one call that may come from another thread than
-  // the one using the connection; the caller makes sure the connection is not
-  // closed meanwhile. Does nothing when closed.
+  // the one using the connection, at any time: the connection is not closed
+  // while it runs. Does nothing when closed.
   void Interrupt() const;
 
   // Makes a new key given to the open file ("PRAGMA rekey") encrypt it in
-  // the scheme it was opened with; otherwise the engine would write its own
-  // default scheme, which the program that made the file cannot read. Does
-  // nothing on a closed or plain connection.
+  // the scheme it was opened with, or, for a plain file, in the scheme of
+  // "NewKeyAlgorithm" (SQLCipher 4 when none is named); otherwise the engine
+  // would write its own default scheme, which neither the program that made
+  // the file nor this program's logon reads. Does nothing on a closed
+  // connection. An unknown "NewKeyAlgorithm" raises the message of
+  // CipherSchemeOf.
   void KeepSchemeForNewKey();
+  // The name of the scheme KeepSchemeForNewKey selects, as
+  // "EncryptionAlgorithm" takes it.
+  std::string NewKeyAlgorithm() const;
+  // True when the open file was opened with a key.
+  bool Encrypted() const { return encrypted_; }
 
   // The open connection, for the query, script and metadata classes.
   sqlite3* Handle() const { return db_; }
@@ -199,6 +213,8 @@ private:
   std::string password_;
   TSpecificOptions options_;
   sqlite3* db_ = nullptr;
+  // Guards db_ against being closed under Interrupt from another thread.
+  mutable std::mutex interruptMutex_;
   bool encrypted_ = false;
   TCipherScheme scheme_ = TCipherScheme::csSqlCipher4;
   std::vector<TUniQuery*> queries_;
@@ -206,7 +222,8 @@ private:
 
 // The logon's encryption attempts. A password that is empty after trimming
 // opens a plain file ("EncryptionAlgorithm" := "leDefault", "EncryptionKey"
-// := empty). Otherwise, when `algorithm` names a scheme, that scheme alone is
+// := empty, "NewKeyAlgorithm" := `algorithm`, the scheme a later rekey
+// writes). Otherwise, when `algorithm` names a scheme, that scheme alone is
 // tried; when it is empty or "leDefault", the attempts of kLogonAttempts are
 // tried in order, each scheme once. The password as given is the key. The
 // first successful connect wins and the name it set as "EncryptionAlgorithm"

@@ -2,6 +2,7 @@
 
 #include "db/UniQuery.h"
 #include "platform/Error.h"
+#include "platform/Interrupt.h"
 
 namespace qb {
 
@@ -25,6 +26,9 @@ bool TUniScript::Execute() {
   };
 
   while (!rest.empty()) {
+    // A signal ends the script before its next statement.
+    CheckInterrupt();
+    if (BeforePrepare) BeforePrepare(rest.substr(0, StatementLength(rest)));
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db, rest.data(), static_cast<int>(rest.size()), &raw, &tail);

@@ -50,6 +50,9 @@ public:
   // Statement texts are views of the script text with surrounding blanks and
   // the closing ";" removed, valid during the call.
   std::function<void(std::string_view statement)> BeforeExecute;
+  // Before a statement is compiled: its text as the script holds it (SQLite
+  // runs some pragmas, such as the engine's key pragmas, as it compiles them).
+  std::function<void(std::string_view statement)> BeforePrepare;
   // After a statement ran: the rows it inserted, updated or deleted.
   std::function<void(std::string_view statement, std::int64_t rowsAffected)> AfterExecute;
   std::function<TErrorAction(std::string_view statement, const std::string& message)> OnError;

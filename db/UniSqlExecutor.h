@@ -22,7 +22,9 @@ public:
 // stay applied. After a complete run the connection is closed and opened
 // again, so the next catalogue read sees what the script changed. A script
 // that gave the main database a new key ("PRAGMA rekey") has the connection
-// opened again with that key, which it keeps from then on. The script goes to
+// opened again with that key, which it keeps from then on; the key encrypts
+// in the file's own scheme, or a plain file in the one its logon named
+// (SQLCipher 4 when none). The script goes to
 // the debug log with the values of its keys hidden.
 class TUniSqlExecutor : public TSqlExecutor {
 public:
@@ -33,7 +35,7 @@ public:
 
 private:
   // Closes and opens the connection; with a new key, with that key first.
-  void Reconnect(const std::optional<std::string>& newKey);
+  void Reconnect(const std::optional<std::string>& newKey, const std::string& newKeyAlgorithm);
 
   std::unique_ptr<TUniScript> script_;
   TUniConnection* connection_ = nullptr;

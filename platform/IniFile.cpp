@@ -17,6 +17,8 @@ namespace qb {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 enum class TLineKind { Other, Section, Key };
@@ -27,7 +29,7 @@ enum class TLineKind { Other, Section, Key };
 struct TLine {
   std::string text;
   std::string raw;
-  std::string eol;  // "\r\n", "\n" or "" for a last line without ending
+  std::string eol;  // "\r\n", "\n", "\r" or "" for a last line without ending
   TLineKind kind = TLineKind::Other;
   std::size_t nameBegin = 0, nameLen = 0;    // section or key name in text
   std::size_t valueBegin = 0, valueLen = 0;  // trimmed value in text
@@ -129,6 +131,9 @@ struct TIniFile::Impl {
   std::string bom;
   std::vector<TLine> lines;
   bool ansi = false;
+  // The iconv name of the file's UTF-16 form ("UTF-16LE", "UTF-16BE"), empty
+  // for a file of bytes. Such a file is written back in its own form.
+  std::string utf16;
   std::string eol = "\r\n";  // ending of lines this object adds
 
   // What was loaded: the file's identity on disk.
@@ -162,6 +167,7 @@ struct TIniFile::Impl {
     bom.clear();
     lines.clear();
     ansi = false;
+    utf16.clear();
     eol = "\r\n";
     exists = false;
     readError.clear();
@@ -226,24 +232,37 @@ struct TIniFile::Impl {
   }
 
   void Parse(std::string_view content) {
-    if (content.substr(0, kBom.size()) == kBom) {
+    // UTF-16 with its byte-order mark (as some editors save "Unicode" text):
+    // read as UTF-8, written back as UTF-16.
+    std::string decoded;
+    if (content.substr(0, 2) == kUtf16LeBom || content.substr(0, 2) == kUtf16BeBom) {
+      bom = content.substr(0, 2);
+      utf16 = bom == kUtf16LeBom ? "UTF-16LE" : "UTF-16BE";
+      TCodeConverter(utf16, "UTF-8").Convert(content.substr(2), decoded);
+      content = decoded;
+    } else if (content.substr(0, kBom.size()) == kBom) {
       bom = kBom;
       content.remove_prefix(kBom.size());
     }
-    ansi = !IsValidUtf8(content);
-    const std::size_t firstLf = content.find('\n');
-    if (firstLf != std::string_view::npos) eol = (firstLf > 0 && content[firstLf - 1] == '\r') ? "\r\n" : "\n";
+    ansi = utf16.empty() && !IsValidUtf8(content);
+    // A line ends with CR LF, LF or a bare CR; added lines end as the first
+    // line of the file does.
+    const std::size_t firstEnd = content.find_first_of("\r\n");
+    if (firstEnd != std::string_view::npos)
+      eol = content[firstEnd] == '\n' ? "\n" : content.substr(firstEnd + 1, 1) == "\n" ? "\r\n" : "\r";
     std::size_t pos = 0;
     while (pos < content.size()) {
-      const std::size_t lf = content.find('\n', pos);
-      std::size_t end = lf == std::string_view::npos ? content.size() : lf;
+      const std::size_t found = content.find_first_of("\r\n", pos);
+      const std::size_t end = found == std::string_view::npos ? content.size() : found;
       TLine line;
-      if (lf != std::string_view::npos) {
-        if (end > pos && content[end - 1] == '\r') {
-          --end;
+      std::size_t next = content.size();
+      if (found != std::string_view::npos) {
+        if (content[found] == '\r' && content.substr(found + 1, 1) == "\n") {
           line.eol = "\r\n";
+          next = found + 2;
         } else {
-          line.eol = "\n";
+          line.eol = content[found] == '\r' ? "\r" : "\n";
+          next = found + 1;
         }
       }
       const std::string_view bytes = content.substr(pos, end - pos);
@@ -255,7 +274,7 @@ struct TIniFile::Impl {
       }
       line.Parse();
       lines.push_back(std::move(line));
-      pos = lf == std::string_view::npos ? content.size() : lf + 1;
+      pos = next;
     }
   }
 
@@ -323,10 +342,15 @@ struct TIniFile::Impl {
     for (const TLine& line : lines) total += (ansi ? line.raw.size() : line.text.size()) + line.eol.size();
     std::string content;
     content.reserve(total);
-    content += bom;
+    if (utf16.empty()) content += bom;
     for (const TLine& line : lines) {
       content += ansi ? line.raw : line.text;
       content += line.eol;
+    }
+    if (!utf16.empty()) {
+      std::string encoded = bom;
+      TCodeConverter(std::string("UTF-8"), utf16).Convert(content, encoded);
+      content = std::move(encoded);
     }
     try {
       WriteFileAtomically(fileName, content, createMode, forceMode);

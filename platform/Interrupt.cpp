@@ -1,6 +1,7 @@
 #include "platform/Interrupt.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 
@@ -17,6 +18,9 @@ extern "C" void OnInterruptSignal(int signal) { RequestInterrupt(signal); }
 }  // namespace
 
 void InstallInterruptHandlers() {
+  // The handler resets itself at the first signal: installing it again would
+  // make the second signal wait for a record as well.
+  if (InterruptSignal() != 0) return;
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnInterruptSignal;
@@ -28,7 +32,9 @@ void InstallInterruptHandlers() {
     // A signal the caller chose to ignore (as a shell does for SIGINT in a
     // background job) stays ignored.
     struct sigaction previous;
-    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    if (sigaction(signal, nullptr, &previous) == 0 &&
+        (previous.sa_handler == SIG_IGN || previous.sa_handler == OnInterruptSignal))
+      continue;
     sigaction(signal, &action, nullptr);
   }
 }
@@ -52,6 +58,29 @@ std::string SignalName(int signal) {
 }
 
 int InterruptExitStatus(int signal) { return 128 + signal; }
+
+TInterruptWatcher::TInterruptWatcher(std::function<void(int signal)> onInterrupt)
+    : onInterrupt_(std::move(onInterrupt)), thread_([this] { Watch(); }) {}
+
+TInterruptWatcher::~TInterruptWatcher() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  ended_.notify_one();
+  thread_.join();
+}
+
+void TInterruptWatcher::Watch() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!ended_.wait_for(lock, std::chrono::milliseconds(50), [this] { return ending_; })) {
+    const int signal = InterruptSignal();
+    if (signal == 0 || !onInterrupt_) continue;
+    lock.unlock();
+    onInterrupt_(signal);
+    lock.lock();
+  }
+}
 
 EInterrupted::EInterrupted(int signal) : Exception("Interrupted by " + SignalName(signal)), signal_(signal) {}
 

@@ -1,5 +1,9 @@
 #pragma once
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/Error.h"
 
@@ -12,7 +16,10 @@ namespace qb {
 
 // Installs the handler for SIGINT, SIGTERM and SIGHUP (unless the signal is ignored
 // already). It keeps the first signal and gives the signal its default action
-// back, so a second one ends the program at once.
+// back, so a second one ends the program at once. Calling it again changes
+// nothing: a signal whose handler is installed keeps it, and once a signal
+// was taken the handlers are not installed again (the next one ends the
+// program).
 void InstallInterruptHandlers();
 // The signal that asked the run to stop, or 0.
 int InterruptSignal();
@@ -34,6 +41,28 @@ public:
 
 private:
   int signal_;
+};
+
+// A thread that looks at the request every 50 milliseconds while it lives.
+// Once a signal asked the run to stop, it calls `onInterrupt` (from its own
+// thread) at every look until it ends: a statement that runs in the database
+// is told to stop, and so is one that starts after the signal. Ending it
+// (the destructor) waits for the thread.
+class TInterruptWatcher {
+public:
+  explicit TInterruptWatcher(std::function<void(int signal)> onInterrupt);
+  ~TInterruptWatcher();
+  TInterruptWatcher(const TInterruptWatcher&) = delete;
+  TInterruptWatcher& operator=(const TInterruptWatcher&) = delete;
+
+private:
+  void Watch();
+
+  std::function<void(int)> onInterrupt_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool ending_ = false;
+  std::thread thread_;
 };
 
 // Raises EInterrupted when a stop was requested.

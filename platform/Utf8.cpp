@@ -112,6 +112,13 @@ std::string_view Utf8Left(std::string_view text, std::size_t chars) {
   return text.substr(0, Utf8Offset(text, chars));
 }
 
+std::string QuotedValue(std::string_view value) {
+  const std::string_view left = Utf8Left(value, kQuotedValueChars);
+  std::string quoted(left);
+  if (left.size() < value.size()) quoted += "...";
+  return quoted;
+}
+
 std::string_view Utf8Right(std::string_view text, std::size_t chars) {
   if (chars == 0) return text.substr(text.size());
   std::size_t seen = 0;

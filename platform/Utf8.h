@@ -31,6 +31,12 @@ std::size_t Utf8Offset(std::string_view text, std::size_t chars);
 
 // The first `chars` code points of text.
 std::string_view Utf8Left(std::string_view text, std::size_t chars);
+// Code points of a value a message quotes (a session's value, say): a longer
+// value is cut, so that a message stays readable whatever the file holds.
+inline constexpr std::size_t kQuotedValueChars = 200;
+// The value as a message quotes it: its first kQuotedValueChars code points,
+// followed by "..." when it was cut.
+std::string QuotedValue(std::string_view value);
 // The last `chars` code points of text.
 std::string_view Utf8Right(std::string_view text, std::size_t chars);
 

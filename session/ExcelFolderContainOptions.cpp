@@ -51,7 +51,7 @@ std::string TExcelFolderContainOptions::SettleFileType(std::string_view text) {
   if (value.empty() || SameTextAscii(value, "Excel")) return kFileTypes[0].Name;
   for (const TExcelFileType& type : kFileTypes)
     if (SameTextAscii(value, type.Name) || SameTextAscii(value, type.Extension)) return type.Name;
-  throw Exception("TExcelFolderContainOptions.LoadFromFile, unknown \"FileType\" \"" + std::string(text) +
+  throw Exception("TExcelFolderContainOptions.LoadFromFile, unknown \"FileType\" \"" + QuotedValue(text) +
                   "\": the file types are \"Xls (Excel)\" and \"Xlsx (Excel 2007)\".");
 }
 

@@ -6,6 +6,7 @@
 #include "base/SessionFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/Utf8.h"
 #include "session/ConvertSessionViewConfiguration.h"
 #include "session/ExcelFolderContainOptions.h"
@@ -45,6 +46,28 @@ std::string LookUp(const TConvertSessionObjectFactory::TClassTable& table, const
     throw Exception(std::string(kFactory) + operation + " Result Empty Error " + wordKind + "/ClassType: " + word +
                     "/" + role);
   return cell->second;
+}
+
+// Whether a destination word ("Csv", "XmlSet", ...) names an output format.
+bool IsKnownDestWord(std::string_view word) {
+  if (word.size() > 3 && word.substr(word.size() - 3) == "Set") word.remove_suffix(3);
+  for (const TOutputFormat& format : OutputFormats()) {
+    if (word == format.Word) return true;
+    for (std::string_view alias : format.Aliases)
+      if (word == alias) return true;
+  }
+  return false;
+}
+
+// "Txt, Csv, ..." : the destination types a session may name.
+std::string KnownDestWords() {
+  std::string list;
+  for (const TOutputFormat& format : OutputFormats()) {
+    list += (list.empty() ? "" : ", ") + std::string(format.Word);
+    for (std::string_view alias : format.Aliases)
+      if (alias != format.Word) list += ", " + std::string(alias);
+  }
+  return list;
 }
 
 TSessionPartArgs WordArgs(const std::string& word) {
@@ -459,15 +482,15 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::LoadConvertSessio
   const std::string fullName = TSessionFile(fileName).FileName();
   std::unique_ptr<TConvertTypeOptions> convertType;
 
-  // The kind stored in the file's section.
-  std::string text;
-  ReadWholeFile(fullName, text);
-  text = AsciiLower(text);
-  static const std::pair<const char*, const char*> kSections[] = {
-      {"[load]", "Load"}, {"[unload]", "Unload"}, {"[import]", "Import"}, {"[export]", "Export"}, {"[convert]", "Convert"}};
+  // The kind stored in the file's section (read as the session is: UTF-8,
+  // UTF-16 or the ANSI code page, whatever the line ends).
+  TIniFile ini(fullName);
+  static const char* const kSections[] = {"Load", "Unload", "Import", "Export", "Convert"};
   std::string detectedSection;
-  for (const auto& [marker, section] : kSections) {
-    if (text.find(marker) == std::string::npos) continue;
+  bool anySection = false;
+  for (const char* section : kSections) {
+    if (!ini.SectionExists(section)) continue;
+    anySection = true;
     auto stored = std::make_unique<TConvertTypeOptions>();
     stored->LoadFromFile(fileName, section);
     if (!stored->SourceType.empty() && !stored->DestType.empty()) {
@@ -491,6 +514,21 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::LoadConvertSessio
     if (format.empty() || SameTextAscii(format, "SelectFile")) format = file.ReadString("Unload", "FileType");
     if (AsciiUpper(format) == "CSV") format = "Txt";
     convertType->DestType = DestWordSpelling(convertType->DestType == "SelectFileSet" ? format + "Set" : format);
+  }
+
+  // A file that names no known destination type cannot be run: say which
+  // file and what it lacks, rather than which class was not found.
+  if (const std::string& dest = convertType->DestType; !IsKnownDestWord(dest)) {
+    const std::string section = detectedSection.empty() ? std::string("Unload") : detectedSection;
+    if (!dest.empty())
+      throw Exception("The session file \"" + fullName + "\" names an unknown destination type: DestType=" +
+                      QuotedValue(dest) + " (the types are " + KnownDestWords() + ").");
+    if (!anySection)
+      throw Exception("The session file \"" + fullName + "\" cannot be read: it has no [" + section +
+                      "] section with a DestType (is it a session file, saved as text in UTF-8, UTF-16 or the "
+                      "ANSI code page?).");
+    throw Exception("The session file \"" + fullName + "\" names no destination type: its [" + section +
+                    "] section has no DestType.");
   }
 
   std::unique_ptr<TConvertSession> session = NewSession(std::move(convertType));

@@ -65,7 +65,7 @@ TEncodingChoice ChooseEncoding(std::string_view name) {
   };
   for (const TName& known : kNames)
     if (key == known.Key) return known.Choice;
-  throw Exception("Unknown encoding \"" + std::string(name) +
+  throw Exception("Unknown encoding \"" + QuotedValue(name) +
                   "\"; the encodings are ANSI, UTF-8, UTF-8 + BOM, Unicode and Unicode Big Endian.");
 }
 

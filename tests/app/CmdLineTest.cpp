@@ -247,6 +247,87 @@ TEST_F(CmdLineRun, ARekeyKeepsTheSchemeOfTheFile) {
   }
 }
 
+// A rekey of a plain file encrypts it in the scheme named by sqlite_cipher,
+// SQLCipher 4 when none is named (a file of another page size is rebuilt in
+// the scheme's own first); the run reopens the file with the new key and
+// succeeds, and the program and the engine open it with that key.
+TEST_F(CmdLineRun, ARekeyOfAPlainFileUsesTheNamedScheme) {
+  struct TCase {
+    const char* cipher;    // sqlite_cipher=, or "" for none
+    const char* settings;  // the engine's settings that read the result
+  };
+  std::vector<TCase> cases = {{"", test::kSchemeFixtures[0].Settings}};
+  for (const test::TSchemeFixture& fixture : test::kSchemeFixtures) cases.push_back({fixture.Scheme, fixture.Settings});
+  cases.push_back({"leAES256", "PRAGMA cipher = 'aes256cbc';"});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(*c.cipher ? c.cipher : "no scheme named");
+    const std::string plain = dir_.File("plain.db");
+    std::remove(plain.c_str());
+    ASSERT_EQ(RunCommand("sqlite3 '" + plain + "' 'create table t(a integer); insert into t values (5);'"), 0);
+    const std::string cipher = *c.cipher ? std::string(" sqlite_cipher=") + c.cipher : std::string();
+    WriteFile(dir_.File("rekey.sql"), "PRAGMA rekey='k1';\n");
+    std::string log;
+    EXPECT_EQ(Run("sqlite_database=plain.db" + cipher + " sql=rekey.sql", &log), 0) << log;
+    EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+    // Encrypted now: the engine reads it with the new key only.
+    EXPECT_EQ(test::RunOnEngine(plain, "k1", c.settings, "select count(*) from t;"), "1\n");
+    EXPECT_EQ(test::RunOnEngine(plain, "", "", "select count(*) from t;").rfind("error: ", 0), 0u);
+    // The program opens it with the new key, with the scheme named and
+    // without (the logon tries every scheme).
+    WriteFile(dir_.File("read.sql"), "insert into t select a + 1 from t;\n");
+    EXPECT_EQ(Run("sqlite_database=plain.db sqlite_password=k1" + cipher + " sql=read.sql", &log), 0) << log;
+    EXPECT_EQ(Run("sqlite_database=plain.db sqlite_password=k1 sql=read.sql", &log), 0) << log;
+    EXPECT_EQ(test::RunOnEngine(plain, "k1", c.settings, "select count(*) from t;"), "4\n");
+  }
+}
+
+// A scheme name the program does not know fails a rekey of a plain file with
+// a message naming it; the file stays plain.
+TEST_F(CmdLineRun, ARekeyOfAPlainFileWithAnUnknownSchemeFails) {
+  WriteFile(dir_.File("rekey.sql"), "PRAGMA rekey='k1';\n");
+  std::string log;
+  EXPECT_EQ(Run("sqlite_database=shop.db sqlite_cipher=rot13 sql=rekey.sql", &log), 1) << log;
+  EXPECT_NE(log.find("Unknown encryption algorithm: rot13"), std::string::npos) << log;
+  EXPECT_EQ(Rows("t"), 1);
+}
+
+// Session files of other editors run: UTF-16 with its byte-order mark, and
+// bare CR line ends. One that names no destination type, or one unknown,
+// fails with a message naming the file and what is wrong, the value quoted
+// cut to 200 characters.
+TEST_F(CmdLineRun, SessionFilesInUtf16OrWithCrLineEndsRunAndBadOnesSayWhy) {
+  const std::string lines[] = {"[Unload]", "SourceType=Table", "SourceTable=t", "DestType=Csv",
+                               "DestFile=" + dir_.File("out.csv")};
+  std::string utf16le = "\xFF\xFE";
+  std::string cr;
+  for (const std::string& line : lines) {
+    for (const char ch : line + "\r\n") utf16le += std::string{ch, '\0'};
+    cr += line + "\r";
+  }
+  for (const auto& [name, content] : {std::pair<std::string, std::string>{"utf16.uld", utf16le}, {"cr.uld", cr}}) {
+    SCOPED_TRACE(name);
+    std::remove(dir_.File("out.csv").c_str());
+    WriteFile(dir_.File(name), content);
+    std::string log;
+    EXPECT_EQ(Run("sqlite_database=shop.db session=" + name, &log), 0) << log;
+    EXPECT_EQ(ReadFile(dir_.File("out.csv")), "1\r\n");
+  }
+  WriteFile(dir_.File("binary.uld"), std::string("\0\x01\x02 not a session", 18));
+  WriteFile(dir_.File("unknown.uld"), "[Unload]\nSourceType=Table\nSourceTable=t\nDestType=" + std::string(300, 'Q') +
+                                          "\nDestFile=x.csv\n");
+  std::string log;
+  EXPECT_EQ(Run("sqlite_database=shop.db session=binary.uld", &log), 1);
+  EXPECT_NE(log.find("binary.uld\" cannot be read: it has no [Unload] section with a DestType"), std::string::npos)
+      << log;
+  EXPECT_EQ(Run("sqlite_database=shop.db session=unknown.uld", &log), 1);
+  EXPECT_NE(log.find("unknown.uld\" names an unknown destination type: DestType=" + std::string(200, 'Q') +
+                     "... (the types are Txt, Csv"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find(std::string(201, 'Q')), std::string::npos);
+  EXPECT_EQ(log.find("Result Empty Error"), std::string::npos);
+}
+
 // A script that keys, rekeys or attaches encrypted databases is logged with
 // those keys hidden; after a rekey the run reopens the database with the new
 // key and succeeds, and the file opens with the new key only.

@@ -471,6 +471,92 @@ TEST_F(SafeRun, AnUnwritableFolderEndsEveryFormatWithTheSystemMessage) {
   if (!disk) ::chmod(out.c_str(), 0755);
 }
 
+// Waits for the child to end, for at most `limit`; a child that is still
+// running then is killed and -1 returned.
+int WaitAtMost(TChild& child, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (child.Running() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (child.Running()) {
+    ::kill(child.Pid(), SIGKILL);
+    child.Wait();
+    return -1;
+  }
+  return child.Wait();
+}
+
+struct TEndlessStatementCase {
+  const char* name;
+  bool script;  // an sql= script, else a session's query
+  int signal;
+  int status;
+  const char* signalName;
+};
+
+// A statement that never ends by itself, in an SQL script or as the query of
+// an export (before its first row): the first signal stops the statement
+// itself, and the program ends soon with the signal's status, the log naming
+// the signal, and no file left behind but the earlier output.
+TEST_F(SafeRun, ASignalStopsAnEndlessStatement) {
+  const std::string endless =
+      "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c";
+  const TEndlessStatementCase cases[] = {
+      {"script, SIGINT", true, SIGINT, 130, "SIGINT"},
+      {"script, SIGHUP", true, SIGHUP, 129, "SIGHUP"},
+      {"export query, SIGTERM", false, SIGTERM, 143, "SIGTERM"},
+      {"export query, SIGINT", false, SIGINT, 130, "SIGINT"},
+  };
+  for (const TEndlessStatementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempDir dir;
+    const std::string db = dir.File("small.db");
+    std::string output;
+    ASSERT_EQ(RunCommand("sqlite3 '" + db + "' 'create table t(a); insert into t values (1);'", &output), 0) << output;
+    const std::string out = dir.File("out");
+    fs::create_directory(out);
+    WriteEarlierOutput(out + "/c.csv");
+    std::vector<std::string> args = {"sqlite_database=" + db, "logfile=run.log"};
+    if (c.script) {
+      WriteFile(dir.File("endless.sql"), "create table before_it(a);\n" + endless + ";\ncreate table after_it(a);\n");
+      args.push_back("sql=endless.sql");
+    } else {
+      WriteFile(dir.File("s.ulq"), "[Unload]\nSourceType=Query\nSql=" + endless +
+                                       "\nDestType=Csv\nDestDelimiter=,\nEncoding=UTF-8\nDestFile=" + out +
+                                       "/c.csv\n");
+      args.push_back("session=s.ulq");
+    }
+    const std::set<std::string> before = Names(dir.Path());
+    TChild child(dir.Path(), args, dir.File("stderr.txt"));
+    const std::string started = c.script ? "[info]\tstart execute sql." : "[info]\ts.ulq";
+    ASSERT_TRUE(AwaitWhileRunning(child, [&] { return ReadFile(dir.File("run.log")).find(started) != std::string::npos; }))
+        << ReadFile(dir.File("run.log")) << ReadFile(dir.File("stderr.txt"));
+    // The statement is under way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(child.Running()) << ReadFile(dir.File("run.log"));
+    ASSERT_EQ(::kill(child.Pid(), c.signal), 0);
+    // Far longer than the stop takes; a statement that was not stopped
+    // would run on for ever.
+    EXPECT_EQ(WaitAtMost(child, std::chrono::seconds(20)), c.status) << ReadFile(dir.File("run.log"));
+
+    const std::string log = ReadFile(dir.File("run.log"));
+    EXPECT_NE(log.find(std::string("Interrupted by ") + c.signalName + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(ReadFile(dir.File("stderr.txt")).find(std::string("Interrupted by ") + c.signalName), std::string::npos);
+    // Nothing new but the log and the child's output: no temporary file, no
+    // journal, no lock file.
+    std::set<std::string> expected = before;
+    expected.insert({"run.log", "stderr.txt"});
+    EXPECT_EQ(Names(dir.Path()), expected);
+    ExpectEarlierOutputKept(out, "c.csv");
+    if (c.script) {
+      // The statement before the endless one stays applied; none after it ran.
+      ASSERT_EQ(RunCommand("sqlite3 '" + db + "' \"select group_concat(name) from sqlite_master where type = 'table'\"",
+                           &output, false),
+                0);
+      EXPECT_EQ(output, "t,before_it\n");
+    }
+  }
+}
+
 // Another connection holds the database locked for longer than "config.ini"
 // [DBRead] BusyTimeout allows: the run fails with SQLite's message and a
 // non-zero status, and the earlier output stays.

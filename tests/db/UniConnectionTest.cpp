@@ -422,6 +422,9 @@ TEST(ConnectWithPassword, BlankPasswordOpensAPlainFile) {
   // A named scheme does not matter without a password.
   EXPECT_EQ(ConnectWithPassword(c, " \t ", "aegis"), "leDefault");
   EXPECT_EQ(c.SpecificOptions().Value("EncryptionAlgorithm"), "leDefault");
+  // It is the scheme a new key would write.
+  EXPECT_EQ(c.SpecificOptions().Value("NewKeyAlgorithm"), "aegis");
+  EXPECT_EQ(c.NewKeyAlgorithm(), "aegis");
   EXPECT_EQ(c.SpecificOptions().Value("EncryptionKey"), "");
   EXPECT_EQ(c.ServerVersion(), sqlite3_libversion());
   EXPECT_EQ(ReadOne(c, "select x from t"), "1");

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -219,6 +220,14 @@ TEST(IniFile, WritesChangeOnlyTheLinesTheyMust) {
        "[A]\r\nname=M\xFCller\r\nother=Gr\xFC\xDF\r\ncity=K\xF6ln \x80 ?\r\n"},
       {"CP1252 file: replaced line in CP1252", "[A]\r\nname=M\xFCller\r\nother=Gr\xFC\xDF\r\n",
        [](TIniFile& f) { Write(f, "A", "name", "J\xC3\xBCrgen"); }, "[A]\r\nname=J\xFCrgen\r\nother=Gr\xFC\xDF\r\n"},
+      {"CR-only file: replaced and new lines end with CR", "[A]\rx=1\ry=2\r[B]\r",
+       [](TIniFile& f) {
+         Write(f, "A", "x", "5");
+         Write(f, "A", "z", "3");
+       },
+       "[A]\rx=5\ry=2\rz=3\r[B]\r"},
+      {"CR-only file without a last ending", "[A]\rx=1", [](TIniFile& f) { Write(f, "B", "y", "2"); },
+       "[A]\rx=1\r[B]\ry=2\r"},
       {"integer", "[A]\n", [](TIniFile& f) { f.WriteInteger("A", "n", -1234567890123LL); }, "[A]\nn=-1234567890123\n"},
       {"delete first occurrence of a key", "[A]\nx=1\ny=2\nX=3\n", [](TIniFile& f) { f.DeleteKey("a", "x"); },
        "[A]\ny=2\nX=3\n"},
@@ -240,6 +249,42 @@ TEST(IniFile, WritesChangeOnlyTheLinesTheyMust) {
     for (const std::string& section : ini.ReadSections())
       for (const auto& [key, value] : ini.ReadSectionValues(section))
         EXPECT_EQ(again.ReadString(section, key, "?"), ini.ReadString(section, key, "?")) << c.name;
+  }
+}
+
+// UTF-16 text as the bytes of a file in one byte order, with its mark.
+std::string Utf16Bytes(std::u16string_view text, bool littleEndian) {
+  std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char16_t unit : text) {
+    const char low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>(unit >> 8);
+    bytes += littleEndian ? low : high;
+    bytes += littleEndian ? high : low;
+  }
+  return bytes;
+}
+
+// A session saved as UTF-16 (with its byte-order mark) reads as UTF-8, a
+// character outside the Basic Multilingual Plane included; a write keeps the
+// file UTF-16 in its byte order and with its line endings, so the program
+// that saved it reads it still.
+TEST(IniFile, Utf16FilesAreReadAndStayUtf16) {
+  for (const bool littleEndian : {true, false}) {
+    for (const std::u16string_view eol : {std::u16string_view(u"\r\n"), std::u16string_view(u"\r")}) {
+      SCOPED_TRACE(std::string(littleEndian ? "LE" : "BE") + (eol.size() == 2 ? ", CR LF" : ", CR"));
+      TTempDir dir;
+      const std::string path = dir.File("unicode.uld");
+      const std::u16string before = u"[Unload]" + std::u16string(eol) + u"SourceTable=Z\u00FCrich \u20AC\U0001D11E" +
+                                    std::u16string(eol) + u"DestType=Csv" + std::u16string(eol);
+      WriteFile(path, Utf16Bytes(before, littleEndian));
+      TIniFile ini(path);
+      EXPECT_EQ(ini.ReadString("Unload", "SourceTable", ""), "Z\xC3\xBCrich \xE2\x82\xAC\xF0\x9D\x84\x9E");
+      EXPECT_EQ(ini.ReadString("Unload", "DestType", ""), "Csv");
+      ini.WriteString("Unload", "DestFile", "/tmp/\xC3\xA9t\xC3\xA9.csv");
+      EXPECT_EQ(ReadFile(path),
+                Utf16Bytes(before + u"DestFile=/tmp/\u00E9t\u00E9.csv" + std::u16string(eol), littleEndian));
+      EXPECT_EQ(TIniFile(path).ReadString("Unload", "DestFile", ""), "/tmp/\xC3\xA9t\xC3\xA9.csv");
+    }
   }
 }
 

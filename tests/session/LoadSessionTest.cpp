@@ -83,7 +83,8 @@ TEST(LoadSession, ModelsReadTheSectionOfTheKind) {
   EXPECT_EQ(session->DestSetOptions().CurrentDestOptions().GetItemName(), "c.json");
 }
 
-TEST(LoadSession, FileWithoutKindFailsOnTheSourceLookup) {
+// A file without the section of a session says which file and what it lacks.
+TEST(LoadSession, FileWithoutKindFailsNamingTheFileAndWhatIsMissing) {
   test::TSessionTestEnv env;
   const std::string file = env.File("orders.txt");
   test::WriteFile(file, "[Something]\nKey=1\n");
@@ -91,9 +92,12 @@ TEST(LoadSession, FileWithoutKindFailsOnTheSourceLookup) {
     env.Factory.LoadConvertSession(file);
     FAIL();
   } catch (const Exception& error) {
-    EXPECT_STREQ(error.what(),
-                 "TConvertSessionObjectFactory.GetSourceTypeClass Result Empty Error SourceType/ClassType: "
-                 "/SourceOptions");
+    const std::string message = error.what();
+    EXPECT_EQ(message.rfind("The session file \"" + file + "\" cannot be read: it has no [Unload] section with a "
+                            "DestType", 0),
+              0u)
+        << message;
+    EXPECT_EQ(message.find("Result Empty Error"), std::string::npos);
   }
 }
 
