@@ -79,7 +79,6 @@ void TIterativeConverter::Execute() {
     StartConvert();
     recordsHandled_ = 0;
     step_ = TConvertStep::HasNext;
-    lastProcessTick_ = TickCountMs();
     while (HasNext() && !NeedStop()) {
       step_ = TConvertStep::ConvertOneRecord;
       ConvertOneRecord();
@@ -133,14 +132,6 @@ void TIterativeConverter::DoAfterConvertOneRecord() {
   const std::int64_t converted = CurrentIndex() - status_->ErrorCount;
   status_->ConvertedRows = converted < 0 ? 0 : converted;
   TConvertStatus::Fire(status_->OnProgress);
-  if (processMessages_ && (recordsHandled_ & 63) == 0) ProcessMessages();
-}
-
-void TIterativeConverter::ProcessMessages() {
-  const std::int64_t now = TickCountMs();
-  if (now - lastProcessTick_ < processIntervalMs_) return;
-  lastProcessTick_ = now;
-  processMessages_();
 }
 
 // -------------------------------------------------------- TGridDataConverter

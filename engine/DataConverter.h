@@ -93,13 +93,6 @@ public:
   TConvertStep CurrentStep() const { return step_; }
   std::int64_t RecordsHandled() const { return recordsHandled_; }
 
-  // Called between records, at most every interval, so that a window stays
-  // responsive and a stop request can arrive.
-  void SetProcessMessages(std::function<void()> hook, int intervalMs = 50) {
-    processMessages_ = std::move(hook);
-    processIntervalMs_ = intervalMs;
-  }
-
 protected:
   virtual void Init() {}
   virtual void StartConvert() = 0;
@@ -124,13 +117,8 @@ protected:
   TConvertStep step_ = TConvertStep::None;
 
 private:
-  void ProcessMessages();
   // Cleanup after a failed run; its own failure is only logged.
   void CleanupAfterFailure();
-
-  std::function<void()> processMessages_;
-  int processIntervalMs_ = 50;
-  std::int64_t lastProcessTick_ = 0;
 };
 
 // Copies every record of the item's reader into its writer, column by column.

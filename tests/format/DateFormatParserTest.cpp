@@ -12,17 +12,7 @@
 namespace qb {
 namespace {
 
-TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-  TDateTime t;
-  t.Year = y;
-  t.Month = mo;
-  t.Day = d;
-  t.Hour = h;
-  t.Minute = mi;
-  t.Second = s;
-  t.Millisecond = ms;
-  return t;
-}
+using test::At;
 
 std::string Text(const TDateTime& t) {
   char buf[80];

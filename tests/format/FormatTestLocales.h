@@ -1,7 +1,21 @@
 #pragma once
+#include "format/DateTime.h"
 #include "platform/Locale.h"
 
 namespace qb::test {
+
+// A date and time of the tests, fields in reading order.
+inline TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+  TDateTime t;
+  t.Year = y;
+  t.Month = mo;
+  t.Day = d;
+  t.Hour = h;
+  t.Minute = mi;
+  t.Second = s;
+  t.Millisecond = ms;
+  return t;
+}
 
 // Locale descriptions for the value-format tests, installed with
 // TLocaleOverride before the parser under test is created.
