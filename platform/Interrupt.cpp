@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <poll.h>
 
 namespace qb {
 
@@ -79,6 +80,18 @@ void TInterruptWatcher::Watch() {
     lock.unlock();
     onInterrupt_(signal);
     lock.lock();
+  }
+}
+
+void WaitWritable(int fd) {
+  for (;;) {
+    CheckInterrupt();
+    struct pollfd wait{};
+    wait.fd = fd;
+    wait.events = POLLOUT;
+    // Ready, or closed by its reader (the next write says so): back to the
+    // caller.
+    if (::poll(&wait, 1, 100) != 0) return;
   }
 }
 

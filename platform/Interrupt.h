@@ -70,4 +70,10 @@ inline void CheckInterrupt() {
   if (const int signal = InterruptSignal()) throw EInterrupted(signal);
 }
 
+// Waits until the non-blocking descriptor fd takes bytes again (a pipe whose
+// reader is slow, a terminal on hold), looking at the request ten times a
+// second: raises EInterrupted once a signal asked the run to stop, whichever
+// thread the signal reached.
+void WaitWritable(int fd);
+
 }  // namespace qb

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/Error.h"
+#include "platform/Interrupt.h"
 
 namespace qb {
 
@@ -159,8 +160,19 @@ void TStagedFile::Begin(const std::string& path, const TDestinationLock::TNotice
     if (kind == TKind::InPlace) {
       lock_.Release();
       inPlace_ = true;
-      fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-      if (fd_ < 0) throw Exception("Cannot create file \"" + path + "\": " + std::strerror(errno));
+      // Non-blocking, so that a signal ends every wait: for a reader of a
+      // pipe that has none yet, and (see WaitWritable) for room in it.
+      int error = 0;
+      for (;;) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+        error = errno;
+        if (fd_ >= 0 || (error != ENXIO && error != EINTR)) break;
+        struct stat target{};
+        if (error == ENXIO && (::stat(path.c_str(), &target) != 0 || !S_ISFIFO(target.st_mode))) break;
+        CheckInterrupt();
+        ::usleep(100000);
+      }
+      if (fd_ < 0) throw Exception("Cannot create file \"" + path + "\": " + std::strerror(error));
       return;
     }
     hadRegularFile_ = kind == TKind::Regular;

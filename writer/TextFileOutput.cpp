@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "platform/Codepage.h"
 #include "platform/Error.h"
+#include "platform/Interrupt.h"
 #include "platform/Utf8.h"
 
 namespace qb {
@@ -137,7 +138,15 @@ void TTextFileOutput::WriteAll(std::string_view bytes) {
   while (left > 0) {
     const ssize_t written = ::write(fd_, data, left);
     if (written < 0) {
-      if (errno == EINTR) continue;
+      // A pipe or terminal written in place: a signal ends the wait.
+      if (errno == EINTR) {
+        CheckInterrupt();
+        continue;
+      }
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        WaitWritable(fd_);
+        continue;
+      }
       Fail("Cannot write file", errno);
     }
     if (written == 0) Fail("Cannot write file", EIO);

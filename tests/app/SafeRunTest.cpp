@@ -667,5 +667,38 @@ TEST_F(SafeRun, ADatabaseFileCutShortOrRemovedDuringAnExport) {
   }
 }
 
+// An output that is a pipe waits for its reader, and for room while the
+// reader is slow; a signal ends either wait, with the signal's status.
+TEST_F(SafeRun, ASignalEndsTheWaitForAPipe) {
+  for (const bool withReader : {false, true}) {
+    SCOPED_TRACE(withReader ? "a reader that reads nothing" : "no reader yet");
+    TTempDir dir;
+    const std::string pipe = dir.File("out.csv");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = withReader ? ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    WriteFile(dir.File("s.uld"), "[Unload]\nSourceType=Table\nSourceTable=big\nDestType=Csv\nDestDelimiter=,\n"
+                                 "Encoding=UTF-8\nDestFile=" + pipe + "\n");
+    TChild child(dir.Path(), {"sqlite_database=" + Database(), "session=s.uld", "logfile=run.log"},
+                 dir.File("stderr.txt"));
+    // Waiting: for the reader, or with the pipe full (its 64 KiB long
+    // written while the table holds many megabytes).
+    ASSERT_TRUE(AwaitWhileRunning(child, [&] {
+      return ReadFile(dir.File("run.log")).find("Start Convert") != std::string::npos;
+    })) << ReadFile(dir.File("stderr.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(child.Running());
+    ASSERT_EQ(::kill(child.Pid(), SIGTERM), 0);
+    EXPECT_FALSE(AwaitWhileRunning(child, [] { return false; }));
+    EXPECT_EQ(child.Wait(), 143) << ReadFile(dir.File("run.log"));
+    EXPECT_NE(ReadFile(dir.File("run.log")).find("] Interrupted by SIGTERM\r\n"), std::string::npos)
+        << ReadFile(dir.File("run.log"));
+    if (reader >= 0) {
+      char buffer[16] = {};
+      EXPECT_GT(::read(reader, buffer, sizeof buffer), 0) << "the rows written before the signal reached the pipe";
+      ::close(reader);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qb
