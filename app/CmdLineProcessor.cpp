@@ -458,8 +458,12 @@ std::string CmdLineHelpText(const std::string& programName) {
          "  logfile=FILE          the run's log file (errors also go to standard error)\n"
          "                          " + p + " session=orders.uld logfile=orders.log\n"
          "  sql=FILE              run an SQL script against the database (at most 64 MiB); keys\n"
-         "                        in it (PRAGMA key, rekey, ATTACH ... KEY) are hidden in the log\n"
+         "                        in it (PRAGMA key, rekey, ATTACH ... KEY, ?key= in a URI) are\n"
+         "                        hidden in every message. PRAGMA rekey='new' changes the\n"
+         "                        password, or encrypts a plain database with the scheme of\n"
+         "                        sqlite_cipher (sqlcipher4 when none is named)\n"
          "                          " + p + " sqlite_database=/data/shop.db sql=/data/cleanup.sql\n"
+         "                          " + p + " sqlite_database=/data/shop.db sqlite_cipher=sqlcipher4 sql=rekey.sql\n"
          "  source_sql=FILE       run an SQL script against the source database\n"
          "                          " + p + " sqlite_database=/data/shop.db source_sql=fix.sql\n"
          "  dest_sql=FILE         run an SQL script against the destination database (none here)\n"
@@ -495,9 +499,11 @@ std::string CmdLineHelpText(const std::string& programName) {
          "whose \"SourceDB\" section holds none. Only a blank password means a plain database.\n"
          "\n"
          "The exit status is 0 when everything asked for ran without error, 1 otherwise;\n"
-         "130 or 143 when SIGINT or SIGTERM stopped the run (the file under way is then\n"
-         "not written and keeps its earlier content). A signal that arrives when the last\n"
-         "output is complete stops nothing: the status is then that of the run.\n";
+         "130, 143 or 129 when SIGINT, SIGTERM or SIGHUP (a logout) stopped the run (the\n"
+         "file under way is then not written and keeps its earlier content; a statement\n"
+         "under way is interrupted). A signal that arrives when the last output is\n"
+         "complete stops nothing: the status is then that of the run. A second signal\n"
+         "ends the program at once.\n";
 }
 
 }  // namespace qb
