@@ -36,6 +36,7 @@
 #include "base/Log.h"
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
+#include "db/SqlSecrets.h"
 #include "db/SqliteApi.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"
@@ -696,7 +697,9 @@ void TSqlForm::OpenQuery(const QString& text) {
     });
   } catch (const std::exception& error) {
     query_->Close();
-    AddInfo(QString::fromStdString(error.what()).trimmed());
+    // SQLite's message may quote a key of the text ("unable to open
+    // database: file:x.db?key=..."): it is not shown.
+    AddInfo(QString::fromStdString(MaskSqlSecretsInMessage(sql, error.what())).trimmed());
     SetError(true);
     ShowInfoPanel();
     return;
@@ -707,7 +710,8 @@ void TSqlForm::OpenQuery(const QString& text) {
 
 void TSqlForm::ExecuteScript(const QString& text) {
   TUniConnection* connection = query_->Connection();
-  script_->SetSQL(text.toStdString());
+  const std::string sql = text.toStdString();
+  script_->SetSQL(sql);
   query_->SetQueryRecCount(countRecords_);
   std::vector<std::string> errors;
   std::atomic<std::int64_t> total{0};
@@ -746,7 +750,7 @@ void TSqlForm::ExecuteScript(const QString& text) {
   affected_ = total;
   if (!errors.empty()) {
     for (const std::string& message : errors) {
-      AddInfo(QString::fromStdString(message).trimmed());
+      AddInfo(QString::fromStdString(MaskSqlSecretsInMessage(sql, message)).trimmed());
       AddInfo(QString());
     }
     SetError(true);
@@ -768,7 +772,7 @@ void TSqlForm::ResetConnection() {
     connection->Disconnect();
     connection->Connect();
   } catch (const std::exception& error) {
-    AddInfo(QString::fromStdString(error.what()));
+    AddInfo(QString::fromStdString(MaskUriSecrets(error.what())));
   }
 }
 
@@ -821,7 +825,7 @@ bool TSqlForm::FetchNextPage() {
     // Stopped or failed: the rows read so far stay, no more are read.
     query_->Close();
     model_->SetFinished();
-    lblStatus_->setText(lblStatus_->text() + "  -  " + QString::fromStdString(error.what()));
+    lblStatus_->setText(lblStatus_->text() + "  -  " + QString::fromStdString(MaskUriSecrets(error.what())));
     return false;
   }
   const bool read = page.Rows > 0;
@@ -849,7 +853,7 @@ bool TSqlForm::FetchAll() {
     stopped = stopRequested_;
   } catch (const std::exception& error) {
     stopped = true;
-    lblStatus_->setText(lblStatus_->text() + "  -  " + QString::fromStdString(error.what()));
+    lblStatus_->setText(lblStatus_->text() + "  -  " + QString::fromStdString(MaskUriSecrets(error.what())));
   }
   for (TResultPage& page : pages) model_->AppendPage(std::move(page));
   if (stopped) {

@@ -156,6 +156,22 @@ TEST_F(SqlFormTest, AFailingQueryShowsItsMessageInRed) {
   EXPECT_TRUE(form_.InfoText().startsWith("no such column: nosuch\n")) << form_.InfoText().toStdString();
 }
 
+// SQLite's message may quote a database URI with its key: the window shows
+// the message without it.
+TEST_F(SqlFormTest, AKeyInAFailingStatementsUriIsNotShown) {
+  for (const char* sql : {"attach 'file:/nonexistent/x.db?key=s3cret&mode=ro' as other",
+                          "select 1;\nattach 'file:/nonexistent/x.db?hexkey=5eC3e7' as other;\nselect 2;",
+                          "select * from other.t where 'file:/nonexistent/x.db?key=s3cret' <> 1"}) {
+    SCOPED_TRACE(sql);
+    form_.SetSqlText(sql);
+    form_.Run();
+    EXPECT_TRUE(form_.InfoIsError());
+    const std::string shown = form_.InfoText().toStdString();
+    EXPECT_EQ(shown.find("s3cret"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("5eC3e7"), std::string::npos) << shown;
+  }
+}
+
 TEST_F(SqlFormTest, AScriptEndingInAQueryShowsItsRows) {
   form_.SetSqlText("-- the cheap ones\nupdate t set price = 2 where id = 1;\nselect id, price from t where price < 5;");
   form_.Run();
