@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "base/Log.h"
@@ -99,12 +100,27 @@ void TTextFileOutput::Open(const std::string& path, std::string_view encodingNam
   file_.Begin(path, NoticeLockWait);
   fd_ = file_.Fd();
   pending_.reserve(kBufferSize + kBufferSize / 4);
+  written_ = 0;
+  writeBackFrom_ = 0;
+  writeBackBefore_ = 0;
+  // A file is written by a thread of its own while the records are made;
+  // a pipe or terminal, which a signal must be able to leave, by this one.
+  if (!file_.InPlace()) {
+    const int fd = fd_;
+    behind_ = std::make_unique<TWriteBehind>(
+        [this, fd](std::string_view bytes) {
+          WriteAll(fd, bytes);
+          WriteBack(fd, bytes.size());
+        },
+        kBuffersBehind);
+  }
 }
 
 void TTextFileOutput::WriteBytes(std::string_view bytes) {
   if (fd_ < 0 || !error_.empty()) RaiseStoredError();
   Flush(true);
-  WriteAll(bytes);
+  std::string copy(bytes);
+  Deliver(copy, records_);
 }
 
 void TTextFileOutput::Flush(bool final) {
@@ -114,9 +130,7 @@ void TTextFileOutput::Flush(bool final) {
   // what is kept back below belongs to no counted record.
   const std::int64_t records = records_;
   if (!converter_) {
-    WriteAll(pending_);
-    pending_.clear();
-    savedRecords_ = records;
+    Deliver(pending_, records);
     return;
   }
   const std::size_t complete = final ? pending_.size() : CompleteUtf8Length(pending_);
@@ -128,15 +142,43 @@ void TTextFileOutput::Flush(bool final) {
     throw EFileOutputError(error_);
   }
   pending_.erase(0, complete);
-  WriteAll(converted_);
-  savedRecords_ = records;
+  Deliver(converted_, records);
 }
 
-void TTextFileOutput::WriteAll(std::string_view bytes) {
+void TTextFileOutput::Flush() {
+  Flush(true);
+  if (!behind_) return;
+  try {
+    behind_->Drain();
+  } catch (const EFileOutputError& e) {
+    error_ = e.what();
+    throw;
+  }
+}
+
+void TTextFileOutput::Deliver(std::string& bytes, std::int64_t records) {
+  try {
+    if (behind_) {
+      behind_->Submit(bytes, records);
+      if (bytes.capacity() < kBufferSize) bytes.reserve(kBufferSize + kBufferSize / 4);
+    } else {
+      WriteAll(fd_, bytes);
+      bytes.clear();
+      savedRecords_ = records;
+    }
+  } catch (const EFileOutputError& e) {
+    error_ = e.what();
+    throw;
+  }
+}
+
+std::int64_t TTextFileOutput::SavedRecords() const { return behind_ ? behind_->DoneTag() : savedRecords_; }
+
+void TTextFileOutput::WriteAll(int fd, std::string_view bytes) const {
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t written = ::write(fd_, data, left);
+    const ssize_t written = ::write(fd, data, left);
     if (written < 0) {
       // A pipe or terminal written in place: a signal ends the wait.
       if (errno == EINTR) {
@@ -144,7 +186,7 @@ void TTextFileOutput::WriteAll(std::string_view bytes) {
         continue;
       }
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        WaitWritable(fd_);
+        WaitWritable(fd);
         continue;
       }
       Fail("Cannot write file", errno);
@@ -155,18 +197,38 @@ void TTextFileOutput::WriteAll(std::string_view bytes) {
   }
 }
 
+// The pages written are sent to the disk as the file grows, a few megabytes
+// at a time, and the step before the last is waited for: the final flush of
+// a large file then waits for little, and the pages that wait for the disk
+// stay few. A failure here shows again at that final flush.
+void TTextFileOutput::WriteBack(int fd, std::size_t bytes) {
+  written_ += bytes;
+  if (written_ - writeBackFrom_ < kWriteBackStep) return;
+  (void)::sync_file_range(fd, writeBackFrom_, written_ - writeBackFrom_, SYNC_FILE_RANGE_WRITE);
+  if (writeBackFrom_ > writeBackBefore_)
+    (void)::sync_file_range(fd, writeBackBefore_, writeBackFrom_ - writeBackBefore_,
+                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+  writeBackBefore_ = writeBackFrom_;
+  writeBackFrom_ = written_;
+}
+
 void TTextFileOutput::Close() {
   if (fd_ < 0) return;
   std::string failure;
   if (error_.empty()) {
     try {
       Flush(true);
+      if (behind_) {
+        behind_->Drain();
+        savedRecords_ = behind_->DoneTag();
+      }
     } catch (const Exception& e) {
       failure = e.what();
     }
   } else {
     failure = error_;
   }
+  behind_.reset();
   fd_ = -1;
   pending_.clear();
   if (failure.empty()) {
@@ -185,14 +247,17 @@ void TTextFileOutput::Close() {
 }
 
 bool TTextFileOutput::Abandon() {
+  if (behind_) {
+    savedRecords_ = behind_->DoneTag();
+    behind_.reset();
+  }
   fd_ = -1;
   pending_.clear();
   return file_.Abandon();
 }
 
-void TTextFileOutput::Fail(const std::string& what, int error) {
-  error_ = what + " \"" + path_ + "\": " + std::strerror(error);
-  throw EFileOutputError(error_);
+void TTextFileOutput::Fail(const std::string& what, int error) const {
+  throw EFileOutputError(what + " \"" + path_ + "\": " + std::strerror(error));
 }
 
 void TTextFileOutput::RaiseStoredError() const {

@@ -4,9 +4,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 #include "platform/Error.h"
 #include "platform/StagedFile.h"
+#include "platform/WriteBehind.h"
 
 namespace qb {
 
@@ -92,9 +94,9 @@ public:
   // Records given to WriteRecord since Open, and how many of them, the
   // first ones, have reached the file (every one only after Close).
   std::int64_t Records() const { return records_; }
-  std::int64_t SavedRecords() const { return savedRecords_; }
-  // Writes what was collected.
-  void Flush() { Flush(true); }
+  std::int64_t SavedRecords() const;
+  // Writes what was collected, and waits until it is in the file.
+  void Flush();
   // Final flush and close, then the file is put in place; raises when any of
   // it failed (the file is closed in any case, and a file that failed is
   // not put in place).
@@ -108,8 +110,13 @@ private:
   // A non-final flush keeps an incomplete UTF-8 sequence at the end of the
   // buffer for the next one.
   void Flush(bool final);
-  void WriteAll(std::string_view bytes);
-  [[noreturn]] void Fail(const std::string& what, int error);
+  // Hands bytes (emptied) to the file: to the writing thread, or, in place,
+  // straight to the file. `records` are complete once they are written.
+  void Deliver(std::string& bytes, std::int64_t records);
+  // Writes every byte to fd or raises; runs on the writing thread.
+  void WriteAll(int fd, std::string_view bytes) const;
+  void WriteBack(int fd, std::size_t bytes);
+  [[noreturn]] void Fail(const std::string& what, int error) const;
   // The kept failure, or that the file is not open.
   [[noreturn]] void RaiseStoredError() const;
 
@@ -123,6 +130,16 @@ private:
   std::string error_;      // the first failure, kept
   std::int64_t records_ = 0;
   std::int64_t savedRecords_ = 0;
+  // Buffers that wait for the writing thread at most.
+  static constexpr std::size_t kBuffersBehind = 4;
+  // Bytes between two steps of sending the pages to the disk.
+  static constexpr off_t kWriteBackStep = 8 * 1024 * 1024;
+  std::unique_ptr<TWriteBehind> behind_;
+  // Of the writing thread: bytes written, and where the write-back steps
+  // begin.
+  off_t written_ = 0;
+  off_t writeBackFrom_ = 0;
+  off_t writeBackBefore_ = 0;
 };
 
 }  // namespace qb

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -136,15 +139,16 @@ TEST(TextFileOutput, RecordsCountAsSavedOnceWritten) {
     TTextFileOutput output;
     output.Open(dir.File("out.txt"), encoding);
     output.WriteText("header\r\n");
-    std::int64_t firstSaved = 0;
-    int written = 0;
-    for (; written < 1000 && firstSaved == 0; ++written) {
+    // The records of the first full buffer: it goes to the file (on the
+    // writing thread) with every one of them, and only then they count.
+    const int written = static_cast<int>(TTextFileOutput::kBufferSize / record.size()) + 1;
+    for (int i = 0; i < written; ++i) {
       output.WriteRecord(record);
-      firstSaved = output.SavedRecords();
+      if (i + 1 < written) EXPECT_EQ(output.SavedRecords(), 0);
     }
-    // The first full buffer went out with every record in it.
-    EXPECT_EQ(firstSaved, written);
-    EXPECT_EQ(written, static_cast<int>(TTextFileOutput::kBufferSize / record.size()) + 1);
+    for (int wait = 0; wait < 10000 && output.SavedRecords() == 0; ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(output.SavedRecords(), written);
     output.WriteRecord(record);
     EXPECT_EQ(output.Records(), written + 1);
     EXPECT_EQ(output.SavedRecords(), written);
