@@ -51,6 +51,15 @@ public:
   std::string GetDestItemName() const;
   // What the run's log should say about the prepared item, or nothing.
   std::string GetItemNotice() const;
+  // The name the prepared item's position of the rows added since the last
+  // run is kept under: empty for a session of one table or query, the table
+  // for a session of several tables.
+  std::string IncrementalItemName() const;
+  // Stores the position of an item in the session's file (that one key,
+  // written in place with the rest of the file as it was) and then in the
+  // row selection options. Raises when the session has no file or the file
+  // cannot be written.
+  void StoreIncrementalPosition(const std::string& item, const std::string& position);
 
   TConvertSessionObjectFactory& Factory() const { return factory_; }
   TConvertTypeOptions& ConvertTypeOptions() { return *convertType_; }
