@@ -182,19 +182,19 @@ void TConvertSessionExecutor::KeepPosition() {
 void TConvertSessionExecutor::StorePositions() {
   std::vector<std::pair<std::string, std::string>> positions = std::move(pendingPositions_);
   pendingPositions_.clear();
-  for (const auto& [item, position] : positions) {
-    const std::string key = TConvertRowsSelectOptions::PositionKey(item);
-    try {
-      convertSession_->StoreIncrementalPosition(item, position);
-      OutputLine("Next run reads the rows after " + key + "=" + position);
-    } catch (const std::exception& error) {
-      positionLost_ = true;
-      const std::string text = "Cannot store " + key + "=" + position + " in the session file \"" +
-                               convertSession_->FileName() + "\", the next run exports these rows again: " +
-                               error.what();
-      OutputLine(text);
-      TLog::GetGlobalLogger().Error(text);
-    }
+  if (positions.empty()) return;
+  std::string keys;
+  for (const auto& [item, position] : positions)
+    keys += (keys.empty() ? "" : ", ") + TConvertRowsSelectOptions::PositionKey(item) + "=" + position;
+  try {
+    convertSession_->StoreIncrementalPositions(positions);
+    OutputLine("Next run reads the rows after " + keys);
+  } catch (const std::exception& error) {
+    positionLost_ = true;
+    const std::string text = "Cannot store " + keys + " in the session file \"" + convertSession_->FileName() +
+                             "\", the next run exports these rows again: " + error.what();
+    OutputLine(text);
+    TLog::GetGlobalLogger().Error(text);
   }
 }
 

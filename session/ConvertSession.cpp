@@ -91,10 +91,15 @@ std::string TConvertSession::IncrementalItemName() const {
   return GetSourceItemName();
 }
 
-void TConvertSession::StoreIncrementalPosition(const std::string& item, const std::string& position) {
+void TConvertSession::StoreIncrementalPositions(const std::vector<std::pair<std::string, std::string>>& positions) {
+  if (positions.empty()) return;
   if (FileName().empty()) throw Exception("The session has no file to keep the position in.");
-  TSessionFile(FileName()).WriteString(UseSection(), TConvertRowsSelectOptions::PositionKey(item), position);
-  rowsSelect_->SetPosition(item, position);
+  TSessionFile file(FileName());
+  file.Ini().BeginUpdate();
+  for (const auto& [item, position] : positions)
+    file.WriteString(UseSection(), TConvertRowsSelectOptions::PositionKey(item), position);
+  file.Ini().EndUpdate();
+  for (const auto& [item, position] : positions) rowsSelect_->SetPosition(item, position);
 }
 
 }  // namespace qb

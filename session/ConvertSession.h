@@ -55,11 +55,12 @@ public:
   // run is kept under: empty for a session of one table or query, the table
   // for a session of several tables.
   std::string IncrementalItemName() const;
-  // Stores the position of an item in the session's file (that one key,
-  // written in place with the rest of the file as it was) and then in the
-  // row selection options. Raises when the session has no file or the file
+  // Stores the positions of items (name, position) in the session's file,
+  // all in one write (those keys written in place, the rest of the file as it
+  // was, the file replaced whole or not at all), and then in the row
+  // selection options. Raises when the session has no file or the file
   // cannot be written.
-  void StoreIncrementalPosition(const std::string& item, const std::string& position);
+  void StoreIncrementalPositions(const std::vector<std::pair<std::string, std::string>>& positions);
 
   TConvertSessionObjectFactory& Factory() const { return factory_; }
   TConvertTypeOptions& ConvertTypeOptions() { return *convertType_; }

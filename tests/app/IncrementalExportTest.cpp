@@ -237,6 +237,28 @@ TEST_F(IncrementalExport, TablesIntoFilesKeepAPositionPerTable) {
                  {dir_.File("run1/b=c;[d].csv"), dir_.File("run2/b=c;[d].csv"), dir_.File("run3/b=c;[d].csv")});
 }
 
+// Several tables into one file: the positions of all the tables are stored
+// together once the file is in place.
+TEST_F(IncrementalExport, TablesIntoOneFileKeepAPositionPerTable) {
+  Sql("create table a(x integer primary key, s text); create table b(x integer primary key, s text);"
+      "insert into a(s) values ('a1'),('a2'); insert into b(s) values ('b1');");
+  const std::string session = dir_.File("all.uls");
+  WriteFile(session, "[Unload]\nConvertType=TableSetToSelectFile\nSourceType=TableSet\nDestType=Csv\n"
+                     "SelectedItems=a,b\nIncrementalKey=rowid\nDestFile=" + dir_.File("one1.csv") + "\n");
+  std::vector<std::string> files;
+  for (int run = 1; run <= 3; ++run) {
+    files.push_back(dir_.File("one" + std::to_string(run) + ".csv"));
+    SetKey(session, "DestFile", files.back());
+    if (run == 2) Sql("insert into b(s) values ('b2'),('b3');");
+    if (run == 3) Sql("insert into a(s) values ('a3'); insert into b(s) values ('b4');");
+    std::string log;
+    ASSERT_EQ(Run(session, &log), 0) << log;
+  }
+  EXPECT_EQ(Key(session, "IncrementalPosition.a"), "integer:3");
+  EXPECT_EQ(Key(session, "IncrementalPosition.b"), "integer:4");
+  ExpectRowsOnce("select * from a union all select * from b", "csv", files);
+}
+
 // A query session reads the rows added by a column of its result; it has no
 // rowid to offer and says so.
 TEST_F(IncrementalExport, AQueryIsFilteredByAColumnOfItsResult) {
