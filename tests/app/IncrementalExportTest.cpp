@@ -168,6 +168,25 @@ TEST_F(IncrementalExport, AFailedRunStoresNothingAndOldSessionsStayAsTheyWere) {
   }
 }
 
+// A session file in UTF-16 (as some editors save one) stays in UTF-16 with
+// the position added.
+TEST_F(IncrementalExport, TheSessionFileKeepsItsEncoding) {
+  Sql("create table t(id integer primary key, name text); insert into t(name) values ('ä'),('b');");
+  const std::string session = dir_.File("t.uld");
+  const std::string text = "[Unload]\r\nSourceType=Table\r\nSourceTable=t\r\nDestType=Csv\r\nEncoding=UTF-8\r\n"
+                           "IncrementalKey=rowid\r\nDestFile=" + dir_.File("out.csv") + "\r\n";
+  const auto utf16 = [](const std::string& ascii) {
+    std::string encoded = "\xFF\xFE";
+    for (const char c : ascii) encoded += std::string{c, '\0'};
+    return encoded;
+  };
+  WriteFile(session, utf16(text));
+  std::string log;
+  ASSERT_EQ(Run(session, &log), 0) << log;
+  EXPECT_EQ(ReadFile(dir_.File("out.csv")), "1,ä\r\n2,b\r\n");
+  EXPECT_EQ(ReadFile(session), utf16(text + "IncrementalPosition=integer:2\r\n"));
+}
+
 // A key column whose name holds quotes, brackets and SQL, and key values
 // that do too: the name is one identifier and the position a bound value.
 // A key the table does not have fails the run and names it.
