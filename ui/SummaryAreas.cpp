@@ -58,6 +58,9 @@ TConvertRowsSelectView::TConvertRowsSelectView(TConvertRowsSelectUIPackage& pack
     ShowPositions({});
     DoChange(package.btnResetPosition);
   });
+  RegisterEvent(package.chkIncremental, "OnClick");
+  RegisterEvent(package.cbbIncrementalKey, "OnChange");
+  RegisterEvent(package.btnResetPosition, "OnClick");
   RegisterEvent(package.cbbConvertRows, "OnChange");
   RegisterEvent(package.edtConvertRows, "OnChange");
   RegisterEvent(package.edtSkipRows, "OnChange");
@@ -94,8 +97,8 @@ void TConvertRowsSelectView::ShowPositions(const std::vector<std::pair<std::stri
 void TConvertRowsSelectView::SetIncremental(const std::string& key,
                                             const std::vector<std::pair<std::string, std::string>>& positions) {
   reset_ = false;
-  package_.chkIncremental->setChecked(!key.empty());
   package_.cbbIncrementalKey->setCurrentText(QString::fromStdString(key.empty() ? "rowid" : key));
+  package_.chkIncremental->setChecked(!key.empty());
   ShowPositions(positions);
 }
 

@@ -58,6 +58,7 @@ TEST_F(IncrementalSummaryTest, TheSummaryPageOffersOnlyTheRowsAddedSinceTheLastR
     made->SourceSetOptions().CurrentSourceOptions().SetItemName("orders");
     made->SaveToFile(session_);
     TIniFile(session_).WriteString("Unload", "DestFile", out_);
+    TIniFile(session_).WriteString("Unload", "DestDelimiter", ",");
   }
   // Off in a session that never used it; turned on with the rowid.
   OpenAndRun([this](QWidget& summary) {
