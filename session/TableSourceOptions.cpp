@@ -93,6 +93,10 @@ void TTableSourceOptions::ApplyIncrementalRead(const TIncrementalRead& read) {
   std::string key;
   const std::string_view named = Trim(read.Key);
   if (SameTextAscii(named, TConvertRowsSelectOptions::kRowidKey)) {
+    for (const std::string& view : RequireSourceDatabase().GetViews(tableOptions_->Schema))
+      if (SameText(view, GetItemName()))
+        throw Exception(SourceLabel() + " is a view, which has no rowid: name the key column of the rows added since "
+                        "the last run.");
     // The rowid under the first of its names that no column of the table
     // takes.
     for (const char* name : {"rowid", "_rowid_", "oid"})

@@ -212,6 +212,12 @@ TEST_F(IncrementalExport, HostileKeyNamesAndValuesAreNeitherSqlNorLost) {
             std::string::npos)
       << log;
   EXPECT_EQ(ReadFile(session), before);
+
+  Sql("create view v as select * from t;");
+  SetKey(session, "SourceTable", "v");
+  SetKey(session, "IncrementalKey", "rowid");
+  EXPECT_EQ(Run(session, &log), 1);
+  EXPECT_NE(log.find("Table \"v\" is a view, which has no rowid: name the key column"), std::string::npos) << log;
 }
 
 // New rows land below the earlier ones in the workbook: after three runs its
