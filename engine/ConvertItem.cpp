@@ -50,12 +50,20 @@ void TConvertItem::Prepare() {
 
   Step("SourceOptions.PrepareConvert");
   TLog::GetLogger("cmdline").Info("\"SourceOptions.PrepareConvert\"");
+  keyReader_ = nullptr;
+  keyColumn_ = -1;
+  sourceOptions_->SetIncrementalRead(incremental_);
   sourceOptions_->PrepareConvert();
 
   Step("SourceOptions.DataReader");
   rowWindow_.reset();
   reader_ = sourceOptions_->DataReader();
   if (!reader_) throw Exception("TConvertItem.Prepare: the source options made no reader.");
+  if (incremental_) {
+    keyReader_ = sourceOptions_->KeyReader();
+    keyColumn_ = sourceOptions_->KeyColumn();
+    if (!keyReader_ || keyColumn_ < 0) throw Exception("TConvertItem.Prepare: the source reads no key.");
+  }
 
   // Later items of a several-to-one session write through the first item's
   // writer; one that has none yet (the first item failed early) makes it.

@@ -1,5 +1,8 @@
 #pragma once
 #include <memory>
+#include <optional>
+
+#include "session/SourceOptions.h"
 
 namespace qb {
 
@@ -63,6 +66,15 @@ public:
   // True when this item finishes a writer it shares (the last item).
   bool FinishesWriter() const;
 
+  // Read only the rows added since the last run (nothing: every row). The
+  // executor sets it for each item before Prepare.
+  void SetIncrementalRead(std::optional<TIncrementalRead> read) { incremental_ = std::move(read); }
+  const std::optional<TIncrementalRead>& IncrementalRead() const { return incremental_; }
+  // After Prepare, when only the added rows are read: the reader that holds
+  // each row's key and the key's column; nullptr otherwise.
+  TDataReader* KeyReader() const { return keyReader_; }
+  int KeyColumn() const { return keyColumn_; }
+
   TDataReader* DataReader() const { return reader_; }
   TDataWriter* DataWriter() const { return writer_; }
   TBadFileCreator& BadFileCreator() { return *badFile_; }
@@ -76,6 +88,9 @@ private:
   TDataReader* reader_ = nullptr;
   TDataWriter* writer_ = nullptr;
   std::unique_ptr<TPartRowDataReader> rowWindow_;
+  std::optional<TIncrementalRead> incremental_;
+  TDataReader* keyReader_ = nullptr;
+  int keyColumn_ = -1;
   std::unique_ptr<TBadFileCreator> badFile_;
 };
 

@@ -150,6 +150,9 @@ void TGridDataConverter::Init() {
   reader_ = nullptr;
   writer_ = nullptr;
   badFile_ = nullptr;
+  keyReader_ = nullptr;
+  keyColumn_ = -1;
+  haveKey_ = false;
   if (!item_) throw Exception("TGridDataConverter.Init: no convert item.");
   Debug("TGridDataConverter.Init ConvertItem.Prepare");
   item_->Prepare();
@@ -160,6 +163,8 @@ void TGridDataConverter::Init() {
   Debug("TGridDataConverter.Init BadFileCreator");
   badFile_ = &item_->BadFileCreator();
   maxErrors_ = item_->MaxErrors();
+  keyReader_ = item_->KeyReader();
+  keyColumn_ = item_->KeyColumn();
   if (!reader_) throw Exception("TGridDataConverter.Init: the source made no reader.");
   if (!writer_) throw Exception("TGridDataConverter.Init: the destination made no writer.");
   status_->SourceDesc = reader_->GetDesc();
@@ -313,6 +318,16 @@ std::int64_t TGridDataConverter::CurrentIndex() { return reader_->RecNo(); }
 bool TGridDataConverter::IsTotalUnknown() { return reader_->IsCountUnknown() || status_->TotalRows < 0; }
 
 void TGridDataConverter::ConvertOneRecord() {
+  ConvertValues();
+  // The rows come in the key's order: the last one handled holds the
+  // highest key. A record refused into the bad-record file was handled too.
+  if (keyReader_) {
+    keyReader_->ReadKey(keyColumn_, lastKey_);
+    haveKey_ = true;
+  }
+}
+
+void TGridDataConverter::ConvertValues() {
   TDataReader& reader = *reader_;
   TDataWriter& writer = *writer_;
   TValueRemarks& remarks = writer.Remarks();

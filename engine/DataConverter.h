@@ -10,6 +10,7 @@
 
 #include "engine/ValueInspector.h"
 #include "platform/Error.h"
+#include "source/KeyValue.h"
 
 namespace qb {
 
@@ -148,6 +149,12 @@ public:
   // Throws away the output of such a writer (a run stopped by a signal);
   // false when there was none.
   bool AbandonSharedWriter();
+  // A writer shared by several items is open, waiting for the items to come.
+  bool SharedWriterOpen() const { return sharedOpenWriter_ != nullptr; }
+  // When the item reads only the rows added since the last run: the key of
+  // the last record the run handled (written, or refused and kept in the
+  // bad-record file), nullptr when it handled none.
+  const TKeyValue* LastKey() const { return haveKey_ ? &lastKey_ : nullptr; }
 
 protected:
   void Init() override;
@@ -162,6 +169,8 @@ protected:
   std::int64_t CurrentIndex() override;
 
 private:
+  // The values of the current record into the writer.
+  void ConvertValues();
   void ReadDataError(const std::exception& error);
   void SetValueError(int index, std::string_view text, const std::exception& error);
   void WriteDataError(const std::exception& error);
@@ -190,6 +199,11 @@ private:
   // Text values pass the inspector when the writer's needs ask for it.
   TValueInspector inspector_;
   bool inspect_ = false;
+  // The reader and column of the rows' key, when only the added rows are read.
+  TDataReader* keyReader_ = nullptr;
+  int keyColumn_ = -1;
+  TKeyValue lastKey_;
+  bool haveKey_ = false;
 };
 
 }  // namespace qb

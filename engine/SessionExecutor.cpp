@@ -13,6 +13,7 @@
 #include "platform/Utf8.h"
 #include "session/ConvertSession.h"
 #include "session/SourceOptions.h"
+#include "source/KeyValue.h"
 
 namespace qb {
 
@@ -43,7 +44,7 @@ void TConvertSessionExecutor::Stop() {
 }
 
 bool TConvertSessionExecutor::AllItemsSucceeded() const {
-  if (!completed_ || static_cast<int>(itemStatuses_.size()) != itemCount_) return false;
+  if (!completed_ || positionLost_ || static_cast<int>(itemStatuses_.size()) != itemCount_) return false;
   for (const TItemStatus status : itemStatuses_)
     if (status != TItemStatus::Success) return false;
   return true;
@@ -52,6 +53,7 @@ bool TConvertSessionExecutor::AllItemsSucceeded() const {
 bool TConvertSessionExecutor::Execute() {
   bool result = false;
   completed_ = false;
+  positionLost_ = false;
   itemStatuses_.clear();
   DumpRecentSession();
   try {
@@ -152,6 +154,50 @@ void TConvertSessionExecutor::ReportOutputLeft() {
     OutputLine("Output not written, the earlier file stays as it was: " + converter_->DestDesc());
 }
 
+void TConvertSessionExecutor::PrepareIncrementalRead() {
+  item_->SetIncrementalRead(std::nullopt);
+  const TConvertRowsSelectOptions& rows = convertSession_->RowsSelectOptions();
+  if (!rows.IsIncremental()) return;
+  if (convertSession_->FileName().empty())
+    throw Exception("Only rows added since the last run: the session must be saved to a file first, which keeps "
+                    "the position of the last row exported.");
+  const std::string item = convertSession_->IncrementalItemName();
+  TIncrementalRead read;
+  read.Key = std::string(Trim(rows.IncrementalKey));
+  try {
+    read.After = ParseKeyValue(rows.Position(item));
+  } catch (const std::exception& error) {
+    throw Exception(TConvertRowsSelectOptions::PositionKey(item) + ": " + error.what());
+  }
+  item_->SetIncrementalRead(std::move(read));
+}
+
+void TConvertSessionExecutor::KeepPosition() {
+  if (!item_->IncrementalRead()) return;
+  const TKeyValue* key = converter_->LastKey();
+  if (!key || key->IsNull()) return;
+  pendingPositions_.emplace_back(convertSession_->IncrementalItemName(), FormatKeyValue(*key));
+}
+
+void TConvertSessionExecutor::StorePositions() {
+  std::vector<std::pair<std::string, std::string>> positions = std::move(pendingPositions_);
+  pendingPositions_.clear();
+  if (positions.empty()) return;
+  std::string keys;
+  for (const auto& [item, position] : positions)
+    keys += (keys.empty() ? "" : ", ") + TConvertRowsSelectOptions::PositionKey(item) + "=" + position;
+  try {
+    convertSession_->StoreIncrementalPositions(positions);
+    OutputLine("Next run reads the rows after " + keys);
+  } catch (const std::exception& error) {
+    positionLost_ = true;
+    const std::string text = "Cannot store " + keys + " in the session file \"" + convertSession_->FileName() +
+                             "\", the next run exports these rows again: " + error.what();
+    OutputLine(text);
+    TLog::GetGlobalLogger().Error(text);
+  }
+}
+
 std::string TConvertSessionExecutor::ItemUnit() const {
   const std::string& sourceType = convertSession_->ConvertTypeOptions().SourceType;
   return sourceType == "TableSet" ? "tables" : sourceType == "MongoCollectionSet" ? "collections" : "files";
@@ -177,6 +223,7 @@ void TConvertSessionExecutor::ConvertItems() {
   };
   const auto stopReason = [&] { return signal != 0 ? std::string(EInterrupted(signal).what()) : EStopped().what(); };
   bool stopReported = false;
+  pendingPositions_.clear();
   for (int i = 0; i < itemCount_; ++i) {
     if (stopAsked()) break;
     ++started;
@@ -184,6 +231,7 @@ void TConvertSessionExecutor::ConvertItems() {
     try {
       convertSession_->PrepareItem(i);
       item_->Configure(*convertSession_);
+      PrepareIncrementalRead();
     } catch (const std::exception& error) {
       label = convertSession_->SourceSetOptions().CurrentSourceOptions().GetSourceDescription();
       if (label.empty()) label = "Item on index: " + std::to_string(i);
@@ -218,6 +266,12 @@ void TConvertSessionExecutor::ConvertItems() {
         ItemFailed(error.what(), "GridDataConverter.Execute");
         // What reached the destination before the failure is there: counted.
         total_ += converter_->WrittenRows();
+        // The rows it handled stay in a file shared with the items to come;
+        // a file thrown away takes the rows of the earlier items with it.
+        if (converter_->OutputDiscarded())
+          pendingPositions_.clear();
+        else if (converter_->SharedWriterOpen())
+          KeepPosition();
         failed.push_back(label);
         continue;
       }
@@ -225,6 +279,11 @@ void TConvertSessionExecutor::ConvertItems() {
     // The session's own after-item step has nothing to do for file
     // destinations.
     total_ += converter_->Status().ConvertedRows;
+    // The item's output is in place once its writer finished: then the
+    // positions of its rows (and those of earlier items sharing the file)
+    // are stored.
+    if (item_->NeedConvert()) KeepPosition();
+    if (!converter_->SharedWriterOpen()) StorePositions();
     if (converter_->Status().ErrorCount > 0) {
       failed.push_back(label);
       ReportItemStatus(TItemStatus::Partly);
@@ -247,9 +306,11 @@ void TConvertSessionExecutor::ConvertItems() {
     }
     sharedLost = converter_->AbandonSharedWriter();
     if (sharedLost || stopReported) ReportOutputLeft();
+    pendingPositions_.clear();
   } else {
     try {
       converter_->FinishSharedWriter();
+      StorePositions();
     } catch (const std::exception& error) {
       OutputLine("Convert Failed");
       OutputLine("ConvertSessionExecutor.Convert GridDataConverter.FinishSharedWriter Exception");
@@ -257,6 +318,7 @@ void TConvertSessionExecutor::ConvertItems() {
       ReportOutputLeft();
       log.Error(std::string("In GridDataConverter.FinishSharedWriter, ") + error.what());
       sharedLost = true;
+      pendingPositions_.clear();
     }
   }
   if (sharedLost) {

@@ -70,6 +70,16 @@ private:
   // Whether the failed item's output was thrown away or holds only part.
   void ReportOutputLeft();
   void OutputLine(const std::string& text);
+  // Tells the convert item whether the prepared item reads only the rows
+  // added since the last run, and from which position. Raises when it
+  // cannot (no session file to keep the position in, a damaged position).
+  void PrepareIncrementalRead();
+  // The key of the last row the item handled, kept for storing once the
+  // item's output is in place.
+  void KeepPosition();
+  // Stores the kept positions in the session file; a failure is reported
+  // and fails the run.
+  void StorePositions();
   void ReportItemStatus(TItemStatus status);
 
   int itemCount_ = 0;
@@ -83,6 +93,10 @@ private:
   bool completed_ = false;
   bool dumpRecentSession_ = false;
   std::vector<TItemStatus> itemStatuses_;
+  // Item names and the positions to store once their output is in place.
+  std::vector<std::pair<std::string, std::string>> pendingPositions_;
+  // A position could not be stored: the next run repeats those rows.
+  bool positionLost_ = false;
 };
 
 }  // namespace qb

@@ -1,6 +1,8 @@
 #include "session/ConvertSession.h"
 
 #include "base/Log.h"
+#include "base/SessionFile.h"
+#include "platform/Error.h"
 #include "session/SessionObjectFactory.h"
 
 namespace qb {
@@ -83,5 +85,21 @@ std::string TConvertSession::GetSourceItemName() const { return sourceSet_->Curr
 std::string TConvertSession::GetDestItemName() const { return destSet_->CurrentDestOptions().GetItemName(); }
 
 std::string TConvertSession::GetItemNotice() const { return itemMap_->ItemNotice(); }
+
+std::string TConvertSession::IncrementalItemName() const {
+  if (convertType_->SourceType.find("Set") == std::string::npos) return {};
+  return GetSourceItemName();
+}
+
+void TConvertSession::StoreIncrementalPositions(const std::vector<std::pair<std::string, std::string>>& positions) {
+  if (positions.empty()) return;
+  if (FileName().empty()) throw Exception("The session has no file to keep the position in.");
+  TSessionFile file(FileName());
+  file.Ini().BeginUpdate();
+  for (const auto& [item, position] : positions)
+    file.WriteString(UseSection(), TConvertRowsSelectOptions::PositionKey(item), position);
+  file.Ini().EndUpdate();
+  for (const auto& [item, position] : positions) rowsSelect_->SetPosition(item, position);
+}
 
 }  // namespace qb

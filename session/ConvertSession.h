@@ -51,6 +51,16 @@ public:
   std::string GetDestItemName() const;
   // What the run's log should say about the prepared item, or nothing.
   std::string GetItemNotice() const;
+  // The name the prepared item's position of the rows added since the last
+  // run is kept under: empty for a session of one table or query, the table
+  // for a session of several tables.
+  std::string IncrementalItemName() const;
+  // Stores the positions of items (name, position) in the session's file,
+  // all in one write (those keys written in place, the rest of the file as it
+  // was, the file replaced whole or not at all), and then in the row
+  // selection options. Raises when the session has no file or the file
+  // cannot be written.
+  void StoreIncrementalPositions(const std::vector<std::pair<std::string, std::string>>& positions);
 
   TConvertSessionObjectFactory& Factory() const { return factory_; }
   TConvertTypeOptions& ConvertTypeOptions() { return *convertType_; }

@@ -1,7 +1,9 @@
 #include "session/QuerySourceOptions.h"
 
 #include "db/SqlSecrets.h"
+#include "platform/Error.h"
 #include "platform/Utf8.h"
+#include "session/ConvertRowsSelectOptions.h"
 
 namespace qb {
 
@@ -27,7 +29,41 @@ bool TQuerySourceOptions::SameAs(const TDataConvertModel& other) const {
 void TQuerySourceOptions::SetSelectedSql() {
   std::string_view sql = Trim(queryOptions_->Sql);
   if (!sql.empty() && sql.back() == ';') sql.remove_suffix(1);
-  SetStatement({"Query", "", "", std::string(sql)});
+  SetStatement({"Query", "", "", std::string(sql), {}});
+}
+
+void TQuerySourceOptions::ApplyIncrementalRead(const TIncrementalRead& read) {
+  const std::string_view named = Trim(read.Key);
+  if (SameTextAscii(named, TConvertRowsSelectOptions::kRowidKey))
+    throw Exception("The query has no rowid: name the column of its result that is the key of the rows added since "
+                    "the last run.");
+  int column = -1;
+  int found = 0;
+  for (int i = 0; i < GetColumnCount(); ++i)
+    if (SameText(AllColumns()[static_cast<std::size_t>(i)], named)) {
+      if (column < 0) column = i;
+      ++found;
+    }
+  if (column < 0)
+    throw Exception("The query has no result column \"" + std::string(named) +
+                    "\", the key of the rows added since the last run.");
+  if (found > 1)
+    throw Exception("The query's result has " + std::to_string(found) + " columns named \"" + std::string(named) +
+                    "\": the key of the rows added since the last run must be one of them alone.");
+  const std::string key = QuoteIdentifier(AllColumns()[static_cast<std::size_t>(column)]);
+  TSourceStatement statement = Statement();
+  // On lines of their own, so that a comment at the query's end ends there.
+  std::string sql = "select * from (\n" + statement.Sql + "\n) where " + key;
+  statement.Params.clear();
+  if (read.After.IsNull()) {
+    sql += " is not null";
+  } else {
+    sql += " > ?";
+    statement.Params.push_back(read.After);
+  }
+  statement.Sql = sql + " order by " + key;
+  SetStatement(std::move(statement));
+  SetKeyColumn(column);
 }
 
 // The description goes to logs and messages: keys in the text are hidden.

@@ -27,6 +27,10 @@ public:
   void SetItemName(const std::string& name) override;
   // "The query".
   std::string SourceLabel() const override { return "The query"; }
+  // "select * from (<query>) where <key> > ? order by <key>" ("is not null"
+  // in place of "> ?" without a position): the key must be a column of the
+  // query's result, named once in it; a query has no rowid.
+  void ApplyIncrementalRead(const TIncrementalRead& read) override;
 
   TSourceQueryOptions& QueryOptions() { return *queryOptions_; }
   const TSourceQueryOptions& QueryOptions() const { return *queryOptions_; }

@@ -147,6 +147,29 @@ void TSourceOptions::PrepareConvert() {
     chosen_ = std::move(chosen);
   FillTableStruct();
   SetSelectedSql();
+  keyColumn_ = -1;
+  if (incremental_) ApplyIncrementalRead(*incremental_);
+}
+
+void TSourceOptions::ApplyIncrementalRead(const TIncrementalRead&) {
+  throw Exception(SourceLabel() + " cannot be read by the rows added since the last run.");
+}
+
+TDataReader* TSourceOptions::KeyReader() { return keyColumn_ >= 0 ? Reader() : nullptr; }
+
+TDataReader* TSourceOptions::ShowFirstColumns(TDataReader* reader, int count) {
+  columnIndexes_.clear();
+  for (int i = 0; i < count; ++i) columnIndexes_.push_back(std::to_string(i));
+  return columnAdapter_.Wrap(reader, &columnIndexes_);
+}
+
+std::string TSourceOptions::QuoteIdentifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    quoted += c;
+    if (c == '"') quoted += c;
+  }
+  return quoted + "\"";
 }
 
 void TSourceOptions::RestoreChosenSelection() {

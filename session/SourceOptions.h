@@ -12,6 +12,13 @@
 
 namespace qb {
 
+// A read of only the rows added since the last run: the key column (or
+// "rowid") and the last key read before, none for a first run.
+struct TIncrementalRead {
+  std::string Key;
+  TKeyValue After;
+};
+
 // What one item of a session reads: a table (optionally some of its columns)
 // or a query. Keeps the column selection, the statement the reader is given
 // and a sample of the first rows for the pages.
@@ -78,6 +85,14 @@ public:
   // columns. What the session chose is kept apart from what this settles, so
   // the next conversion starts again from the session's choice.
   void PrepareConvert();
+  // Makes the next PrepareConvert read only the rows whose key is above the
+  // position, in the key's order (nothing: every row, as chosen).
+  void SetIncrementalRead(std::optional<TIncrementalRead> read) { incremental_ = std::move(read); }
+  // After a PrepareConvert that reads only the added rows: the reader whose
+  // column KeyColumn holds each row's key (the reader of the statement, not
+  // the one DataReader shows); nullptr and -1 otherwise.
+  TDataReader* KeyReader();
+  int KeyColumn() const { return keyColumn_; }
   // These replace the session's choice.
   void SelectAllColumns();
   void ClearSelection();
@@ -113,6 +128,17 @@ protected:
     selectedNames_ = std::move(names);
     chosen_.reset();
   }
+  // Turns the statement of the chosen columns into the read of the rows
+  // whose key is above the position, ordered by the key, and sets the key's
+  // column in the reader of the statement (SetKeyColumn). By default the
+  // source cannot do it and says so.
+  virtual void ApplyIncrementalRead(const TIncrementalRead& read);
+  void SetKeyColumn(int column) { keyColumn_ = column; }
+  // A reader that shows the first count columns of the reader.
+  TDataReader* ShowFirstColumns(TDataReader* reader, int count);
+  // The name as an SQL identifier in double quotes ("" inside doubled): the
+  // exact name, whatever it holds.
+  static std::string QuoteIdentifier(std::string_view name);
   // How messages name the source: "Table \"orders\"", "The query".
   virtual std::string SourceLabel() const { return "The source"; }
   // The message for chosen column names the source does not have.
@@ -134,6 +160,8 @@ private:
   };
   std::optional<TSelection> chosen_;
   TSourceStatement statement_;
+  std::optional<TIncrementalRead> incremental_;
+  int keyColumn_ = -1;
   std::unique_ptr<TTableStruct> tableStruct_;
   std::unique_ptr<TDataReader> reader_;
   TSourceStatement readerStatement_;

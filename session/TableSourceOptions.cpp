@@ -2,6 +2,8 @@
 
 #include "platform/Utf8.h"
 #include "base/SessionFile.h"
+#include "platform/Error.h"
+#include "session/ConvertRowsSelectOptions.h"
 
 namespace qb {
 
@@ -55,7 +57,7 @@ bool TTableSourceOptions::SameAs(const TDataConvertModel& other) const {
 }
 
 TSourceStatement TTableSourceOptions::TableStatement(std::string sql) const {
-  return {"Table", tableOptions_->Schema, tableOptions_->TableName, std::move(sql)};
+  return {"Table", tableOptions_->Schema, tableOptions_->TableName, std::move(sql), {}};
 }
 
 void TTableSourceOptions::SetSelectedSql() {
@@ -68,15 +70,63 @@ void TTableSourceOptions::SetAllColumnsSql() {
   SetStatement(TableStatement("select * from " + QualifiedTableName()));
 }
 
-std::string TTableSourceOptions::BuildSelectSql() const {
+std::string TTableSourceOptions::SelectList() const {
   TSourceDatabase& database = RequireSourceDatabase();
-  std::string sql = "select ";
+  std::string list;
   const std::vector<std::string> names = GetSelectedSourceNames();
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i) sql += ',';
-    sql += database.QuoteName(names[i]);
+    if (i) list += ',';
+    list += database.QuoteName(names[i]);
   }
-  return sql + " from " + QualifiedTableName();
+  return list;
+}
+
+std::string TTableSourceOptions::BuildSelectSql() const { return "select " + SelectList() + " from " + QualifiedTableName(); }
+
+TDataReader* TTableSourceOptions::DataReader() {
+  TDataReader* reader = Reader();
+  if (KeyColumn() < 0) return reader;
+  return ShowFirstColumns(reader, static_cast<int>(GetSelectedSourceNames().size()));
+}
+
+void TTableSourceOptions::ApplyIncrementalRead(const TIncrementalRead& read) {
+  std::string key;
+  const std::string_view named = Trim(read.Key);
+  if (SameTextAscii(named, TConvertRowsSelectOptions::kRowidKey)) {
+    for (const std::string& view : RequireSourceDatabase().GetViews(tableOptions_->Schema))
+      if (SameText(view, GetItemName()))
+        throw Exception(SourceLabel() + " is a view, which has no rowid: name the key column of the rows added since "
+                        "the last run.");
+    // The rowid under the first of its names that no column of the table
+    // takes.
+    for (const char* name : {"rowid", "_rowid_", "oid"})
+      if (IndexOfColumn(name) < 0) {
+        key = name;
+        break;
+      }
+    if (key.empty())
+      throw Exception(SourceLabel() + " has columns named rowid, _rowid_ and oid: name the key column of the rows "
+                      "added since the last run.");
+  } else {
+    const int column = IndexOfColumn(named);
+    if (column < 0)
+      throw Exception(SourceLabel() + " has no column \"" + std::string(named) +
+                      "\", the key of the rows added since the last run.");
+    key = QuoteIdentifier(AllColumns()[static_cast<std::size_t>(column)]);
+  }
+  const int selected = static_cast<int>(GetSelectedSourceNames().size());
+  std::string sql = "select " + SelectList() + "," + key + " from " + QualifiedTableName() + " where " + key;
+  TSourceStatement statement = Statement();
+  statement.Params.clear();
+  if (read.After.IsNull()) {
+    sql += " is not null";
+  } else {
+    sql += " > ?";
+    statement.Params.push_back(read.After);
+  }
+  statement.Sql = sql + " order by " + key;
+  SetStatement(std::move(statement));
+  SetKeyColumn(selected);
 }
 
 std::string TTableSourceOptions::QualifiedTableName() const {

@@ -21,16 +21,23 @@ public:
 
   void SetSelectedSql() override;
   void SetAllColumnsSql() override;
-  // The statement already selects only the chosen columns.
-  TDataReader* DataReader() override { return Reader(); }
+  // The statement already selects only the chosen columns (and, when only
+  // the added rows are read, the key after them, which is not shown).
+  TDataReader* DataReader() override;
   // "DB: " + database + ", Table: " + [schema "."] table.
   std::string GetSourceDescription() const override;
   std::string GetItemName() const override;
   void SetItemName(const std::string& name) override;
   // "Table \"name\"".
   std::string SourceLabel() const override;
+  // "select <chosen columns>, <key> from <table> where <key> > ? order by
+  // <key>" ("is not null" in place of "> ?" without a position); the key is
+  // the column named (it must be one of the table's) or the rowid.
+  void ApplyIncrementalRead(const TIncrementalRead& read) override;
   // Gives "select " + quoted names joined by "," + " from " + table.
   virtual std::string BuildSelectSql() const;
+  // The quoted chosen names joined by ",".
+  std::string SelectList() const;
 
   // The trimmed table name quoted by the dialect, after the quoted schema and
   // "." when the schema is not empty.

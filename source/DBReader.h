@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "source/DataReader.h"
+#include "source/KeyValue.h"
 
 namespace qb {
 
@@ -17,6 +18,9 @@ public:
   // The statement to run.
   const std::string& SQL() const { return sql_; }
   void SetSQL(std::string sql) { sql_ = std::move(sql); }
+  // Values bound to the statement's parameters, in order.
+  const std::vector<TKeyValue>& Params() const { return params_; }
+  void SetParams(std::vector<TKeyValue> params) { params_ = std::move(params); }
   // Schema of the table, may be empty.
   const std::string& Schema() const { return schema_; }
   void SetSchema(std::string schema) { schema_ = std::move(schema); }
@@ -38,6 +42,7 @@ protected:
 private:
   std::string sourceKind_;
   std::string sql_;
+  std::vector<TKeyValue> params_;
   std::string schema_;
   std::string table_;
   std::vector<std::string> fieldNames_;

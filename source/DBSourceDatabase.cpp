@@ -44,6 +44,7 @@ std::unique_ptr<TDBReader> TDBSourceDatabase::NewDBReader(const TSourceStatement
   reader->SetSchema(statement.Schema);
   reader->SetTable(statement.Table);
   reader->SetSQL(statement.Sql);
+  reader->SetParams(statement.Params);
   return reader;
 }
 

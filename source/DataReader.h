@@ -5,6 +5,7 @@
 
 #include "base/RttiUtil.h"
 #include "format/FieldType.h"
+#include "source/KeyValue.h"
 
 namespace qb {
 
@@ -70,6 +71,11 @@ public:
   // scNull exactly when IsNull. Readers that know only texts answer
   // scUnknown for every other value.
   virtual TStorageClass StorageClass(int index) { return IsNull(index) ? scNull : scUnknown; }
+  // The value of column index in the current row in its own storage class
+  // (a key of the rows read); reuses the value's buffer. By default taken
+  // from StorageClass and Value: an integer or real text read back as a
+  // number, any other value as text.
+  virtual void ReadKey(int index, TKeyValue& value);
 
 protected:
   void SetRecNo(std::int64_t recNo) { recNo_ = recNo; }

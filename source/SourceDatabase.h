@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "source/KeyValue.h"
+
 namespace qb {
 
 class TDataReader;
@@ -17,6 +19,9 @@ struct TSourceStatement {
   std::string Schema;
   std::string Table;
   std::string Sql;
+  // Values bound to the statement's parameters ("?"), in order; a reader of
+  // a statement with parameters runs it as one statement.
+  std::vector<TKeyValue> Params;
 
   bool operator==(const TSourceStatement&) const = default;
 };

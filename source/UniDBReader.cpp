@@ -118,6 +118,22 @@ void TUniDBReader::NewQuery() {
   script_.SetDataSet(query_.get());
 }
 
+void TUniDBReader::BindParams() {
+  query_->ClearParams();
+  int position = 1;
+  for (const TKeyValue& param : Params()) {
+    switch (param.Storage) {
+      case scInteger: query_->SetParam(position, param.Integer); break;
+      case scReal: query_->SetParam(position, param.Real); break;
+      case scText: query_->SetParam(position, std::string_view(param.Bytes)); break;
+      case scBlob: query_->SetParamBlob(position, param.Bytes); break;
+      case scNull:
+      case scUnknown: query_->SetParam(position, nullptr); break;
+    }
+    ++position;
+  }
+}
+
 void TUniDBReader::SetConnection(TUniConnection* connection) {
   query_->SetConnection(connection);
   script_.SetConnection(connection);
@@ -154,9 +170,17 @@ void TUniDBReader::Open() {
     CheckReadOnlyQuery(*query_->Connection(), SQL());
   }
   scriptErrors_.clear();
-  script_.SetConnection(query_->Connection());
-  script_.SetSQL(SQL());
-  script_.Execute();
+  if (!Params().empty()) {
+    // A statement with parameters is one statement (the filtered read of an
+    // export), run with its values bound.
+    query_->SetSQL(SQL());
+    BindParams();
+    query_->Open();
+  } else {
+    script_.SetConnection(query_->Connection());
+    script_.SetSQL(SQL());
+    script_.Execute();
+  }
   const bool hasResult = query_->Active() && query_->FieldCount() > 0;
   if (!hasResult && !scriptErrors_.empty()) {
     // The statement meant to deliver the rows failed: an export of nothing
@@ -185,6 +209,7 @@ void TUniDBReader::OpenFirst(int rowCount) {
   query_->Close();
   query_->SetUniDirectional(true);
   query_->SetSQL(SQL());
+  BindParams();
   try {
     query_->Open();
   } catch (const Exception& error) {
@@ -278,6 +303,32 @@ TStorageClass TUniDBReader::StorageClass(int index) {
     case TValueType::vtNull: return scNull;
   }
   return scUnknown;
+}
+
+void TUniDBReader::ReadKey(int index, TKeyValue& value) {
+  CheckColumn(index);
+  const TUniQuery& query = *query_;
+  switch (query.ValueType(index)) {
+    case TValueType::vtInteger:
+      value.Storage = scInteger;
+      value.Integer = query.AsInt64(index);
+      return;
+    case TValueType::vtFloat:
+      value.Storage = scReal;
+      value.Real = query.AsDouble(index);
+      return;
+    case TValueType::vtText:
+      value.Storage = scText;
+      value.Bytes.assign(query.AsText(index));
+      return;
+    case TValueType::vtBlob:
+      value.Storage = scBlob;
+      value.Bytes.assign(query.AsBlob(index));
+      return;
+    case TValueType::vtNull:
+      value.Storage = scNull;
+      return;
+  }
 }
 
 std::string_view TUniDBReader::Hex(std::string_view bytes) {

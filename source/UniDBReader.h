@@ -73,6 +73,8 @@ public:
   std::string_view FilteredValue(int index) override { return Value(index); }
   bool IsNull(int index) override;
   TStorageClass StorageClass(int index) override;
+  // Straight from the query: no text is made for a number.
+  void ReadKey(int index, TKeyValue& value) override;
   std::int64_t RecordCount() override { return rowCount_; }
   int FieldCount() override { return static_cast<int>(FieldNames().size()); }
   bool IsCountUnknown() const override { return rowCount_ < 0; }
@@ -95,6 +97,8 @@ public:
 
 private:
   void NewQuery();
+  // Gives the query the values of the statement's parameters.
+  void BindParams();
   void CheckColumn(int index) const;
   void TakeFieldNames();
   // Counts with "select count(1) from (...)" as one statement; -1 on failure.

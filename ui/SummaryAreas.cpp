@@ -1,6 +1,8 @@
 #include "ui/SummaryAreas.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QDate>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -33,6 +35,10 @@ void TConvertRowsSelectUIPackage::BindControls(TUIPage& page) {
   edtConvertRows = page.Control<QSpinBox>("edtConvertRows");
   edtSkipRows = page.Control<QSpinBox>("edtSkipRows");
   lblSkipRows = page.Control<QLabel>("lblSkipRows");
+  chkIncremental = page.Control<QCheckBox>("chkIncremental");
+  cbbIncrementalKey = page.Control<QComboBox>("cbbIncrementalKey");
+  lblIncrementalPosition = page.Control<QLabel>("lblIncrementalPosition");
+  btnResetPosition = page.Control<QPushButton>("btnResetPosition");
 }
 
 TConvertRowsSelectView::TConvertRowsSelectView(TConvertRowsSelectUIPackage& package) : package_(package) {
@@ -42,13 +48,64 @@ TConvertRowsSelectView::TConvertRowsSelectView(TConvertRowsSelectUIPackage& pack
   });
   ConnectChange(package.edtConvertRows, &QSpinBox::valueChanged);
   ConnectChange(package.edtSkipRows, &QSpinBox::valueChanged);
+  Connect(package.chkIncremental, &QCheckBox::toggled, [this, &package] {
+    ShowIncremental();
+    DoChange(package.chkIncremental);
+  });
+  ConnectChange(package.cbbIncrementalKey, &QComboBox::currentTextChanged);
+  Connect(package.btnResetPosition, &QPushButton::clicked, [this, &package] {
+    reset_ = true;
+    ShowPositions({});
+    DoChange(package.btnResetPosition);
+  });
+  RegisterEvent(package.chkIncremental, "OnClick");
+  RegisterEvent(package.cbbIncrementalKey, "OnChange");
+  RegisterEvent(package.btnResetPosition, "OnClick");
   RegisterEvent(package.cbbConvertRows, "OnChange");
   RegisterEvent(package.edtConvertRows, "OnChange");
   RegisterEvent(package.edtSkipRows, "OnChange");
   DisableEvents();
   package.cbbConvertRows->setCurrentIndex(package.cbbConvertRows->findText("All"));
   ShowPart();
+  ShowPositions({});
+  ShowIncremental();
   EnableEvents();
+}
+
+void TConvertRowsSelectView::ShowIncremental() {
+  const bool on = package_.chkIncremental->isChecked();
+  package_.cbbIncrementalKey->setEnabled(on);
+  package_.lblIncrementalPosition->setEnabled(on);
+  package_.btnResetPosition->setEnabled(on && hasPositions_);
+}
+
+void TConvertRowsSelectView::ShowPositions(const std::vector<std::pair<std::string, std::string>>& positions) {
+  QString text;
+  hasPositions_ = false;
+  for (const auto& [item, position] : positions) {
+    if (position.empty()) continue;
+    hasPositions_ = true;
+    if (!text.isEmpty()) text += "\n";
+    text += item.empty() ? "Last run ended at " + QString::fromStdString(position)
+                         : QString::fromStdString(item) + ": last run ended at " + QString::fromStdString(position);
+  }
+  if (!hasPositions_) text = "No position stored: the next run exports every row.";
+  package_.lblIncrementalPosition->setText(text);
+  ShowIncremental();
+}
+
+void TConvertRowsSelectView::SetIncremental(const std::string& key,
+                                            const std::vector<std::pair<std::string, std::string>>& positions) {
+  reset_ = false;
+  package_.cbbIncrementalKey->setCurrentText(QString::fromStdString(key.empty() ? "rowid" : key));
+  package_.chkIncremental->setChecked(!key.empty());
+  ShowPositions(positions);
+}
+
+std::string TConvertRowsSelectView::IncrementalKey() const {
+  if (!package_.chkIncremental->isChecked()) return {};
+  const std::string key = package_.cbbIncrementalKey->currentText().trimmed().toStdString();
+  return key.empty() ? TConvertRowsSelectOptions::kRowidKey : key;
 }
 
 void TConvertRowsSelectView::ShowPart() {
@@ -82,6 +139,7 @@ void TConvertRowsSelectController::LoadOwnOptions() {
   view_->SetRowsType(options_->LoadRowsType);
   view_->Package().edtConvertRows->setValue(SpinValue(options_->LoadRows));
   view_->Package().edtSkipRows->setValue(SpinValue(options_->SkipRows));
+  view_->SetIncremental(options_->IncrementalKey, options_->Positions());
 }
 
 void TConvertRowsSelectController::SaveOwnOptions() {
@@ -89,6 +147,8 @@ void TConvertRowsSelectController::SaveOwnOptions() {
   options_->LoadRowsType = view_->RowsType();
   options_->LoadRows = options_->LoadRowsType != "All" ? view_->Package().edtConvertRows->value() : 0;
   options_->SkipRows = view_->Package().edtSkipRows->value();
+  options_->IncrementalKey = view_->IncrementalKey();
+  if (view_->TakePositionsReset()) options_->ResetPositions();
 }
 
 // ---------------------------------------------------------- errors and log

@@ -1,14 +1,18 @@
 #pragma once
 #include <QObject>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "session/ConvertMiscOptions.h"
 #include "session/ConvertRowsSelectOptions.h"
 #include "session/DataConvertController.h"
 #include "ui/DataConvertView.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QSpinBox;
 
 namespace qb {
@@ -16,7 +20,10 @@ namespace qb {
 class TFileNameEdit;
 
 // The row selection of the summary page: cbbConvertRows ("All", "Part"),
-// edtConvertRows and edtSkipRows (spin edits), lblSkipRows.
+// edtConvertRows and edtSkipRows (spin edits), lblSkipRows; chkIncremental
+// ("Only rows added since the last run"), cbbIncrementalKey (the key column,
+// "rowid" or a name typed), lblIncrementalPosition (where the next run
+// starts) and btnResetPosition.
 class TConvertRowsSelectUIPackage : public TPartUIPackage {
 public:
   void BindControls(TUIPage& page) override;
@@ -25,6 +32,10 @@ public:
   QSpinBox* edtConvertRows = nullptr;
   QSpinBox* edtSkipRows = nullptr;
   QLabel* lblSkipRows = nullptr;
+  QCheckBox* chkIncremental = nullptr;
+  QComboBox* cbbIncrementalKey = nullptr;
+  QLabel* lblIncrementalPosition = nullptr;
+  QPushButton* btnResetPosition = nullptr;
 };
 
 // "Part" shows the row count and the rows to skip; "All" hides them.
@@ -36,12 +47,24 @@ public:
   // the count and skip fields.
   void SetRowsType(const std::string& type);
   std::string RowsType() const;
+  // The key column and the stored positions (item, position; an empty item
+  // is the session's one item); an empty key leaves the box unchecked.
+  void SetIncremental(const std::string& key, const std::vector<std::pair<std::string, std::string>>& positions);
+  // The key column, empty while the box is unchecked.
+  std::string IncrementalKey() const;
+  // True once the user reset the positions since SetIncremental or the last
+  // call: a reset is applied once, so positions a later run stores stay.
+  bool TakePositionsReset() { return std::exchange(reset_, false); }
   TConvertRowsSelectUIPackage& Package() const { return package_; }
 
 private:
   void ShowPart();
+  void ShowIncremental();
+  void ShowPositions(const std::vector<std::pair<std::string, std::string>>& positions);
 
   TConvertRowsSelectUIPackage& package_;
+  bool reset_ = false;
+  bool hasPositions_ = false;
 };
 
 class TConvertRowsSelectController : public TDataConvertController {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -161,6 +162,18 @@ TSimpleSummaryDlg::TSimpleSummaryDlg() {
   auto* rows = NewSpin(work, "edtConvertRows");
   rows->setAccessibleName("Rows to convert");
   auto* skipRows = NewSpin(work, "edtSkipRows");
+  auto* incremental = new QCheckBox("Only rows added since the last run", &work);
+  incremental->setObjectName("chkIncremental");
+  auto* key = new QComboBox(&work);
+  key->setObjectName("cbbIncrementalKey");
+  key->setEditable(true);
+  key->addItem("rowid");
+  auto* position = new QLabel(&work);
+  position->setObjectName("lblIncrementalPosition");
+  position->setWordWrap(true);
+  position->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* reset = new QPushButton("&Reset Position", &work);
+  reset->setObjectName("btnResetPosition");
   auto* errors = NewSpin(work, "edtErrorsToAllow");
   auto* logFile = new TFileNameEdit(&work);
   logFile->setObjectName("edtLogFile");
@@ -176,10 +189,20 @@ TSimpleSummaryDlg::TSimpleSummaryDlg() {
   rowsLine->addStretch(1);
   layout->addWidget(NewLabel(work, "lbl2", "Convert Rows ", convertRows), 2, 0);
   layout->addLayout(rowsLine, 2, 1, 1, 3);
-  layout->addWidget(NewLabel(work, "lblErrorsToAllow", "Errors to allow", errors), 3, 0);
-  layout->addWidget(errors, 3, 1);
-  layout->addWidget(NewLabel(work, "Label1", "Log File", logFile), 4, 0);
-  layout->addWidget(logFile, 4, 1, 1, 3);
+  auto* keyLine = new QHBoxLayout;
+  keyLine->addWidget(incremental);
+  keyLine->addSpacing(12);
+  keyLine->addWidget(NewLabel(work, "lblIncrementalKey", "Key column", key));
+  keyLine->addWidget(key, 1);
+  layout->addLayout(keyLine, 3, 0, 1, 4);
+  auto* positionLine = new QHBoxLayout;
+  positionLine->addWidget(position, 1);
+  positionLine->addWidget(reset);
+  layout->addLayout(positionLine, 4, 0, 1, 4);
+  layout->addWidget(NewLabel(work, "lblErrorsToAllow", "Errors to allow", errors), 5, 0);
+  layout->addWidget(errors, 5, 1);
+  layout->addWidget(NewLabel(work, "Label1", "Log File", logFile), 6, 0);
+  layout->addWidget(logFile, 6, 1, 1, 3);
   layout->setColumnStretch(3, 1);
   rows->hide();
   skipRows->hide();
@@ -187,7 +210,10 @@ TSimpleSummaryDlg::TSimpleSummaryDlg() {
   setTabOrder(memSummary_, convertRows);
   setTabOrder(convertRows, rows);
   setTabOrder(rows, skipRows);
-  setTabOrder(skipRows, errors);
+  setTabOrder(skipRows, incremental);
+  setTabOrder(incremental, key);
+  setTabOrder(key, reset);
+  setTabOrder(reset, errors);
   setTabOrder(errors, logFile);
 }
 

@@ -131,7 +131,7 @@ TEST(SourceOptions, SampleOfTenRows) {
   EXPECT_EQ(options->GetColumnCount(), 4);
   EXPECT_EQ(options->IndexOfColumn("TOTAL"), 2);
   EXPECT_EQ(options->IndexOfColumn("nothing"), -1);
-  EXPECT_EQ(env.Database.Samples.back(), (TSourceStatement{"Table", "", "orders", "select * from [orders]"}));
+  EXPECT_EQ(env.Database.Samples.back(), (TSourceStatement{"Table", "", "orders", "select * from [orders]", {}}));
 }
 
 TEST(SourceOptions, OlderColumnNames) {
@@ -262,7 +262,7 @@ TEST(SourceOptions, Query) {
   EXPECT_EQ(query.QueryOptions().Sql, "select id\r\nfrom orders\r\nwhere total > 1;");
   env.Database.Queries["select id\r\nfrom orders\r\nwhere total > 1"] = {{"id"}, {{"1"}, {"2"}}};
   query.PrepareConvert();
-  EXPECT_EQ(query.Statement(), (TSourceStatement{"Query", "", "", "select id\r\nfrom orders\r\nwhere total > 1"}));
+  EXPECT_EQ(query.Statement(), (TSourceStatement{"Query", "", "", "select id\r\nfrom orders\r\nwhere total > 1", {}}));
   EXPECT_EQ(query.SelectedNames(), std::vector<std::string>{"id"});
   EXPECT_EQ(query.GetItemName(), "Data");
   EXPECT_EQ(query.ItemLabel(), "Data");

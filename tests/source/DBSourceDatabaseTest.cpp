@@ -89,14 +89,14 @@ TEST_F(DBSourceDatabaseTest, SourceDatabaseOverTheFactories) {
   EXPECT_EQ(database.GetViews(""), (V{"w"}));
   EXPECT_EQ(database.QuoteName("a]b"), "\"a]b\"");
 
-  const TSourceSample table = database.ReadSample({"Table", "", "a]b", "select * from \"a]b\""}, 2);
+  const TSourceSample table = database.ReadSample({"Table", "", "a]b", "select * from \"a]b\"", {}}, 2);
   EXPECT_EQ(table.FieldNames, (V{"n", "t"}));
   EXPECT_EQ(table.Rows, (std::vector<V>{{"1", "x"}, {"2", ""}}));
-  const TSourceSample query = database.ReadSample({"Query", "", "", "select t from \"a]b\" order by n desc;"}, 10);
+  const TSourceSample query = database.ReadSample({"Query", "", "", "select t from \"a]b\" order by n desc;", {}}, 10);
   EXPECT_EQ(query.Rows, (std::vector<V>{{"z"}, {""}, {"x"}}));
-  EXPECT_EQ(ErrorOf([&] { database.ReadSample({"Query", "", "", "select * from nosuch"}, 10); }),
+  EXPECT_EQ(ErrorOf([&] { database.ReadSample({"Query", "", "", "select * from nosuch", {}}, 10); }),
             "no such table: nosuch");
-  EXPECT_EQ(ErrorOf([&] { database.ReadSample({"Table", "", "gone", "select * from [gone]"}, 10); }),
+  EXPECT_EQ(ErrorOf([&] { database.ReadSample({"Table", "", "gone", "select * from [gone]", {}}, 10); }),
             "no such table: gone");
 
   // The factory's SQL executor works on the same connection.
