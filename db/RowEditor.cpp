@@ -85,6 +85,8 @@ int CollectFacts(void* data, int action, const char* a1, const char*, const char
   return SQLITE_OK;
 }
 
+constexpr const char* kSingleSelect = "only the rows of a single SELECT of one table can be edited";
+
 // Prepares one statement with the fact collector installed; the statement
 // is empty when SQLite rejects the text (its message in `error`).
 TSqliteStatement PrepareWithFacts(sqlite3* db, std::string_view sql, TCompileFacts& facts, std::string& rest,
@@ -142,35 +144,35 @@ void TRowEditor::ReadOnly(std::string reason) {
 void TRowEditor::Prepare(TUniConnection& connection, std::string_view sql) {
   *this = TRowEditor();
   sqlite3* db = connection.Handle();
-  if (!db) return ReadOnly("The result is read-only: there is no connection.");
+  if (!db) return ReadOnly("there is no connection");
   const std::string_view text = sql.substr(SkipBlankSql(sql));
   if (text.size() < 6 || !SameNameAscii(text.substr(0, 6), "select") || (text.size() > 6 && IsWordChar(text[6])))
-    return ReadOnly("Only the rows of a single SELECT of one table can be edited.");
+    return ReadOnly(kSingleSelect);
 
   TCompileFacts facts;
   std::string rest;
   std::string error;
   TSqliteStatement original = PrepareWithFacts(db, text, facts, rest, error);
   if (!original) return ReadOnly(error);
-  if (!IsBlankSql(rest)) return ReadOnly("Only the rows of a single SELECT of one table can be edited.");
+  if (!IsBlankSql(rest)) return ReadOnly(kSingleSelect);
   if (!sqlite3_stmt_readonly(original.Get()) || sqlite3_column_count(original.Get()) == 0)
-    return ReadOnly("Only the rows of a single SELECT of one table can be edited.");
+    return ReadOnly(kSingleSelect);
   if (!facts.View.empty())
-    return ReadOnly("The result comes from the view \"" + facts.View + "\"; the rows of a view are read-only.");
+    return ReadOnly("the result comes from the view \"" + facts.View + "\"");
   if (facts.Tables.size() > 1) {
     std::string names;
     for (const auto& [schema, table] : facts.Tables) names += (names.empty() ? "" : ", ") + table;
-    return ReadOnly("The result joins several tables (" + names + "); it is read-only.");
+    return ReadOnly("the result joins several tables (" + names + ")");
   }
   const std::vector<std::string> words = BareWords(text);
   const bool grouped = std::any_of(words.begin(), words.end(), [](const std::string& w) {
     return w == "group" || w == "distinct";
   });
   if (grouped || Aggregates(db, text))
-    return ReadOnly("The result groups or aggregates rows, so its rows are not rows of a table; it is read-only.");
+    return ReadOnly("the result groups or aggregates rows");
   if (facts.Selects > 1)
-    return ReadOnly("The result uses a subquery or a compound SELECT; it is read-only.");
-  if (facts.Tables.empty()) return ReadOnly("The result does not come from a table; it is read-only.");
+    return ReadOnly("the result uses a subquery or a compound SELECT");
+  if (facts.Tables.empty()) return ReadOnly("the result does not come from a table");
   schema_ = facts.Tables.begin()->first;
   table_ = facts.Tables.begin()->second;
 
@@ -182,12 +184,11 @@ void TRowEditor::Prepare(TUniConnection& connection, std::string_view sql) {
     TSqliteStatement tableList(stmt);
     sqlite3_bind_text(stmt, 1, schema_.data(), static_cast<int>(schema_.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(stmt, 2, table_.data(), static_cast<int>(table_.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(stmt) != SQLITE_ROW) return ReadOnly("The table \"" + table_ + "\" is not found.");
+    if (sqlite3_step(stmt) != SQLITE_ROW) return ReadOnly("the table \"" + table_ + "\" is not found");
     if (Text(sqlite3_column_text(stmt, 0)) != "table")
-      return ReadOnly("The rows of \"" + table_ + "\" (a " + Text(sqlite3_column_text(stmt, 0)) +
-                      " table) are read-only.");
+      return ReadOnly("\"" + table_ + "\" is a " + Text(sqlite3_column_text(stmt, 0)) + " table");
     if (sqlite3_column_int(stmt, 1) != 0)
-      return ReadOnly("The table \"" + table_ + "\" has no rowid (WITHOUT ROWID); its rows are read-only.");
+      return ReadOnly("the table \"" + table_ + "\" has no rowid (WITHOUT ROWID)");
   }
   // A column may take one of the rowid's names.
   {
@@ -208,7 +209,7 @@ void TRowEditor::Prepare(TUniConnection& connection, std::string_view sql) {
       }
     }
     if (rowIdName_.empty())
-      return ReadOnly("The columns of \"" + table_ + "\" take every name of its rowid; its rows are read-only.");
+      return ReadOnly("the columns of \"" + table_ + "\" take every name of its rowid");
   }
 
   // The same SELECT with the rowid first. With more than one table or a
@@ -225,8 +226,7 @@ void TRowEditor::Prepare(TUniConnection& connection, std::string_view sql) {
       Text(sqlite3_column_database_name(rewritten.Get(), 0)) != schema_ ||
       Text(sqlite3_column_table_name(rewritten.Get(), 0)) != table_ ||
       !sqlite3_column_origin_name(rewritten.Get(), 0))
-    return ReadOnly("The rows of the result cannot be told apart by the rowid of \"" + table_ +
-                    "\"; it is read-only.");
+    return ReadOnly("the rows of the result cannot be told apart by the rowid of \"" + table_ + "\"");
   for (int i = 1; i <= count; ++i) {
     TColumn column;
     column.Title = Text(sqlite3_column_name(rewritten.Get(), i));
@@ -251,7 +251,7 @@ std::string TRowEditor::ColumnReason(int column) const {
   if (ColumnEditable(column)) return {};
   const std::string title =
       column >= 0 && column < static_cast<int>(columns_.size()) ? columns_[static_cast<std::size_t>(column)].Title : "";
-  return "The column \"" + title + "\" is computed, not a column of \"" + table_ + "\"; it is read-only.";
+  return "the column \"" + title + "\" is computed, not a column of \"" + table_ + "\"";
 }
 
 TRowUpdate TRowEditor::Update(TUniConnection& connection, int column, std::int64_t rowId, std::string_view text,

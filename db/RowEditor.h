@@ -58,7 +58,8 @@ public:
   void Prepare(TUniConnection& connection, std::string_view sql);
 
   bool Editable() const { return editable_; }
-  // Why the result is read-only (empty when it is editable).
+  // Why the result is read-only, in a few words starting in lower case
+  // ("the result joins several tables (a, b)"); empty when it is editable.
   const std::string& Reason() const { return reason_; }
   // The statement to open for an editable result: the rowid first, then
   // the columns of the original SELECT.

@@ -83,6 +83,36 @@ QIcon WrapIcon() {
   return icon;
 }
 
+// A pencil for the navigator's Edit button.
+QIcon PencilIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    p.translate(0.5 * s, 0.5 * s);
+    p.rotate(45);
+    const qreal w = 0.22 * s;
+    // Body, end and point along the diagonal, the point at the lower left.
+    p.setPen(QPen(QColor(60, 60, 60), s / 24));
+    p.setBrush(QColor(240, 190, 60));
+    p.drawRect(QRectF(-w / 2, -0.42 * s, w, 0.56 * s));
+    p.setBrush(QColor(200, 90, 90));
+    p.drawRect(QRectF(-w / 2, -0.48 * s, w, 0.08 * s));
+    QPainterPath point;
+    point.moveTo(-w / 2, 0.14 * s);
+    point.lineTo(w / 2, 0.14 * s);
+    point.lineTo(0, 0.42 * s);
+    point.closeSubpath();
+    p.setBrush(QColor(245, 225, 190));
+    p.drawPath(point);
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
 // The first word of a statement text, after blanks and comments, lower-cased.
 QString LeadingText(const QString& text) {
   const std::string utf8 = text.toStdString();
@@ -182,7 +212,7 @@ bool TPanDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
   // click shows a long value instead, and a typed key searches.
   if (!opened && model_ && index.isValid() &&
       (trigger == QAbstractItemView::EditKeyPressed || trigger == QAbstractItemView::AllEditTriggers)) {
-    const QString reason = model_->EditReason(index.row(), index.column());
+    const QString reason = model_->EditorReason(index.row(), index.column());
     if (!reason.isEmpty()) emit editRefused(reason);
   }
   return opened;
@@ -430,7 +460,7 @@ void TSqlForm::CreateActions() {
   actPrior_ = navigate("actPrior", "Prior Record", s->standardIcon(QStyle::SP_MediaSeekBackward), "Up");
   actNext_ = navigate("actNext", "Next Record", s->standardIcon(QStyle::SP_MediaSeekForward), "Down");
   actLast_ = navigate("actLast", "Last Record", s->standardIcon(QStyle::SP_MediaSkipForward), "Ctrl+End");
-  actEdit_ = navigate("actEdit", "Edit Record", s->standardIcon(QStyle::SP_FileDialogDetailedView), "F2");
+  actEdit_ = navigate("actEdit", "Edit Record", PencilIcon(), "F2");
   actPost_ = navigate("actPost", "Post Edit", s->standardIcon(QStyle::SP_DialogApplyButton), "Enter");
   actCancel_ = navigate("actCancel", "Cancel Edit", s->standardIcon(QStyle::SP_DialogCancelButton), "Esc");
   connect(actFirst_, &QAction::triggered, this, [this] { RunGuarded([this] { FirstRecord(); }); });
@@ -895,7 +925,7 @@ void TSqlForm::ExecuteScript(const QString& text) {
   }
   if (opened) {
     model_->SetResult(first.Titles, first.Types, std::move(first.Page));
-    rowEditor_.ReadOnly("The result of a script is read-only; run its SELECT alone to edit its rows.");
+    rowEditor_.ReadOnly("the result of a script; run its SELECT alone to edit its rows");
     model_->SetRowEditor(&rowEditor_);
     UpdateNavigator();
   }
@@ -1065,8 +1095,8 @@ void TSqlForm::ShowEditState() {
     lblEdit_->setText("Editable: \"" + QString::fromStdString(editor->Table()) + "\"");
     lblEdit_->setToolTip("A changed cell is written to the table \"" + QString::fromStdString(editor->Table()) + "\".");
   } else {
-    lblEdit_->setText("Read-only: " + QString::fromStdString(editor->Reason()));
-    lblEdit_->setToolTip(QString::fromStdString(editor->Reason()));
+    lblEdit_->setText(model_->EditReason(0, 0));
+    lblEdit_->setToolTip(lblEdit_->text());
   }
 }
 

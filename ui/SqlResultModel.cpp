@@ -153,12 +153,26 @@ void TSqlResultModel::SetRowEditor(const TRowEditor* editor) {
 }
 
 QString TSqlResultModel::EditReason(int row, int column) const {
-  if (!editor_) return "The result is read-only.";
-  if (!editor_->Editable()) return QString::fromStdString(editor_->Reason());
-  if (!editor_->ColumnEditable(column)) return QString::fromStdString(editor_->ColumnReason(column));
-  if (row < 0 || row >= rows_ || static_cast<std::size_t>(row) >= keys_.size()) return "The row is not known.";
-  if (Value(row, column).typeId() == QMetaType::QByteArray) return "Bytes are not edited in the grid.";
-  return {};
+  QString reason;
+  if (!editor_)
+    reason = "the result cannot be written back";
+  else if (!editor_->Editable())
+    reason = QString::fromStdString(editor_->Reason());
+  else if (!editor_->ColumnEditable(column))
+    reason = QString::fromStdString(editor_->ColumnReason(column));
+  else if (row < 0 || row >= rows_ || static_cast<std::size_t>(row) >= keys_.size())
+    reason = "the row is not known";
+  else if (Value(row, column).typeId() == QMetaType::QByteArray)
+    reason = "bytes are not edited in the grid";
+  return reason.isEmpty() ? reason : "Read-only: " + reason + ".";
+}
+
+QString TSqlResultModel::EditorReason(int row, int column) const {
+  QString reason = EditReason(row, column);
+  const QVariant& value = Value(row, column);
+  if (reason.isEmpty() && value.typeId() == QMetaType::QString && value.toString().contains('\n'))
+    reason = "A text of several lines is not edited in the grid; paste the new text into the cell instead.";
+  return reason;
 }
 
 qlonglong TSqlResultModel::RowKey(int row) const {
@@ -176,7 +190,7 @@ void TSqlResultModel::SetStoredValue(int row, int column, QVariant value, qlongl
 
 Qt::ItemFlags TSqlResultModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-  if (index.isValid() && CellEditable(index.row(), index.column())) flags |= Qt::ItemIsEditable;
+  if (index.isValid() && EditorReason(index.row(), index.column()).isEmpty()) flags |= Qt::ItemIsEditable;
   return flags;
 }
 

@@ -79,6 +79,10 @@ public:
   // Why the cell cannot be written (empty when it can).
   QString EditReason(int row, int column) const;
   bool CellEditable(int row, int column) const { return EditReason(row, column).isEmpty(); }
+  // Why the grid opens no editor on the cell: EditReason, or a text of
+  // several lines, which a line editor would not keep (a paste still writes
+  // such a cell).
+  QString EditorReason(int row, int column) const;
   // The key (rowid) of a row; -1 without one (check CellEditable first).
   qlonglong RowKey(int row) const;
   // The value the table holds after a write, and the row's key now.

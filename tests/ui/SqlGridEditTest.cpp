@@ -173,6 +173,20 @@ TEST_F(SqlGridEditTest, PastePutsTheClipboardIntoTheSelectedCell) {
   paste->trigger();
   EXPECT_EQ(Shell("select name from t where id = 3"), "Pasted\ttext");
   EXPECT_EQ(form_.ResultModel().CellText(2, 1), "Pasted\ttext");
+
+  // A text of several lines opens no line editor, which would lose its line
+  // breaks; a paste writes it whole.
+  QApplication::clipboard()->setText("two\nlines");
+  paste->trigger();
+  EXPECT_EQ(Shell("select name = 'two' || char(10) || 'lines' from t where id = 3"), "1");
+  const QModelIndex cell = form_.ResultModel().index(2, 1);
+  EXPECT_FALSE(form_.ResultModel().flags(cell) & Qt::ItemIsEditable);
+  TPrompts prompts;
+  EXPECT_FALSE(form_.Grid().BeginEdit());
+  EXPECT_TRUE(prompts.LastMessage().contains("several lines")) << prompts.LastMessage().toStdString();
+  QApplication::clipboard()->setText("one line");
+  paste->trigger();
+  EXPECT_EQ(Shell("select name from t where id = 3"), "one line");
 }
 
 TEST_F(SqlGridEditTest, ARefusedUpdateShowsTheDatabasesMessageAndKeepsTheCell) {
