@@ -971,10 +971,16 @@ void TSqlForm::ShowQueryResult() {
     if (records >= 0) count = QString::number(records) + " record(s)  ";
   }
   lblStatus_->setText(count + ElapsedSeconds() + " second(s)");
+  resultStatus_ = lblStatus_->text();
+}
+
+void TSqlForm::ShowWriteOutcome(const QString& text) {
+  lblStatus_->setText(resultStatus_.isEmpty() ? text : resultStatus_ + "  -  " + text);
 }
 
 void TSqlForm::CloseResult() {
   SqlGrid_->CancelEdit();
+  resultStatus_.clear();
   query_->Close();
   model_->Clear();
   rowEditor_ = TRowEditor();
@@ -1026,13 +1032,13 @@ bool TSqlForm::WriteCell(int row, int column, const QString& text) {
   } catch (const std::exception& error) {
     // The database's own message; the cell keeps its value.
     emit model_->dataChanged(index, index);
-    lblStatus_->setText("The change was not written.");
+    ShowWriteOutcome("The change was not written.");
     ShowMessage(this, QString::fromStdString(MaskUriSecrets(error.what())).trimmed(), TMessageKind::mkError);
     return false;
   }
   if (!update.Found) {
     emit model_->dataChanged(index, index);
-    lblStatus_->setText("The change was not written.");
+    ShowWriteOutcome("The change was not written.");
     ShowMessage(this,
                 "The row is no longer in the table \"" + QString::fromStdString(rowEditor_.Table()) +
                     "\"; the change was not written.",
@@ -1041,7 +1047,7 @@ bool TSqlForm::WriteCell(int row, int column, const QString& text) {
   }
   if (!update.Written) return true;
   model_->SetStoredValue(row, column, GridValue(update.Value), update.RowId);
-  lblStatus_->setText("1 row updated in \"" + QString::fromStdString(rowEditor_.Table()) + "\"");
+  ShowWriteOutcome("1 row updated in \"" + QString::fromStdString(rowEditor_.Table()) + "\"");
   return true;
 }
 

@@ -214,6 +214,8 @@ private:
   void MoveToRecord(int row);
   void UpdateNavigator();
   void ShowEditState();
+  // The outcome of a write after the result's statistics in the status bar.
+  void ShowWriteOutcome(const QString& text);
   void RunWork(const std::function<void()>& work);
 
   // The window's own connection to the factory's database, opened when a
@@ -261,6 +263,8 @@ private:
   QStatusBar* SqlStatusBar_ = nullptr;
   QLabel* lblStatus_ = nullptr;
   QLabel* lblEdit_ = nullptr;
+  // The status bar's statistics of the result shown.
+  QString resultStatus_;
   QMenu* pmEdit_ = nullptr;
   QMenu* pmGrid_ = nullptr;
 

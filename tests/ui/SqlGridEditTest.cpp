@@ -113,6 +113,9 @@ TEST_F(SqlGridEditTest, AChangedCellIsWrittenToItsRowByTheColumnsType) {
     EXPECT_EQ(form_.ResultModel().CellText(c.id - 1, column), c.shown);
   }
   EXPECT_EQ(Shell("select count(*) from t"), "3");
+  // The status bar keeps the result's figures and tells the outcome.
+  EXPECT_TRUE(form_.StatusText().startsWith("3 record(s)  ")) << form_.StatusText().toStdString();
+  EXPECT_TRUE(form_.StatusText().endsWith("  -  1 row updated in \"t\"")) << form_.StatusText().toStdString();
 }
 
 TEST_F(SqlGridEditTest, AnEmptyEditOfANullLeavesItNull) {
