@@ -267,8 +267,9 @@ TRowUpdate TRowEditor::Update(TUniConnection& connection, int column, std::int64
     return result;
   }
   const std::string name = QuoteSqlIdentifier(target.Name);
-  const std::string sql = "UPDATE " + QuoteSqlIdentifier(schema_) + "." + QuoteSqlIdentifier(table_) + " SET " +
-                          name + " = ?1 WHERE " + rowIdName_ + " = ?2 RETURNING " + name + ", " + rowIdName_;
+  const std::string table = QuoteSqlIdentifier(schema_) + "." + QuoteSqlIdentifier(table_);
+  const std::string sql =
+      "UPDATE " + table + " SET " + name + " = ?1 WHERE " + rowIdName_ + " = ?2 RETURNING " + rowIdName_;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
     throw Exception(SqliteMessage(db));
@@ -312,31 +313,59 @@ TRowUpdate TRowEditor::Update(TUniConnection& connection, int column, std::int64
   if (rc != SQLITE_ROW) throw Exception(SqliteMessage(db));
   result.Found = true;
   result.Written = true;
-  TStoredValue& value = result.Value;
-  value.Type = static_cast<TValueType>(sqlite3_column_type(stmt, 0));
-  switch (value.Type) {
-    case TValueType::vtNull:
-      break;
-    case TValueType::vtInteger:
-      value.Integer = sqlite3_column_int64(stmt, 0);
-      break;
-    case TValueType::vtFloat:
-      value.Real = sqlite3_column_double(stmt, 0);
-      break;
-    case TValueType::vtText:
-    case TValueType::vtBlob: {
-      const void* bytes = value.Type == TValueType::vtText ? static_cast<const void*>(sqlite3_column_text(stmt, 0))
-                                                           : sqlite3_column_blob(stmt, 0);
-      const int size = sqlite3_column_bytes(stmt, 0);
-      if (bytes) value.Bytes.assign(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
-      break;
-    }
-  }
-  result.RowId = sqlite3_column_int64(stmt, 1);
+  result.RowId = sqlite3_column_int64(stmt, 0);
   // The statement runs to its end, so its change is complete.
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
   }
   if (rc != SQLITE_DONE) throw Exception(SqliteMessage(db));
+  update.Reset();
+
+  // The row as the table holds it now, triggers' changes included, in every
+  // column of the result that is a column of the table (the same column may
+  // be shown twice).
+  std::string select;
+  for (const TColumn& each : columns_)
+    if (!each.Name.empty()) select += (select.empty() ? "" : ", ") + QuoteSqlIdentifier(each.Name);
+  const std::string reread = "SELECT " + select + " FROM " + table + " WHERE " + rowIdName_ + " = ?1";
+  if (sqlite3_prepare_v2(db, reread.c_str(), static_cast<int>(reread.size()), &stmt, nullptr) != SQLITE_OK)
+    throw Exception(SqliteMessage(db));
+  TSqliteStatement row(stmt);
+  sqlite3_bind_int64(stmt, 1, result.RowId);
+  rc = sqlite3_step(stmt);
+  if (rc == SQLITE_DONE) {
+    // A trigger removed the row: the edited value as the update stored it
+    // is not known; the cell shows the typed text.
+    return result;
+  }
+  if (rc != SQLITE_ROW) throw Exception(SqliteMessage(db));
+  result.Row.resize(columns_.size());
+  int at = 0;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i].Name.empty()) continue;
+    TStoredValue value;
+    value.Type = static_cast<TValueType>(sqlite3_column_type(stmt, at));
+    switch (value.Type) {
+      case TValueType::vtNull:
+        break;
+      case TValueType::vtInteger:
+        value.Integer = sqlite3_column_int64(stmt, at);
+        break;
+      case TValueType::vtFloat:
+        value.Real = sqlite3_column_double(stmt, at);
+        break;
+      case TValueType::vtText:
+      case TValueType::vtBlob: {
+        const void* bytes = value.Type == TValueType::vtText ? static_cast<const void*>(sqlite3_column_text(stmt, at))
+                                                             : sqlite3_column_blob(stmt, at);
+        const int size = sqlite3_column_bytes(stmt, at);
+        if (bytes) value.Bytes.assign(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
+        break;
+      }
+    }
+    ++at;
+    result.Row[i] = std::move(value);
+  }
+  result.Value = *result.Row[static_cast<std::size_t>(column)];
   return result;
 }
 

@@ -49,6 +49,10 @@ struct TRowUpdate {
   // the column is the rowid itself).
   TStoredValue Value;
   std::int64_t RowId = 0;
+  // After a write, what the row holds now (triggers' changes included) in
+  // every column of the result that is a column of the table (nothing for a
+  // computed column); empty when a trigger removed the row.
+  std::vector<std::optional<TStoredValue>> Row;
 };
 
 class TRowEditor {

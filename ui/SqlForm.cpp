@@ -1046,7 +1046,10 @@ bool TSqlForm::WriteCell(int row, int column, const QString& text) {
     return false;
   }
   if (!update.Written) return true;
-  model_->SetStoredValue(row, column, GridValue(update.Value), update.RowId);
+  for (std::size_t c = 0; c < update.Row.size(); ++c)
+    if (update.Row[c]) model_->SetStoredValue(row, static_cast<int>(c), GridValue(*update.Row[c]), update.RowId);
+  // A trigger took the row away after the write: the typed text stays.
+  if (update.Row.empty()) model_->SetStoredValue(row, column, text, update.RowId);
   ShowWriteOutcome("1 row updated in \"" + QString::fromStdString(rowEditor_.Table()) + "\"");
   return true;
 }

@@ -165,6 +165,20 @@ TEST_F(SqlGridEditTest, EditingTheRowidColumnKeepsTheRowFound) {
   EXPECT_EQ(Shell("select id, name from t where id >= 3"), "30|Cyd");
 }
 
+// The row is shown as the table holds it after the write: the same column
+// shown twice, and a column a trigger changed.
+TEST_F(SqlGridEditTest, AfterAWriteTheRowShowsWhatTheTableHolds) {
+  test::MakePlainDb(db_, "create trigger up after update of name on t begin"
+                         " update t set amount = 99 where id = new.id; end;");
+  RunQuery("select name, amount, name as again, price * 2 from t order by id");
+  EXPECT_TRUE(form_.WriteCell(0, 0, "Ada"));
+  EXPECT_EQ(form_.ResultModel().CellText(0, 0), "Ada");
+  EXPECT_EQ(form_.ResultModel().CellText(0, 2), "Ada");
+  EXPECT_EQ(form_.ResultModel().CellText(0, 1), "99");
+  EXPECT_EQ(form_.ResultModel().CellText(0, 3), "3");
+  EXPECT_EQ(Shell("select name, amount from t where id = 1"), "Ada|99");
+}
+
 TEST_F(SqlGridEditTest, PastePutsTheClipboardIntoTheSelectedCell) {
   RunQuery("select id, name from t order by id");
   form_.Grid().SelectCell(2, 1);
