@@ -8,6 +8,7 @@
 #include "app/ErrorReport.h"
 #include "app/SessionManager.h"
 #include "base/Settings.h"
+#include "db/DBFileInfo.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqliteDBClasses.h"
@@ -270,7 +271,16 @@ TDBLogonOption* TDBConvertApp::GetDestLogonOption() const {
 namespace {
 std::string DBInfo(const TDBObjectFactory* factory) {
   if (!factory || !factory->Connected()) return {};
-  return "DB Type: " + factory->Kind() + "\r\nVersion: " + factory->ServerVersion();
+  std::string info = "DB Type: " + factory->Kind() + "\r\nVersion: " + factory->ServerVersion();
+  // What the file is and holds.
+  if (TUniConnection* connection = factory->Connection(); connection && connection->Connected()) {
+    try {
+      info += "\r\n" + DBFileInfoText(ReadDBFileInfo(*connection));
+    } catch (const std::exception& error) {
+      info += std::string("\r\nDetails not read: ") + error.what();
+    }
+  }
+  return info;
 }
 }  // namespace
 

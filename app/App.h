@@ -149,8 +149,10 @@ public:
   virtual void GetDestDBType();
   virtual bool IsSameDB() const { return false; }
 
-  // "DB Type: " + kind + "\r\n" + "Version: " + server version; empty when
-  // the factory is absent or its connection is not open.
+  // "DB Type: " + kind + "\r\n" + "Version: " + server version, then the
+  // lines of the database file's figures (DBFileInfoText); empty when the
+  // factory is absent or its connection is not open. Runs statements on the
+  // connection: called by the thread that may use it.
   std::string GetSourceDBInfo() const;
   std::string GetDestDBInfo() const;
 

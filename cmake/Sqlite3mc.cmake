@@ -111,6 +111,9 @@ target_compile_definitions(sqlite3mc PRIVATE
   SQLITE_ENABLE_UPDATE_DELETE_LIMIT
   SQLITE_SOUNDEX
   SQLITE_LIKE_DOESNT_MATCH_BLOBS
+  # Where a result column comes from (table, column), so the SQL window knows
+  # which results it may write back.
+  SQLITE_ENABLE_COLUMN_METADATA
   HAVE_USLEEP=1
   HAVE_ISNAN=1)
 target_link_libraries(sqlite3mc PUBLIC Threads::Threads m)

@@ -195,6 +195,8 @@ public:
   std::string NewKeyAlgorithm() const;
   // True when the open file was opened with a key.
   bool Encrypted() const { return encrypted_; }
+  // The scheme the open file was opened with (meaningful when Encrypted).
+  TCipherScheme Scheme() const { return scheme_; }
 
   // The open connection, for the query, script and metadata classes.
   sqlite3* Handle() const { return db_; }

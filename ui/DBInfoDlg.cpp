@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/App.h"
+#include "ui/BackgroundWork.h"
 
 namespace qb {
 
@@ -16,7 +17,7 @@ TDBInfoDlg::TDBInfoDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("DBInfoDlg");
   setWindowTitle("Database Information");
   setModal(true);
-  resize(460, 300);
+  resize(520, 420);
 
   auto* pages = new QTabWidget(this);
   pages->setObjectName("pgcInfo");
@@ -72,7 +73,25 @@ void TDBInfoDlg::ShowInfo() {
     return;
   }
   TDBConvertApp& app = DBConvertApp();
-  ShowInfo(QString::fromStdString(app.GetSourceDBInfo()), QString::fromStdString(app.GetDestDBInfo()));
+  // The figures are read on the connection, which an export or another
+  // window may be using.
+  if (ConnectionWorkRunning()) {
+    memInfo_->setPlainText("The connection is busy with other work; please wait until it ends.");
+    return;
+  }
+  std::string source;
+  std::string dest;
+  try {
+    TWaitCursor wait;
+    RunInBackground([&app, &source, &dest] {
+      source = app.GetSourceDBInfo();
+      dest = app.GetDestDBInfo();
+    });
+  } catch (const std::exception& error) {
+    memInfo_->setPlainText(QString::fromStdString(error.what()));
+    return;
+  }
+  ShowInfo(QString::fromStdString(source), QString::fromStdString(dest));
 }
 
 void TDBInfoDlg::ShowInfo(const QString& sourceInfo, const QString& destInfo) {

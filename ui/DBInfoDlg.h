@@ -7,7 +7,9 @@ class QPlainTextEdit;
 namespace qb {
 
 // "Database Information": the kind and version of the source database (and
-// of a destination database, where one exists) of the application.
+// of a destination database, where one exists) of the application, and what
+// its file is and holds (path, size, pages, journal mode, encryption, the
+// numbers of tables, views, indexes and triggers, SQLite's version).
 class TDBInfoDlg : public QDialog {
   Q_OBJECT
 public:

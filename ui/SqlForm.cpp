@@ -83,6 +83,36 @@ QIcon WrapIcon() {
   return icon;
 }
 
+// A pencil for the navigator's Edit button.
+QIcon PencilIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    p.translate(0.5 * s, 0.5 * s);
+    p.rotate(45);
+    const qreal w = 0.22 * s;
+    // Body, end and point along the diagonal, the point at the lower left.
+    p.setPen(QPen(QColor(60, 60, 60), s / 24));
+    p.setBrush(QColor(240, 190, 60));
+    p.drawRect(QRectF(-w / 2, -0.42 * s, w, 0.56 * s));
+    p.setBrush(QColor(200, 90, 90));
+    p.drawRect(QRectF(-w / 2, -0.48 * s, w, 0.08 * s));
+    QPainterPath point;
+    point.moveTo(-w / 2, 0.14 * s);
+    point.lineTo(w / 2, 0.14 * s);
+    point.lineTo(0, 0.42 * s);
+    point.closeSubpath();
+    p.setBrush(QColor(245, 225, 190));
+    p.drawPath(point);
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
 // The first word of a statement text, after blanks and comments, lower-cased.
 QString LeadingText(const QString& text) {
   const std::string utf8 = text.toStdString();
@@ -108,7 +138,10 @@ TPanDBGrid::TPanDBGrid(QWidget* parent) : QTableView(parent) {
   setAccessibleName("Query result");
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Only a cell that can be written back opens an editor (the model says
+  // which); typing into one starts editing it, as F2 and a double click do.
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed);
   setAlternatingRowColors(true);
   setWordWrap(false);
   setTextElideMode(Qt::ElideRight);
@@ -147,6 +180,47 @@ void TPanDBGrid::SelectCell(int row, int column) {
   const QModelIndex index = model_->index(row, column);
   if (currentIndex() != index || !selectionModel()->isSelected(index))
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+bool TPanDBGrid::BeginEdit() {
+  const QModelIndex index = currentIndex();
+  if (!index.isValid()) return false;
+  if (Editing()) return true;
+  return edit(index, QAbstractItemView::AllEditTriggers, nullptr);
+}
+
+void TPanDBGrid::PostEdit() {
+  if (!Editing()) return;
+  if (QWidget* editor = indexWidget(currentIndex())) {
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+}
+
+void TPanDBGrid::CancelEdit() {
+  if (!Editing()) return;
+  if (QWidget* editor = indexWidget(currentIndex())) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+bool TPanDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  if (busy_ && trigger != QAbstractItemView::CurrentChanged && trigger != QAbstractItemView::SelectedClicked)
+    return false;
+  const bool wasEditing = Editing();
+  const bool opened = QTableView::edit(index, trigger, event);
+  if (opened && !wasEditing && Editing()) emit editingChanged(true);
+  // Asked for in so many words (F2, the navigator): say why not. A double
+  // click shows a long value instead, and a typed key searches.
+  if (!opened && model_ && index.isValid() &&
+      (trigger == QAbstractItemView::EditKeyPressed || trigger == QAbstractItemView::AllEditTriggers)) {
+    const QString reason = model_->EditorReason(index.row(), index.column());
+    if (!reason.isEmpty()) emit editRefused(reason);
+  }
+  return opened;
+}
+
+void TPanDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  QTableView::closeEditor(editor, hint);
+  emit editingChanged(Editing());
 }
 
 void TPanDBGrid::SelectEverything() {
@@ -229,7 +303,7 @@ void TPanDBGrid::CopySelection() {
 bool TPanDBGrid::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key == QKeySequence::Copy || key == QKeySequence::SelectAll) {
+    if ((key == QKeySequence::Copy || key == QKeySequence::SelectAll || key == QKeySequence::Paste) && !Editing()) {
       event->accept();
       return true;
     }
@@ -244,6 +318,10 @@ void TPanDBGrid::keyPressEvent(QKeyEvent* event) {
   }
   if (event == QKeySequence::SelectAll) {
     SelectEverything();
+    return;
+  }
+  if (event == QKeySequence::Paste) {
+    emit pasteRequested();
     return;
   }
   const QModelIndex current = currentIndex();
@@ -362,6 +440,40 @@ void TSqlForm::CreateActions() {
   actCopyGrid_->setShortcut(QKeySequence::Copy);
   actCopyGrid_->setShortcutContext(Qt::WidgetShortcut);
   connect(actCopyGrid_, &QAction::triggered, this, [this] { RunGuarded([this] { SqlGrid_->CopySelection(); }); });
+  actPasteGrid_ = new QAction("Paste", this);
+  actPasteGrid_->setObjectName("actPasteGrid");
+  actPasteGrid_->setToolTip("Paste To Grid");
+  actPasteGrid_->setStatusTip("Paste To Grid");
+  actPasteGrid_->setShortcut(QKeySequence::Paste);
+  actPasteGrid_->setShortcutContext(Qt::WidgetShortcut);
+  connect(actPasteGrid_, &QAction::triggered, this, [this] { RunGuarded([this] { PasteToGrid(); }); });
+
+  // The record navigator.
+  auto navigate = [this](const char* name, const QString& caption, const QIcon& icon, const QString& key) {
+    auto* a = new QAction(icon, caption, this);
+    a->setObjectName(name);
+    a->setToolTip(key.isEmpty() ? caption : caption + " (" + key + ")");
+    a->setStatusTip(caption);
+    return a;
+  };
+  actFirst_ = navigate("actFirst", "First Record", s->standardIcon(QStyle::SP_MediaSkipBackward), "Ctrl+Home");
+  actPrior_ = navigate("actPrior", "Prior Record", s->standardIcon(QStyle::SP_MediaSeekBackward), "Up");
+  actNext_ = navigate("actNext", "Next Record", s->standardIcon(QStyle::SP_MediaSeekForward), "Down");
+  actLast_ = navigate("actLast", "Last Record", s->standardIcon(QStyle::SP_MediaSkipForward), "Ctrl+End");
+  actEdit_ = navigate("actEdit", "Edit Record", PencilIcon(), "F2");
+  actPost_ = navigate("actPost", "Post Edit", s->standardIcon(QStyle::SP_DialogApplyButton), "Enter");
+  actCancel_ = navigate("actCancel", "Cancel Edit", s->standardIcon(QStyle::SP_DialogCancelButton), "Esc");
+  connect(actFirst_, &QAction::triggered, this, [this] { RunGuarded([this] { FirstRecord(); }); });
+  connect(actPrior_, &QAction::triggered, this, [this] { RunGuarded([this] { PriorRecord(); }); });
+  connect(actNext_, &QAction::triggered, this, [this] { RunGuarded([this] { NextRecord(); }); });
+  connect(actLast_, &QAction::triggered, this, [this] { RunGuarded([this] { LastRecord(); }); });
+  connect(actEdit_, &QAction::triggered, this, [this] {
+    SqlGrid_->setFocus();
+    SqlGrid_->BeginEdit();
+  });
+  connect(actPost_, &QAction::triggered, this, [this] { SqlGrid_->PostEdit(); });
+  connect(actCancel_, &QAction::triggered, this, [this] { SqlGrid_->CancelEdit(); });
+
   actFont_ = new QAction("Font", this);
   actFont_->setObjectName("actFont");
   connect(actFont_, &QAction::triggered, this, [this] {
@@ -435,10 +547,46 @@ void TSqlForm::CreateControls() {
   SqlGrid_->SetResultModel(model_);
   SqlGrid_->SetFetchAll([this] { return FetchAll(); });
   SqlGrid_->addAction(actCopyGrid_);
+  SqlGrid_->addAction(actPasteGrid_);
   pmGrid_ = new QMenu(SqlGrid_);
   pmGrid_->setObjectName("pmGrid");
   pmGrid_->addAction(actFont_);
   pmGrid_->addAction(actCopyGrid_);
+  pmGrid_->addAction(actPasteGrid_);
+  connect(SqlGrid_, &TPanDBGrid::pasteRequested, this, [this] { RunGuarded([this] { PasteToGrid(); }); });
+  connect(SqlGrid_, &TPanDBGrid::editRefused, this,
+          [this](const QString& reason) { ShowMessage(this, reason, TMessageKind::mkInformation); });
+  connect(SqlGrid_, &TPanDBGrid::editingChanged, this, [this] { UpdateNavigator(); });
+  model_->SetEditRequest([this](int row, int column, QString text) {
+    // After the editor has closed: the write runs beside the window.
+    QMetaObject::invokeMethod(
+        this, [this, row, column, text] { RunGuarded([&] { WriteCell(row, column, text); }); },
+        Qt::QueuedConnection);
+  });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { UpdateNavigator(); });
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { UpdateNavigator(); });
+  connect(SqlGrid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateNavigator(); });
+
+  dbnvgr1_ = new QToolBar(this);
+  dbnvgr1_->setObjectName("dbnvgr1");
+  dbnvgr1_->setAccessibleName("Record navigator");
+  dbnvgr1_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  dbnvgr1_->setIconSize(QSize(16, 16));
+  struct TNavButton {
+    const char* name;
+    QAction* action;
+  } navButtons[] = {{"nbFirst", actFirst_}, {"nbPrior", actPrior_}, {"nbNext", actNext_},    {"nbLast", actLast_},
+                    {"nbEdit", actEdit_},   {"nbPost", actPost_},   {"nbCancel", actCancel_}};
+  for (const TNavButton& nav : navButtons) {
+    if (nav.action == actEdit_) dbnvgr1_->addSeparator();
+    auto* b = new QToolButton(dbnvgr1_);
+    b->setObjectName(nav.name);
+    b->setDefaultAction(nav.action);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::TabFocus);
+    b->setAccessibleName(nav.action->text());
+    dbnvgr1_->addWidget(b);
+  }
   SqlGrid_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(SqlGrid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     pmGrid_->popup(SqlGrid_->viewport()->mapToGlobal(pos));
@@ -451,7 +599,9 @@ void TSqlForm::CreateControls() {
   pnlGrid_->setObjectName("pnlGrid");
   auto* gridLayout = new QVBoxLayout(pnlGrid_);
   gridLayout->setContentsMargins(0, 0, 0, 0);
-  gridLayout->addWidget(SqlGrid_);
+  gridLayout->setSpacing(0);
+  gridLayout->addWidget(dbnvgr1_);
+  gridLayout->addWidget(SqlGrid_, 1);
 
   pnlInfo_ = new QWidget(this);
   pnlInfo_->setObjectName("pnlInfo");
@@ -486,6 +636,10 @@ void TSqlForm::CreateControls() {
   lblStatus_->setObjectName("lblStatus");
   lblStatus_->setAccessibleName("Result statistics");
   SqlStatusBar_->addWidget(lblStatus_, 1);
+  lblEdit_ = new QLabel(SqlStatusBar_);
+  lblEdit_->setObjectName("lblEdit");
+  lblEdit_->setAccessibleName("Editing");
+  SqlStatusBar_->addPermanentWidget(lblEdit_);
 
   auto* right = new QVBoxLayout;
   right->setContentsMargins(0, 0, 0, 0);
@@ -500,6 +654,7 @@ void TSqlForm::CreateControls() {
 
   setFocusProxy(edtSql_);
   setTabOrder(edtSql_, SqlGrid_);
+  UpdateNavigator();
   setTabOrder(SqlGrid_, memInfo_);
   ShowInfoPanel();
 }
@@ -674,12 +829,13 @@ struct TFirstPage {
   TResultPage Page;
 };
 
-void ReadFirstPage(TUniQuery& query, TFirstPage& first) {
-  for (int i = 0; i < query.FieldCount(); ++i) {
+// With `keyed` the query's first column is the rowid of each row.
+void ReadFirstPage(TUniQuery& query, TFirstPage& first, bool keyed = false) {
+  for (int i = keyed ? 1 : 0; i < query.FieldCount(); ++i) {
     first.Titles << Q(query.FieldName(i));
     first.Types << Q(query.FieldDeclType(i));
   }
-  ReadPage(query, TSqlResultModel::kPageRows, first.Page);
+  ReadPage(query, TSqlResultModel::kPageRows, first.Page, keyed);
 }
 
 }  // namespace
@@ -690,13 +846,19 @@ void TSqlForm::OpenQuery(const QString& text) {
   query_->SetSQL(sql);
   query_->SetQueryRecCount(countRecords_ && !leading.startsWith("pragma") && !leading.contains(" pivot"));
   TFirstPage first;
+  rowEditor_ = TRowEditor();
   try {
-    RunWork([this, &first] {
+    RunWork([this, &first, &sql] {
+      // A result of one table's rows is opened with their rowids, so that a
+      // changed cell can be written back.
+      if (TUniConnection* connection = query_->Connection()) rowEditor_.Prepare(*connection, sql);
+      if (rowEditor_.Editable()) query_->SetSQL(rowEditor_.QueryText());
       query_->Open();
-      ReadFirstPage(*query_, first);
+      ReadFirstPage(*query_, first, rowEditor_.Editable());
     });
   } catch (const std::exception& error) {
     query_->Close();
+    rowEditor_ = TRowEditor();
     // SQLite's message may quote a key of the text ("unable to open
     // database: file:x.db?key=..."): it is not shown.
     AddInfo(QString::fromStdString(MaskSqlSecretsInMessage(sql, error.what())).trimmed());
@@ -706,6 +868,8 @@ void TSqlForm::OpenQuery(const QString& text) {
   }
   if (query_->RowsAffected() > 0) AddInfo(QString::number(query_->RowsAffected()) + " Affected");
   model_->SetResult(first.Titles, first.Types, std::move(first.Page));
+  model_->SetRowEditor(&rowEditor_);
+  UpdateNavigator();
 }
 
 void TSqlForm::ExecuteScript(const QString& text) {
@@ -761,6 +925,9 @@ void TSqlForm::ExecuteScript(const QString& text) {
   }
   if (opened) {
     model_->SetResult(first.Titles, first.Types, std::move(first.Page));
+    rowEditor_.ReadOnly("the result of a script; run its SELECT alone to edit its rows");
+    model_->SetRowEditor(&rowEditor_);
+    UpdateNavigator();
   }
 }
 
@@ -804,11 +971,161 @@ void TSqlForm::ShowQueryResult() {
     if (records >= 0) count = QString::number(records) + " record(s)  ";
   }
   lblStatus_->setText(count + ElapsedSeconds() + " second(s)");
+  resultStatus_ = lblStatus_->text();
+}
+
+void TSqlForm::ShowWriteOutcome(const QString& text) {
+  lblStatus_->setText(resultStatus_.isEmpty() ? text : resultStatus_ + "  -  " + text);
 }
 
 void TSqlForm::CloseResult() {
+  SqlGrid_->CancelEdit();
+  resultStatus_.clear();
   query_->Close();
   model_->Clear();
+  rowEditor_ = TRowEditor();
+}
+
+bool TSqlForm::WriteCell(int row, int column, const QString& text) {
+  const QString reason = model_->EditReason(row, column);
+  if (!reason.isEmpty()) {
+    ShowMessage(this, reason, TMessageKind::mkInformation);
+    return false;
+  }
+  if (running_) return false;
+  const QModelIndex index = model_->index(row, column);
+  // Nothing else reads from the connection while the row is written: the
+  // rest of the result is read first.
+  if (!FetchAll()) {
+    ShowMessage(this, "The rest of the result was not read, so the change was not written.",
+                TMessageKind::mkWarning);
+    emit model_->dataChanged(index, index);
+    return false;
+  }
+  TUniConnection* connection = query_->Connection();
+  const std::int64_t rowId = model_->RowKey(row);
+  const QVariant& old = model_->Value(row, column);
+  TValueType oldType = TValueType::vtText;
+  switch (old.typeId()) {
+    case QMetaType::UnknownType:
+      oldType = TValueType::vtNull;
+      break;
+    case QMetaType::LongLong:
+      oldType = TValueType::vtInteger;
+      break;
+    case QMetaType::Double:
+      oldType = TValueType::vtFloat;
+      break;
+    case QMetaType::QByteArray:
+      oldType = TValueType::vtBlob;
+      break;
+    default:
+      break;
+  }
+  const std::string value = text.toStdString();
+  TRowUpdate update;
+  try {
+    RunWork([this, connection, column, rowId, &value, oldType, &update] {
+      if (!connection) throw Exception("Not connected.");
+      update = rowEditor_.Update(*connection, column, rowId, value, oldType);
+    });
+  } catch (const std::exception& error) {
+    // The database's own message; the cell keeps its value.
+    emit model_->dataChanged(index, index);
+    ShowWriteOutcome("The change was not written.");
+    ShowMessage(this, QString::fromStdString(MaskUriSecrets(error.what())).trimmed(), TMessageKind::mkError);
+    return false;
+  }
+  if (!update.Found) {
+    emit model_->dataChanged(index, index);
+    ShowWriteOutcome("The change was not written.");
+    ShowMessage(this,
+                "The row is no longer in the table \"" + QString::fromStdString(rowEditor_.Table()) +
+                    "\"; the change was not written.",
+                TMessageKind::mkWarning);
+    return false;
+  }
+  if (!update.Written) return true;
+  for (std::size_t c = 0; c < update.Row.size(); ++c)
+    if (update.Row[c]) model_->SetStoredValue(row, static_cast<int>(c), GridValue(*update.Row[c]), update.RowId);
+  // A trigger took the row away after the write: the typed text stays.
+  if (update.Row.empty()) model_->SetStoredValue(row, column, text, update.RowId);
+  ShowWriteOutcome("1 row updated in \"" + QString::fromStdString(rowEditor_.Table()) + "\"");
+  return true;
+}
+
+bool TSqlForm::PasteToGrid() {
+  if (!GridShown()) return false;
+  const QModelIndex index = SqlGrid_->currentIndex();
+  if (!index.isValid()) return false;
+  return WriteCell(index.row(), index.column(), QApplication::clipboard()->text());
+}
+
+int TSqlForm::CurrentRecord() const {
+  const QModelIndex index = SqlGrid_->currentIndex();
+  return index.isValid() ? index.row() : -1;
+}
+
+void TSqlForm::MoveToRecord(int row) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  SqlGrid_->CancelEdit();
+  const QModelIndex current = SqlGrid_->currentIndex();
+  const int column = current.isValid() ? current.column() : 0;
+  SqlGrid_->SelectCell(row, column);
+  SqlGrid_->scrollTo(model_->index(row, column));
+  UpdateNavigator();
+}
+
+void TSqlForm::FirstRecord() { MoveToRecord(0); }
+
+void TSqlForm::PriorRecord() { MoveToRecord(std::max(0, CurrentRecord() - 1)); }
+
+void TSqlForm::NextRecord() {
+  const int next = CurrentRecord() + 1;
+  if (next >= model_->rowCount() && !model_->Finished()) FetchNextPage();
+  MoveToRecord(std::min(next, model_->rowCount() - 1));
+}
+
+void TSqlForm::LastRecord() {
+  FetchAll();
+  MoveToRecord(model_->rowCount() - 1);
+}
+
+QString TSqlForm::EditStatusText() const { return lblEdit_->text(); }
+
+void TSqlForm::ShowEditState() {
+  const TRowEditor* editor = model_->RowEditor();
+  if (!editor || model_->columnCount() == 0) {
+    lblEdit_->clear();
+    lblEdit_->setToolTip(QString());
+    return;
+  }
+  if (editor->Editable()) {
+    lblEdit_->setText("Editable: \"" + QString::fromStdString(editor->Table()) + "\"");
+    lblEdit_->setToolTip("A changed cell is written to the table \"" + QString::fromStdString(editor->Table()) + "\".");
+  } else {
+    lblEdit_->setText(model_->EditReason(0, 0));
+    lblEdit_->setToolTip(lblEdit_->text());
+  }
+}
+
+void TSqlForm::UpdateNavigator() {
+  if (!actFirst_ || !SqlGrid_) return;
+  const int rows = model_->rowCount();
+  const int row = CurrentRecord();
+  const bool editing = SqlGrid_->Editing();
+  const bool idle = !running_;
+  actFirst_->setEnabled(idle && rows > 0 && row != 0);
+  actPrior_->setEnabled(idle && rows > 0 && row > 0);
+  actNext_->setEnabled(idle && rows > 0 && (row < rows - 1 || !model_->Finished()));
+  actLast_->setEnabled(idle && rows > 0 && (row < rows - 1 || !model_->Finished()));
+  const QModelIndex current = SqlGrid_->currentIndex();
+  actEdit_->setEnabled(idle && !editing && current.isValid() && model_->RowEditor() &&
+                       model_->RowEditor()->Editable());
+  actPost_->setEnabled(idle && editing);
+  actCancel_->setEnabled(idle && editing);
+  actPasteGrid_->setEnabled(idle && current.isValid());
+  ShowEditState();
 }
 
 bool TSqlForm::FetchNextPage() {
@@ -820,7 +1137,7 @@ bool TSqlForm::FetchNextPage() {
   if (running_) return false;
   TResultPage page;
   try {
-    RunWork([this, &page] { ReadPage(*query_, TSqlResultModel::kPageRows, page); });
+    RunWork([this, &page] { ReadPage(*query_, TSqlResultModel::kPageRows, page, rowEditor_.Editable()); });
   } catch (const std::exception& error) {
     // Stopped or failed: the rows read so far stay, no more are read.
     query_->Close();
@@ -847,7 +1164,7 @@ bool TSqlForm::FetchAll() {
     RunWork([this, &pages] {
       while (query_->Active() && !query_->Eof() && !stopRequested_) {
         pages.emplace_back();
-        ReadPage(*query_, TSqlResultModel::kPageRows * 20, pages.back());
+        ReadPage(*query_, TSqlResultModel::kPageRows * 20, pages.back(), rowEditor_.Editable());
       }
     });
     stopped = stopRequested_;
@@ -927,6 +1244,8 @@ void TSqlForm::SetRunning(bool running) {
   edtSql_->setReadOnly(running);
   edtSql_->viewport()->setCursor(running ? Qt::BusyCursor : Qt::IBeamCursor);
   SqlGrid_->viewport()->setCursor(running ? Qt::BusyCursor : Qt::ArrowCursor);
+  SqlGrid_->SetBusy(running);
+  UpdateNavigator();
 }
 
 void TSqlForm::showEvent(QShowEvent* event) {

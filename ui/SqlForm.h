@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "db/RowEditor.h"
 #include "ui/BackgroundWork.h"
 
 class QAction;
@@ -62,6 +63,17 @@ public:
   void SelectCell(int row, int column);
   void SelectEverything();
 
+  // Editing a cell of a result that can be written back: Edit opens the
+  // editor on the current cell (false, with editRefused, when the cell is
+  // read-only), Post ends it and hands the text to the model, Cancel ends it
+  // and keeps the cell as it was.
+  bool BeginEdit();
+  void PostEdit();
+  void CancelEdit();
+  bool Editing() const { return state() == QAbstractItemView::EditingState; }
+  // While the window's statement runs no editor opens.
+  void SetBusy(bool busy) { busy_ = busy; }
+
   // The text copied for the selection (see CopySelection); empty when the
   // result has no records or nothing is selected.
   QString SelectionText();
@@ -77,7 +89,17 @@ public slots:
   // The Copy command of the main window's Edit actions.
   void copy() { CopySelection(); }
 
+signals:
+  // The user asked to edit a cell that cannot be written, and why.
+  void editRefused(const QString& reason);
+  // An editor opened or closed.
+  void editingChanged(bool editing);
+  // The paste key in the grid.
+  void pasteRequested();
+
 protected:
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -86,6 +108,7 @@ private:
   TSqlResultModel* model_ = nullptr;
   std::function<bool()> fetchAll_;
   TDBGridSelectOptions select_;
+  bool busy_ = false;
 };
 
 // The text viewer of the SQL window (caption "Text", read-only).
@@ -125,6 +148,25 @@ public:
   // The toolbar's open and save buttons.
   void LoadFromDialog();
   void SaveToDialog();
+
+  // Writes a text into a cell of the result and shows what the table then
+  // holds. The cell stays as it was, with a message saying why, when the
+  // result or the column cannot be written, the database refuses the value
+  // or the row is gone. True when written.
+  bool WriteCell(int row, int column, const QString& text);
+  // The clipboard's text into the current cell (actPasteGrid).
+  bool PasteToGrid();
+
+  // The record navigator: the current record of the grid.
+  void FirstRecord();
+  void PriorRecord();
+  void NextRecord();
+  void LastRecord();
+  // The current record (0 = the first), -1 without one.
+  int CurrentRecord() const;
+  // Why the result is read-only, as the status bar shows it (empty when it
+  // can be edited).
+  QString EditStatusText() const;
 
   // Shows a cell of a long text or bytes in the text viewer (modal).
   void ShowCellValue(int row, int column);
@@ -169,6 +211,11 @@ private:
   void SetRunning(bool running);
   void RequestFetch();
   QString ElapsedSeconds() const;
+  void MoveToRecord(int row);
+  void UpdateNavigator();
+  void ShowEditState();
+  // The outcome of a write after the result's statistics in the status bar.
+  void ShowWriteOutcome(const QString& text);
   void RunWork(const std::function<void()>& work);
 
   // The window's own connection to the factory's database, opened when a
@@ -185,6 +232,8 @@ private:
   std::unique_ptr<TUniQuery> query_;
   std::unique_ptr<TUniScript> script_;
   TSqlResultModel* model_ = nullptr;
+  // Decides which results and columns can be written back, and writes.
+  TRowEditor rowEditor_;
   TTextViewForm* textView_ = nullptr;
   bool running_ = false;
   bool fetchPending_ = false;
@@ -207,11 +256,15 @@ private:
   QPlainTextEdit* edtSql_ = nullptr;
   QStackedWidget* pnlResult_ = nullptr;
   QWidget* pnlGrid_ = nullptr;
+  QToolBar* dbnvgr1_ = nullptr;
   TPanDBGrid* SqlGrid_ = nullptr;
   QWidget* pnlInfo_ = nullptr;
   QPlainTextEdit* memInfo_ = nullptr;
   QStatusBar* SqlStatusBar_ = nullptr;
   QLabel* lblStatus_ = nullptr;
+  QLabel* lblEdit_ = nullptr;
+  // The status bar's statistics of the result shown.
+  QString resultStatus_;
   QMenu* pmEdit_ = nullptr;
   QMenu* pmGrid_ = nullptr;
 
@@ -219,6 +272,14 @@ private:
   QAction* actClear_ = nullptr;
   QAction* actPause_ = nullptr;
   QAction* actCopyGrid_ = nullptr;
+  QAction* actPasteGrid_ = nullptr;
+  QAction* actFirst_ = nullptr;
+  QAction* actPrior_ = nullptr;
+  QAction* actNext_ = nullptr;
+  QAction* actLast_ = nullptr;
+  QAction* actEdit_ = nullptr;
+  QAction* actPost_ = nullptr;
+  QAction* actCancel_ = nullptr;
   QAction* actLoad_ = nullptr;
   QAction* actSave_ = nullptr;
   QAction* actWrap_ = nullptr;

@@ -216,9 +216,23 @@ TEST_F(SmallWindowsTest, DoNotShowOnStartIsStoredAtOnce) {
 
 // ------------------------------------------------------ database information
 
+// What the sqlite3 shell reads from `db` for `sql` (one value).
+std::string ShellValue(const std::string& db, const std::string& sql) {
+  std::string out;
+  EXPECT_EQ(test::RunCommand("sqlite3 '" + db + "' '" + sql + "'", &out), 0) << out;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
 TEST_F(SmallWindowsTest, DatabaseInformationShowsTheSourceBlockOnlyWhenConnected) {
   const std::string db = dir_.File("info.db");
-  test::MakePlainDb(db, "create table t(a);");
+  // Two tables, a view, an index (and the index of a UNIQUE constraint,
+  // SQLite's own), a trigger.
+  test::MakePlainDb(db,
+                    "create table t(a); create table s(b unique); create view vv as select a from t;"
+                    "create index it on t(a);"
+                    "create trigger tr after insert on t begin insert into s values (new.a); end;"
+                    "insert into t values (1), (2);");
   test::RunInApp([&] {
     TDBInfoDlg before;
     before.ShowInfo();
@@ -229,11 +243,27 @@ TEST_F(SmallWindowsTest, DatabaseInformationShowsTheSourceBlockOnlyWhenConnected
     dialog.show();
     const QString text = dialog.findChild<QPlainTextEdit*>("memInfo")->toPlainText();
     const QStringList lines = text.split('\n');
-    ASSERT_EQ(lines.size(), 4) << text.toStdString();
-    EXPECT_EQ(lines[0], "[Source DB]");
-    EXPECT_EQ(lines[1], "DB Type: Sqlite");
-    EXPECT_EQ(lines[2].toStdString(), "Version: " + SourceDBObjectFactory()->ServerVersion());
-    EXPECT_EQ(lines[3], "");
+    const std::string path = std::filesystem::canonical(db).string();
+    const QStringList expected = {
+        "[Source DB]",
+        "DB Type: Sqlite",
+        QString::fromStdString("Version: " + SourceDBObjectFactory()->ServerVersion()),
+        QString::fromStdString("File: " + path),
+        QString::fromStdString("File Size: " + std::to_string(std::filesystem::file_size(db)) + " bytes"),
+        QString::fromStdString("Page Size: " + ShellValue(db, "pragma page_size") + " bytes"),
+        QString::fromStdString("Page Count: " + ShellValue(db, "pragma page_count")),
+        QString::fromStdString("Journal Mode: " + ShellValue(db, "pragma journal_mode")),
+        "Text Encoding: UTF-8",
+        "Encryption: none",
+        "Tables: 2",
+        "Views: 1",
+        "Indexes: 1",
+        "Triggers: 1",
+        QString("SQLite Version: ") + sqlite3_libversion(),
+        "",
+    };
+    EXPECT_EQ(lines, expected) << text.toStdString();
+    EXPECT_NE(ShellValue(db, "pragma page_count"), "0");
     EXPECT_FALSE(text.contains("[Target DB]"));
 
     QApplication::clipboard()->clear();
@@ -241,6 +271,33 @@ TEST_F(SmallWindowsTest, DatabaseInformationShowsTheSourceBlockOnlyWhenConnected
     EXPECT_EQ(QApplication::clipboard()->text(), text);
     EXPECT_EQ(dialog.windowTitle(), "Database Information");
   });
+}
+
+// The cipher of an encrypted file is named; the figures are the file's.
+TEST_F(SmallWindowsTest, DatabaseInformationNamesTheEncryptionScheme) {
+  const struct {
+    const char* scheme;
+    const char* shown;
+  } cases[] = {{"sqlcipher4", "Encryption: SQLCipher 4 (sqlcipher4)"}, {"chacha20", "Encryption: ChaCha20-Poly1305 (chacha20)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scheme);
+    const std::string db = dir_.File(std::string(c.scheme) + ".db");
+    const test::TSchemeFixture* fixture = nullptr;
+    for (const auto& f : test::kSchemeFixtures)
+      if (std::string(f.Scheme) == c.scheme) fixture = &f;
+    ASSERT_NE(fixture, nullptr);
+    ASSERT_EQ(test::RunOnEngine(db, "pw", fixture->Settings, "create table a(x); create table b(y); create view c as select 1;"), "");
+    test::RunInApp([&] {
+      ASSERT_TRUE(SourceDBObjectFactory()->Logon().LogonFromParams({"sqlite_database=" + db, "sqlite_password=pw"}));
+      TDBInfoDlg dialog;
+      dialog.show();
+      const QStringList lines = dialog.findChild<QPlainTextEdit*>("memInfo")->toPlainText().split('\n');
+      EXPECT_TRUE(lines.contains(c.shown)) << lines.join('|').toStdString();
+      EXPECT_TRUE(lines.contains("Tables: 2"));
+      EXPECT_TRUE(lines.contains("Views: 1"));
+      EXPECT_TRUE(lines.contains(QString::fromStdString("File Size: " + std::to_string(std::filesystem::file_size(db)) + " bytes")));
+    });
+  }
 }
 
 TEST_F(SmallWindowsTest, DatabaseInformationShowsATargetBlockWhenGiven) {
