@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
+#include <unistd.h>
 
 #include "platform/Error.h"
+#include "platform/Interrupt.h"
+#include "platform/StandardOutput.h"
 #include "platform/Locale.h"
 #include "platform/Utf8.h"
 
@@ -84,6 +89,14 @@ void TExcelWriter::BeforeWork() {
   handedRecords_ = 0;
   savedRecords_ = 0;
   try {
+    const TCompression compression = CompressionOf(ResolvedFileName());
+    if (compression != TCompression::None || IsStandardOutputName(ResolvedFileName())) {
+      saved_.Make(ResolvedFileName());
+      if (!isNewFile_) {
+        earlier_.Make(ResolvedFileName());
+        DecompressFile(ResolvedFileName(), compression, earlier_.Fd());
+      }
+    }
     OpenWorkbook();
     if (isNewFile_) {
       ClearWorkbook();
@@ -181,6 +194,12 @@ void TExcelWriter::AfterWork() {
   if (!output_.IsOpen()) return;
   try {
     SaveWorkbook();
+    earlier_.Close();
+    if (saved_.IsOpen()) {
+      CopyCompressed(saved_.Fd(), CompressionOf(ResolvedFileName()),
+                     [this](std::string_view bytes) { WriteOutput(bytes); });
+      saved_.Close();
+    }
     output_.Commit();
     savedRecords_ = handedRecords_;
   } catch (...) {
@@ -189,8 +208,33 @@ void TExcelWriter::AfterWork() {
   }
 }
 
+void TExcelWriter::WriteOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(output_.Fd(), bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    const int error = written < 0 ? errno : EIO;
+    // Standard output written in place: a signal ends the wait.
+    if (error == EINTR) {
+      CheckInterrupt();
+      continue;
+    }
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      WaitWritable(output_.Fd());
+      continue;
+    }
+    throw EFileOutputError(IsStandardOutputName(ResolvedFileName())
+                               ? "Cannot write to standard output: " + std::string(std::strerror(error))
+                               : "Cannot write file \"" + ResolvedFileName() + "\": " + std::strerror(error));
+  }
+}
+
 bool TExcelWriter::AbandonWork() {
   DropWorkbook();
+  saved_.Close();
+  earlier_.Close();
   return output_.Abandon();
 }
 
@@ -218,7 +262,7 @@ TDirectExcelWriter::~TDirectExcelWriter() = default;
 void TDirectExcelWriter::RefreshSheetNames() { sheetNames_ = workbook_->SheetNames(); }
 
 void TDirectExcelWriter::OpenWorkbook() {
-  workbook_ = OpenWorkbookFile(ResolvedFileName(), !IsExcel97(), !IsNewFile(), OutputPath());
+  workbook_ = OpenWorkbookFile(InputPath(), !IsExcel97(), !IsNewFile(), OutputPath());
   currentSheet_ = -1;
   replacedPosition_ = -1;
   RefreshSheetNames();

@@ -9,6 +9,7 @@
 #include "platform/Codepage.h"
 #include "platform/Error.h"
 #include "platform/Interrupt.h"
+#include "platform/StandardOutput.h"
 #include "platform/Utf8.h"
 
 namespace qb {
@@ -97,6 +98,12 @@ void TTextFileOutput::Open(const std::string& path, std::string_view encodingNam
       break;
   }
   file_.Begin(path, NoticeLockWait);
+  try {
+    compressor_.Start(CompressionOf(path), [this](std::string_view compressed) { WriteAll(compressed); });
+  } catch (...) {
+    file_.Abandon();
+    throw;
+  }
   fd_ = file_.Fd();
   pending_.reserve(kBufferSize + kBufferSize / 4);
 }
@@ -104,7 +111,7 @@ void TTextFileOutput::Open(const std::string& path, std::string_view encodingNam
 void TTextFileOutput::WriteBytes(std::string_view bytes) {
   if (fd_ < 0 || !error_.empty()) RaiseStoredError();
   Flush(true);
-  WriteAll(bytes);
+  Emit(bytes);
 }
 
 void TTextFileOutput::Flush(bool final) {
@@ -114,7 +121,7 @@ void TTextFileOutput::Flush(bool final) {
   // what is kept back below belongs to no counted record.
   const std::int64_t records = records_;
   if (!converter_) {
-    WriteAll(pending_);
+    Emit(pending_);
     pending_.clear();
     savedRecords_ = records;
     return;
@@ -128,8 +135,23 @@ void TTextFileOutput::Flush(bool final) {
     throw EFileOutputError(error_);
   }
   pending_.erase(0, complete);
-  WriteAll(converted_);
+  Emit(converted_);
   savedRecords_ = records;
+}
+
+void TTextFileOutput::Emit(std::string_view bytes) {
+  if (!compressor_.Active()) {
+    WriteAll(bytes);
+    return;
+  }
+  try {
+    compressor_.Write(bytes);
+  } catch (const EFileOutputError&) {
+    throw;
+  } catch (const Exception& e) {
+    error_ = e.what();
+    throw EFileOutputError(error_);
+  }
 }
 
 void TTextFileOutput::WriteAll(std::string_view bytes) {
@@ -161,6 +183,7 @@ void TTextFileOutput::Close() {
   if (error_.empty()) {
     try {
       Flush(true);
+      if (compressor_.Active()) compressor_.Finish();
     } catch (const Exception& e) {
       failure = e.what();
     }
@@ -169,6 +192,7 @@ void TTextFileOutput::Close() {
   }
   fd_ = -1;
   pending_.clear();
+  compressor_.Drop();
   if (failure.empty()) {
     try {
       file_.Commit();
@@ -187,11 +211,13 @@ void TTextFileOutput::Close() {
 bool TTextFileOutput::Abandon() {
   fd_ = -1;
   pending_.clear();
+  compressor_.Drop();
   return file_.Abandon();
 }
 
 void TTextFileOutput::Fail(const std::string& what, int error) {
-  error_ = what + " \"" + path_ + "\": " + std::strerror(error);
+  error_ = IsStandardOutputName(path_) ? "Cannot write to standard output: " + std::string(std::strerror(error))
+                                       : what + " \"" + path_ + "\": " + std::strerror(error);
   throw EFileOutputError(error_);
 }
 

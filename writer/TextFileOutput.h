@@ -7,6 +7,7 @@
 
 #include "platform/Error.h"
 #include "platform/StagedFile.h"
+#include "writer/CompressingSink.h"
 
 namespace qb {
 
@@ -53,6 +54,8 @@ void NoticeLockWait(const std::string& message);
 // a file that lost bytes never reports success. The file is written under a
 // temporary name and put in place by Close (see TStagedFile): it is complete
 // only after Close returned, and until then the destination is as it was.
+// A name ending in ".gz" or ".zst" is written compressed (TCompressingSink)
+// as the bytes flow; the name "-" is standard output.
 class TTextFileOutput {
 public:
   static constexpr std::size_t kBufferSize = 256 * 1024;
@@ -108,6 +111,8 @@ private:
   // A non-final flush keeps an incomplete UTF-8 sequence at the end of the
   // buffer for the next one.
   void Flush(bool final);
+  // Bytes of the file's content: through the compressor when there is one.
+  void Emit(std::string_view bytes);
   void WriteAll(std::string_view bytes);
   [[noreturn]] void Fail(const std::string& what, int error);
   // The kept failure, or that the file is not open.
@@ -116,6 +121,7 @@ private:
   int fd_ = -1;
   std::string path_;
   TStagedFile file_;
+  TCompressingSink compressor_;
   TTextEncoding encoding_ = TTextEncoding::Utf8;
   std::unique_ptr<TCodeConverter> converter_;
   std::string pending_;    // UTF-8 text not yet written
