@@ -280,14 +280,15 @@ void DecompressFile(const std::string& path, TCompression compression, int to) {
           WriteBlock(to, std::string_view(out.data(), target.pos), "the workbook");
         }
       });
-      // Output the decoder still holds comes out with more calls.
-      for (;;) {
+      // Output the decoder still holds comes out with more calls; 0 says
+      // the last frame is complete and all of it is out.
+      while (left != 0) {
         ZSTD_inBuffer in{nullptr, 0, 0};
         ZSTD_outBuffer target{out.data(), out.size(), 0};
         left = ZSTD_decompressStream(zstd, &target, &in);
         if (ZSTD_isError(left)) throw Exception(broken + ": " + ZstdReason(left));
-        WriteBlock(to, std::string_view(out.data(), target.pos), "the workbook");
         if (target.pos == 0) break;
+        WriteBlock(to, std::string_view(out.data(), target.pos), "the workbook");
       }
       if (left != 0) throw Exception(broken);
       break;

@@ -25,7 +25,7 @@ protected:
                          " create table u(id integer); insert into u values (1);\""),
               0);
     WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n"
-                                  "Encoding=UTF-8\nDestDelimiter=,\nDestQuotedBy=\"\n");
+                                  "Encoding=UTF-8\nDestDelimiter=,\nDestQuotedBy=\"\nDestHeader=1\n");
     WriteFile(dir_.File("t.ulx.uld"), "[Unload]\nSourceType=Table\nDestType=Excel\nSourceTable=t\nDestFile=t.xlsx\n"
                                       "SheetName=data\n");
     WriteFile(dir_.File("tu.uls"), "[Unload]\nSourceType=TableSet\nDestType=Csv\nSelectedItems=t,u\nDestFile=-\n");
@@ -44,10 +44,10 @@ protected:
     WriteFile(dir_.File("compare.py"), R"PY(
 import csv, sqlite3, sys
 rows = list(csv.reader(open(sys.argv[2], encoding="utf-8", newline="")))
-want = [["id", "name", "price"]] + [[str(a), b, repr(c) if c != int(c) else str(int(c))]
-        for a, b, c in sqlite3.connect(sys.argv[1]).execute("select id, name, price from t order by rowid")]
-if len(rows) != len(want): print("rows:", len(rows), "expected:", len(want)); sys.exit(1)
-bad = [(i, r, w) for i, (r, w) in enumerate(zip(rows, want)) if r[:2] != w[:2] or float(r[2] or 0) != float(w[2])]
+want = [[str(a), b, c] for a, b, c in sqlite3.connect(sys.argv[1]).execute("select id, name, price from t order by rowid")]
+if rows[:1] != [["id", "name", "price"]] or len(rows) != len(want) + 1:
+    print("header:", rows[:1], "rows:", len(rows) - 1, "expected:", len(want)); sys.exit(1)
+bad = [(i, r, w) for i, (r, w) in enumerate(zip(rows[1:], want)) if r[:2] != w[:2] or float(r[2]) != w[2]]
 print(bad[:3]); sys.exit(1 if bad else 0)
 )PY");
     std::string output;

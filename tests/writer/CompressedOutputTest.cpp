@@ -115,17 +115,19 @@ std::set<std::string> Names(const std::string& folder) {
   return names;
 }
 
-// The cells of a workbook written with rows first .. last, spot-checked:
-// the header, the first and the last row.
-std::string CheckWorkbookRows(const std::string& dir, const std::string& path, int first, int last) {
-  const int lastRow = last - first + 1;
-  const std::string lastText = "row " + std::to_string(last) + " \xc3\xa4 <&> \"quoted\", with some more text to compress";
-  return test::CompareWorkbook(dir, path, {"data"},
-                               {{"data", 0, 0, false, "id"},
-                                {"data", 0, 1, false, "name"},
-                                {"data", 1, 0, true, std::to_string(first)},
-                                {"data", lastRow, 0, true, std::to_string(last)},
-                                {"data", lastRow, 1, false, lastText}});
+// Every cell of a workbook written with the header and then the rows of
+// each range (first, last) in turn, read with the workbook's standard reader.
+std::string CheckWorkbookRows(const std::string& dir, const std::string& path,
+                              const std::vector<std::pair<int, int>>& ranges) {
+  std::vector<test::TExpectedCell> cells{{"data", 0, 0, false, "id"}, {"data", 0, 1, false, "name"}};
+  int row = 1;
+  for (const auto& [first, last] : ranges)
+    for (int i = first; i <= last; ++i, ++row) {
+      cells.push_back({"data", row, 0, true, std::to_string(i)});
+      cells.push_back({"data", row, 1, false,
+                       "row " + std::to_string(i) + " \xc3\xa4 <&> \"quoted\", with some more text to compress"});
+    }
+  return test::CompareWorkbook(dir, path, {"data"}, cells);
 }
 
 class CompressedOutput : public ::testing::TestWithParam<TFormat> {};
@@ -150,7 +152,7 @@ TEST_P(CompressedOutput, ReadsBackAsThePlainExport) {
         dir.File(std::string("unpacked") + compression.extension + fs::path(format.file).extension().string());
     const std::string unpacked = Decompressed(compression, path, unpackedPath);
     if (format.workbook) {
-      EXPECT_EQ(CheckWorkbookRows(dir.Path(), unpackedPath, 1, rows), "");
+      EXPECT_EQ(CheckWorkbookRows(dir.Path(), unpackedPath, {{1, rows}}), "");
     } else {
       EXPECT_EQ(unpacked, ReadFile(plain));
       EXPECT_LT(packed.size(), unpacked.size() / 4);
@@ -192,12 +194,7 @@ TEST_P(CompressedOutput, BackupAndStoppedRunAsForAnyOutput) {
     if (format.workbook) {
       // The earlier workbook is read (decompressed) and continued: its rows
       // stay above the new ones.
-      EXPECT_EQ(test::CompareWorkbook(dir.Path(), unpackedPath, {"data"},
-                                      {{"data", 1, 0, true, "1"},
-                                       {"data", 10, 0, true, "10"},
-                                       {"data", 11, 0, true, "100"},
-                                       {"data", 15, 0, true, "104"}}),
-                "");
+      EXPECT_EQ(CheckWorkbookRows(dir.Path(), unpackedPath, {{1, 10}, {100, 104}}), "");
     } else {
       EXPECT_NE(unpacked.find("row 104 "), std::string::npos);
       EXPECT_EQ(unpacked.find("row 10 "), std::string::npos);
