@@ -1,5 +1,6 @@
 #include "writer/Workbook.h"
 
+#include "platform/StandardOutput.h"
 #include "platform/Utf8.h"
 #include "writer/CompressingSink.h"
 #include "writer/XlsWorkbook.h"
@@ -8,6 +9,8 @@
 namespace qb {
 
 TWorkbookKind WorkbookKindOf(std::string_view fileName) {
+  // Standard output, which has no extension, gets the current kind.
+  if (IsStandardOutputName(fileName)) return TWorkbookKind::Excel2007;
   // A compressed workbook is of the kind its name names without ".gz" or ".zst".
   fileName = WithoutCompressionExtension(fileName);
   const std::size_t slash = fileName.find_last_of('/');

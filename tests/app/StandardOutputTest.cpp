@@ -21,7 +21,7 @@ protected:
     ASSERT_EQ(RunCommand("sqlite3 '" + db_ +
                          "' \"create table t(id integer, name text, price real);"
                          " with recursive n(i) as (select 1 union all select i + 1 from n where i < 60000)"
-                         " insert into t select i, 'item ' || i || ' \xc3\xa4,\"q\"', i * 0.25 from n;"
+                         " insert into t select i, 'item ' || i || ' \xc3\xa4,' || char(34) || 'q' || char(34), i * 0.25 from n;"
                          " create table u(id integer); insert into u values (1);\""),
               0);
     WriteFile(dir_.File("t.uld"), "[Unload]\nSourceType=Table\nDestType=Csv\nSourceTable=t\nDestFile=t.csv\n"
@@ -116,6 +116,16 @@ TEST_F(StandardOutputRun, WorkbookToStandardOutput) {
   EXPECT_EQ(output, "data 60001 60000 item 60000 \xc3\xa4,\"q\"\n");
 }
 
+// A log file that is standard output too would mix into the export.
+TEST_F(StandardOutputRun, LogFileThatIsStandardOutputIsRefused) {
+  EXPECT_EQ(Shell("PROGRAM session=t.uld dest_file=- logfile=same.out 2>same.err >same.out"), 1);
+  EXPECT_EQ(ReadFile(dir_.File("same.out")), "");
+  EXPECT_NE(ReadFile(dir_.File("same.err"))
+                .find("The log file same.out is standard output, which takes the export: give another logfile."),
+            std::string::npos)
+      << ReadFile(dir_.File("same.err"));
+}
+
 // What standard output cannot take is refused before anything is written.
 TEST_F(StandardOutputRun, RefusedWithAMessage) {
   struct Case {
@@ -123,8 +133,6 @@ TEST_F(StandardOutputRun, RefusedWithAMessage) {
     const char* message;
   } cases[] = {
       {"session=tu.uls", "Standard output (\"-\") takes the export of one item; the session tu.uls has 2 items."},
-      {"session=t.uld dest_file=-  logfile=/dev/stdout",
-       "The log file /dev/stdout is standard output, which takes the export"},
       {"workspace=ws.txt dest_file=-", "dest_file names the output of one session: it is not given with workspace."},
   };
   WriteFile(dir_.File("ws.txt"), "t.uld\n");

@@ -246,7 +246,8 @@ TEST(Compression, ChosenByTheLastExtensionFormatByTheOneBefore) {
       {"dir.gz/out", TCompression::None, "dir.gz/out", TWorkbookKind::Excel97},
       {".gz", TCompression::None, ".gz", TWorkbookKind::Excel97},
       {"out.gzip", TCompression::None, "out.gzip", TWorkbookKind::Excel97},
-      {"-", TCompression::None, "-", TWorkbookKind::Excel97},
+      {"-", TCompression::None, "-", TWorkbookKind::Excel2007},
+      {"dir/-", TCompression::None, "dir/-", TWorkbookKind::Excel97},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
