@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <system_error>
 #include <unistd.h>
 
@@ -114,8 +115,7 @@ void TExcelWriter::BeforeWork() {
     // moves on to the next sheet.
     if (rowIndex_ >= recordLimit_) needNewSheet_ = true;
   } catch (...) {
-    AbandonWork();
-    throw;
+    AbandonWorkNamingDestination();
   }
 }
 
@@ -203,9 +203,32 @@ void TExcelWriter::AfterWork() {
     output_.Commit();
     savedRecords_ = handedRecords_;
   } catch (...) {
-    AbandonWork();
-    throw;
+    AbandonWorkNamingDestination();
   }
+}
+
+void TExcelWriter::AbandonWorkNamingDestination() {
+  const std::exception_ptr current = std::current_exception();
+  std::string text;
+  bool fileError = false;
+  try {
+    std::rethrow_exception(current);
+  } catch (const EFileOutputError& e) {
+    text = e.what();
+    fileError = true;
+  } catch (const Exception& e) {
+    text = e.what();
+  } catch (...) {
+  }
+  // The workbook code names the scratch files it was given: the message
+  // names the destination instead.
+  std::string named = text;
+  for (const TScratchFile* scratch : {&saved_, &earlier_})
+    if (scratch->IsOpen()) named = ReplaceAll(named, "\"" + scratch->Path() + "\"", DestinationLabel(ResolvedFileName()));
+  AbandonWork();
+  if (named == text) std::rethrow_exception(current);
+  if (fileError) throw EFileOutputError(named);
+  throw Exception(named);
 }
 
 void TExcelWriter::WriteOutput(std::string_view bytes) {

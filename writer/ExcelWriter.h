@@ -131,6 +131,9 @@ private:
   void StartNewSheetIfNeeded();
   // Bytes of the saved workbook into the output (raises EFileOutputError).
   void WriteOutput(std::string_view bytes);
+  // Called in a handler: AbandonWork, then raises the exception handled,
+  // its message naming the destination where it named a scratch file.
+  [[noreturn]] void AbandonWorkNamingDestination();
   // A value that is no BLOB, by the column map's forms and the column's kind.
   void WriteValue(int index, std::string_view value);
   void SettleColumns();

@@ -229,6 +229,29 @@ TEST(CompressedWorkbook, BrokenEarlierFileFailsAndStaysAsItWas) {
   }
 }
 
+// A complete compressed file that holds no workbook: the message names the
+// destination (not the scratch file the workbook was read from).
+TEST(CompressedWorkbook, MessagesNameTheDestination) {
+  for (const TFormat* format : {&kFormats[5], &kFormats[6]}) {
+    SCOPED_TRACE(format->name);
+    TTempDir dir;
+    const std::string path = dir.File(std::string(format->file) + ".gz");
+    WriteFile(dir.File("plain"), "no workbook at all\n");
+    ASSERT_EQ(RunCommand("gzip -c '" + dir.File("plain") + "' > '" + path + "'"), 0);
+    const std::string earlier = ReadFile(path);
+    std::unique_ptr<TFileExportOptions> options = MakeWriter(*format, path);
+    try {
+      options->Writer()->BeforeWork();
+      ADD_FAILURE() << "a file without a workbook was read";
+    } catch (const Exception& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.find("/proc/self/fd/"), std::string::npos) << message;
+      EXPECT_NE(message.find(path), std::string::npos) << message;
+    }
+    EXPECT_EQ(ReadFile(path), earlier);
+  }
+}
+
 TEST(Compression, ChosenByTheLastExtensionFormatByTheOneBefore) {
   struct Case {
     const char* name;
