@@ -18,6 +18,7 @@
 #include "platform/Interrupt.h"
 #include "platform/Locale.h"
 #include "platform/Paths.h"
+#include "platform/StandardOutput.h"
 #include "platform/System.h"
 #include "platform/Utf8.h"
 #include "session/SessionObjectFactory.h"
@@ -319,6 +320,9 @@ bool TDBConvertApp::RunCmdLine() {
   processor.SetSourceConvertObjectFactory(sourceConvertFactory_.get());
   processor.SetDestConvertObjectFactory(destConvertFactory_.get());
   processor.SetSessionObjectFactory(SessionObjectFactory());
+  // An output into a pipe whose reader went away fails with a message (EPIPE)
+  // rather than ending the program silently.
+  TSigPipeIgnored sigPipeIgnored;
   return processor.Execute(params);
 }
 

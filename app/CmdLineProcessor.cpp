@@ -24,7 +24,11 @@
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/Interrupt.h"
+#include "platform/StandardOutput.h"
 #include "platform/Utf8.h"
+#include "session/ConvertSession.h"
+#include "session/DestSetOptions.h"
+#include "session/FileDestOptions.h"
 #include "session/SessionObjectFactory.h"
 #include "session/TaskSession.h"
 
@@ -142,6 +146,9 @@ bool TCmdLineProcessor::Init(const std::vector<std::string>& arguments) {
   } catch (const std::exception& error) {
     logFileError = error.what();
   }
+  // The export to standard output is all that goes there.
+  if (logFileError.empty() && IsStandardOutputName(params_.Value("dest_file")) && IsStandardOutputFile(logFileName_))
+    logFileError = "The log file " + logFileName_ + " is standard output, which takes the export: give another logfile.";
   fileAppender_ = std::make_unique<TFileLogAppender>(logFileError.empty() ? logFileName_ : std::string());
   fileAppender_->SetThresholdInfo();
   logger_->AddAppender(fileAppender_.get());
@@ -208,7 +215,7 @@ void TCmdLineProcessor::LogInfo(const std::string& message) {
 
 namespace {
 // The parameters this processor reads itself.
-constexpr const char* kOwnParams[] = {"session", "workspace", "logfile", "sql", "source_sql", "dest_sql"};
+constexpr const char* kOwnParams[] = {"session", "workspace", "logfile", "sql", "source_sql", "dest_sql", "dest_file"};
 }  // namespace
 
 void TDBConvertCmdLineProcessor::ReportUnknownParams() {
@@ -248,6 +255,11 @@ bool TDBConvertCmdLineProcessor::Process() {
   // section is looked for.
   if (!sessionFileName_.empty() && IsOtherThanRegularFile(sessionFileName_)) {
     LogError("session file: " + sessionFileName_ + " is not a regular file.");
+    return false;
+  }
+  // One output file replaces one session's own: a workspace runs several.
+  if (!Params().Value("dest_file").empty() && !Params().Value("workspace").empty()) {
+    LogError("dest_file names the output of one session: it is not given with workspace.");
     return false;
   }
   if (!Logon()) return false;
@@ -346,6 +358,7 @@ void TDBConvertCmdLineProcessor::RunSessionFile(const std::string& fileName) {
     return;
   }
   TConvertSessionCmdHandler handler(SessionObjectFactory());
+  handler.SetDestFile(Params().Value("dest_file"));
   if (!handler.Run(fileName, LogFileName())) MarkFailed();
 }
 
@@ -419,8 +432,45 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Puts destFile (when given) in place of the session's one output file, and
+// refuses what standard output cannot take: several items, or a log file
+// that is standard output as well. Logs why and returns false then.
+bool ApplyDestFile(TTaskSession* task, const std::string& sessionFileName, const std::string& destFile,
+                   const std::string& logFileName) {
+  TLogger& log = TLog::GetLogger("cmdline");
+  auto* session = dynamic_cast<TConvertSession*>(task);
+  if (!session) return true;
+  auto* single = dynamic_cast<T1ItemDestSetOptions*>(&session->DestSetOptions());
+  auto* file = single ? dynamic_cast<TFileDestOptions*>(&single->CurrentDestOptions()) : nullptr;
+  if (!destFile.empty()) {
+    if (!file) {
+      log.Error("dest_file names one output file; the session " + sessionFileName +
+                " writes one file per table into a folder.");
+      return false;
+    }
+    file->FileOptions().DestFile = destFile;
+  }
+  if (!file || !IsStandardOutputName(file->FileOptions().DestFile)) return true;
+  if (const int items = session->GetItemCount(); items > 1) {
+    log.Error("Standard output (\"-\") takes the export of one item; the session " + sessionFileName + " has " +
+              std::to_string(items) + " items. Nothing is written.");
+    return false;
+  }
+  if (IsStandardOutputFile(logFileName)) {
+    log.Error("The log file " + logFileName +
+              " is standard output, which takes the export: give another logfile. Nothing is written.");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool TConvertSessionCmdHandler::Run(const std::string& sessionFileName, const std::string& logFileName) {
   std::unique_ptr<TTaskSession> session = factory_->LoadSession(sessionFileName);
+  if (!ApplyDestFile(session.get(), sessionFileName, destFile_, logFileName)) return false;
   std::unique_ptr<TOutputer> outputer = factory_->NewOutputer(sessionFileName, logFileName);
   std::unique_ptr<TSessionExecutor> executor = factory_->NewExecutor(sessionFileName);
   executor->SetSession(session.get());
@@ -468,6 +518,15 @@ std::string CmdLineHelpText(const std::string& programName) {
          "                          " + p + " sqlite_database=/data/shop.db source_sql=fix.sql\n"
          "  dest_sql=FILE         run an SQL script against the destination database (none here)\n"
          "                          " + p + " sqlite_database=/data/shop.db dest_sql=fix.sql\n"
+         "  dest_file=FILE        write the session's output to FILE instead of its DestFile\n"
+         "                        (a session that writes one file); \"-\" is standard output,\n"
+         "                        for a session of one item: nothing else is written there,\n"
+         "                        and a reader that closes the pipe early ends the run with\n"
+         "                        \"Cannot write to standard output: Broken pipe\" (status 1).\n"
+         "                        A name ending in .gz or .zst (also as DestFile) writes the\n"
+         "                        format of the name before it compressed with gzip or zstd\n"
+         "                          " + p + " session=orders.uld dest_file=/data/orders.csv.gz\n"
+         "                          " + p + " session=orders.uld dest_file=- | gzip > orders.csv.gz\n"
          "  sqlite_database=FILE  log on to this SQLite file (also: database=FILE)\n"
          "                          " + p + " sqlite_database=/data/shop.db session=orders.uld\n"
          "  sqlite_password=TEXT  the password of an encrypted database (also: password=TEXT),\n"

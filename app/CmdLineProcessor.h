@@ -111,9 +111,14 @@ public:
   explicit TConvertSessionCmdHandler(TConvertSessionObjectFactory* factory) : factory_(factory) {}
   // True when every item of the session succeeded.
   bool Run(const std::string& sessionFileName, const std::string& logFileName);
+  // Set before Run: the output file that replaces the session's DestFile
+  // ("dest_file="; "-" is standard output). Only a session that writes one
+  // file takes it.
+  void SetDestFile(const std::string& destFile) { destFile_ = destFile; }
 
 private:
   TConvertSessionObjectFactory* factory_;
+  std::string destFile_;
 };
 
 // The text of "--help".

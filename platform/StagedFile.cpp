@@ -14,6 +14,7 @@
 
 #include "platform/Error.h"
 #include "platform/Interrupt.h"
+#include "platform/StandardOutput.h"
 
 namespace qb {
 
@@ -147,6 +148,11 @@ void TStagedFile::Begin(const std::string& path, const TDestinationLock::TNotice
   Abandon();
   Reset();
   path_ = path;
+  if (IsStandardOutputName(path)) {
+    fd_ = OpenStandardOutput();
+    inPlace_ = true;
+    return;
+  }
   try {
     struct stat st{};
     TKind kind = Classify(path, st);

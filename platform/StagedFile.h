@@ -27,7 +27,8 @@ namespace qb {
 //
 // A destination that is no regular file (a pipe, a terminal, a device, or a
 // link to one, such as /dev/stdout) is written in place, unlocked and
-// without backup.
+// without backup; so is the name "-", the program's standard output
+// (OpenStandardOutput).
 class TStagedFile {
 public:
   TStagedFile() = default;

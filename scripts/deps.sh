@@ -15,7 +15,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libpcre2-dev libssl-dev
-  libminizip-dev zlib1g-dev libexpat1-dev
+  libminizip-dev zlib1g-dev libzstd-dev libexpat1-dev
   libssh-dev
   python3
   # the crontab command of the scheduled tasks
@@ -28,7 +28,7 @@ PACKAGES=(
 # and its desktop files.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev
-  sqlite3
+  sqlite3 zstd
   python3-openpyxl python3-xlrd
   openssh-server
   postgresql mariadb-server

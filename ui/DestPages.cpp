@@ -1,5 +1,7 @@
 #include "ui/DestPages.h"
 
+#include <QRegularExpression>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -11,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -169,10 +172,25 @@ void TDestPageBase::HideEncoding() {
   if (auto* label = findChild<QLabel*>("lblEncoding")) label->hide();
 }
 
+namespace {
+// The filter with its compressed forms after it: "CSV file (*.csv)|*.csv"
+// also offers "*.csv.gz" and "*.csv.zst", written compressed.
+QString WithCompressedForms(const QString& filter) {
+  const QStringList parts = filter.split('|');
+  if (parts.size() < 2) return filter;
+  QStringList patterns;
+  for (const QString& pattern : parts[1].split(';', Qt::SkipEmptyParts))
+    patterns << pattern.trimmed() + ".gz" << pattern.trimmed() + ".zst";
+  QString description = parts[0];
+  description.remove(QRegularExpression("\\s*\\([^()]*\\)\\s*$"));
+  return filter + "|" + description + ", gzip or zstd compressed|" + patterns.join(';');
+}
+}  // namespace
+
 void TDestPageBase::SetFileKind(const QString& extension, const QString& filter) {
   if (!fileEdit_) return;
   fileEdit_->SetDefaultExt(extension);
-  fileEdit_->SetFilter(filter);
+  fileEdit_->SetFilter(WithCompressedForms(filter));
 }
 
 // ---------------------------------------------------------------- TSaveTxtDlg

@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
+#include <cstring>
+#include <exception>
 #include <system_error>
+#include <unistd.h>
 
 #include "platform/Error.h"
+#include "platform/Interrupt.h"
+#include "platform/StandardOutput.h"
 #include "platform/Locale.h"
 #include "platform/Utf8.h"
 
@@ -84,6 +90,14 @@ void TExcelWriter::BeforeWork() {
   handedRecords_ = 0;
   savedRecords_ = 0;
   try {
+    const TCompression compression = CompressionOf(ResolvedFileName());
+    if (compression != TCompression::None || IsStandardOutputName(ResolvedFileName())) {
+      saved_.Make(ResolvedFileName());
+      if (!isNewFile_) {
+        earlier_.Make(ResolvedFileName());
+        DecompressFile(ResolvedFileName(), compression, earlier_.Fd());
+      }
+    }
     OpenWorkbook();
     if (isNewFile_) {
       ClearWorkbook();
@@ -101,8 +115,7 @@ void TExcelWriter::BeforeWork() {
     // moves on to the next sheet.
     if (rowIndex_ >= recordLimit_) needNewSheet_ = true;
   } catch (...) {
-    AbandonWork();
-    throw;
+    AbandonWorkNamingDestination();
   }
 }
 
@@ -181,16 +194,70 @@ void TExcelWriter::AfterWork() {
   if (!output_.IsOpen()) return;
   try {
     SaveWorkbook();
+    earlier_.Close();
+    if (saved_.IsOpen()) {
+      CopyCompressed(saved_.Fd(), CompressionOf(ResolvedFileName()),
+                     [this](std::string_view bytes) { WriteOutput(bytes); });
+      saved_.Close();
+    }
     output_.Commit();
     savedRecords_ = handedRecords_;
   } catch (...) {
-    AbandonWork();
-    throw;
+    AbandonWorkNamingDestination();
+  }
+}
+
+void TExcelWriter::AbandonWorkNamingDestination() {
+  const std::exception_ptr current = std::current_exception();
+  std::string text;
+  bool fileError = false;
+  try {
+    std::rethrow_exception(current);
+  } catch (const EFileOutputError& e) {
+    text = e.what();
+    fileError = true;
+  } catch (const Exception& e) {
+    text = e.what();
+  } catch (...) {
+  }
+  // The workbook code names the scratch files it was given: the message
+  // names the destination instead.
+  std::string named = text;
+  for (const TScratchFile* scratch : {&saved_, &earlier_})
+    if (scratch->IsOpen()) named = ReplaceAll(named, "\"" + scratch->Path() + "\"", DestinationLabel(ResolvedFileName()));
+  AbandonWork();
+  if (named == text) std::rethrow_exception(current);
+  if (fileError) throw EFileOutputError(named);
+  throw Exception(named);
+}
+
+void TExcelWriter::WriteOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(output_.Fd(), bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    const int error = written < 0 ? errno : EIO;
+    // Standard output written in place: a signal ends the wait.
+    if (error == EINTR) {
+      CheckInterrupt();
+      continue;
+    }
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      WaitWritable(output_.Fd());
+      continue;
+    }
+    throw EFileOutputError(IsStandardOutputName(ResolvedFileName())
+                               ? "Cannot write to standard output: " + std::string(std::strerror(error))
+                               : "Cannot write file \"" + ResolvedFileName() + "\": " + std::strerror(error));
   }
 }
 
 bool TExcelWriter::AbandonWork() {
   DropWorkbook();
+  saved_.Close();
+  earlier_.Close();
   return output_.Abandon();
 }
 
@@ -218,7 +285,7 @@ TDirectExcelWriter::~TDirectExcelWriter() = default;
 void TDirectExcelWriter::RefreshSheetNames() { sheetNames_ = workbook_->SheetNames(); }
 
 void TDirectExcelWriter::OpenWorkbook() {
-  workbook_ = OpenWorkbookFile(ResolvedFileName(), !IsExcel97(), !IsNewFile(), OutputPath());
+  workbook_ = OpenWorkbookFile(InputPath(), !IsExcel97(), !IsNewFile(), OutputPath());
   currentSheet_ = -1;
   replacedPosition_ = -1;
   RefreshSheetNames();

@@ -7,6 +7,7 @@
 
 #include "platform/StagedFile.h"
 #include "writer/ColumnForms.h"
+#include "writer/CompressingSink.h"
 #include "writer/FileWriter.h"
 #include "writer/Workbook.h"
 
@@ -29,6 +30,11 @@ namespace qb {
 // by AfterWork (see TStagedFile); from BeforeWork on, the file is locked
 // against other exports, so two exports into one workbook run one after the
 // other and each keeps the sheets of the one before.
+//
+// A workbook named with ".gz" or ".zst" after its extension is saved whole
+// into a scratch file and compressed from there into the output; an earlier
+// compressed workbook that the export changes is read decompressed. The
+// name "-" (standard output) gets the saved workbook in the same way.
 class TExcelWriter : public TFileWriter {
 public:
   // Saves the workbook and puts it in place.
@@ -114,13 +120,20 @@ protected:
   // True for a file written as Excel 97 (WorkbookKindOf).
   bool IsExcel97() const;
   // The file the workbook is saved to (its temporary name).
-  const std::string& OutputPath() const { return output_.WritePath(); }
+  const std::string& OutputPath() const { return saved_.IsOpen() ? saved_.Path() : output_.WritePath(); }
+  // The file an existing workbook is read from.
+  const std::string& InputPath() const { return earlier_.IsOpen() ? earlier_.Path() : ResolvedFileName(); }
 
   std::string currentSheetName_;
   int rowIndex_ = 0;
 
 private:
   void StartNewSheetIfNeeded();
+  // Bytes of the saved workbook into the output (raises EFileOutputError).
+  void WriteOutput(std::string_view bytes);
+  // Called in a handler: AbandonWork, then raises the exception handled,
+  // its message naming the destination where it named a scratch file.
+  [[noreturn]] void AbandonWorkNamingDestination();
   // A value that is no BLOB, by the column map's forms and the column's kind.
   void WriteValue(int index, std::string_view value);
   void SettleColumns();
@@ -142,6 +155,10 @@ private:
   std::uint64_t columnsRevision_ = UINT64_MAX;
   TColumnForms forms_;
   TStagedFile output_;
+  // A compressed workbook, or one for standard output: the workbook as saved,
+  // and the earlier one decompressed.
+  TScratchFile saved_;
+  TScratchFile earlier_;
 };
 
 // Carries out the workbook operations on the program's own workbook files.

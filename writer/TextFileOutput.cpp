@@ -10,6 +10,7 @@
 #include "platform/Codepage.h"
 #include "platform/Error.h"
 #include "platform/Interrupt.h"
+#include "platform/StandardOutput.h"
 #include "platform/Utf8.h"
 
 namespace qb {
@@ -99,6 +100,17 @@ void TTextFileOutput::Open(const std::string& path, std::string_view encodingNam
   }
   file_.Begin(path, NoticeLockWait);
   fd_ = file_.Fd();
+  compressedFd_ = fd_;
+  try {
+    compressor_.Start(CompressionOf(path), [this](std::string_view compressed) {
+      WriteAll(compressedFd_, compressed);
+      WriteBack(compressedFd_, compressed.size());
+    });
+  } catch (...) {
+    fd_ = -1;
+    file_.Abandon();
+    throw;
+  }
   pending_.reserve(kBufferSize + kBufferSize / 4);
   written_ = 0;
   writeBackFrom_ = 0;
@@ -108,10 +120,7 @@ void TTextFileOutput::Open(const std::string& path, std::string_view encodingNam
   if (!file_.InPlace()) {
     const int fd = fd_;
     behind_ = std::make_unique<TWriteBehind>(
-        [this, fd](std::string_view bytes) {
-          WriteAll(fd, bytes);
-          WriteBack(fd, bytes.size());
-        },
+        [this, fd](std::string_view bytes) { Emit(fd, bytes); },
         kBuffersBehind);
   }
 }
@@ -162,7 +171,7 @@ void TTextFileOutput::Deliver(std::string& bytes, std::int64_t records) {
       behind_->Submit(bytes, records);
       if (bytes.capacity() < kBufferSize) bytes.reserve(kBufferSize + kBufferSize / 4);
     } else {
-      WriteAll(fd_, bytes);
+      Emit(fd_, bytes);
       bytes.clear();
       savedRecords_ = records;
     }
@@ -174,7 +183,22 @@ void TTextFileOutput::Deliver(std::string& bytes, std::int64_t records) {
 
 std::int64_t TTextFileOutput::SavedRecords() const { return behind_ ? behind_->DoneTag() : savedRecords_; }
 
-void TTextFileOutput::WriteAll(int fd, std::string_view bytes) const {
+void TTextFileOutput::Emit(int fd, std::string_view bytes) {
+  if (!compressor_.Active()) {
+    WriteAll(fd, bytes);
+    WriteBack(fd, bytes.size());
+    return;
+  }
+  try {
+    compressor_.Write(bytes);
+  } catch (const EFileOutputError&) {
+    throw;
+  } catch (const Exception& e) {
+    throw EFileOutputError(e.what());
+  }
+}
+
+void TTextFileOutput::WriteAll(int fd, std::string_view bytes) {
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -202,6 +226,9 @@ void TTextFileOutput::WriteAll(int fd, std::string_view bytes) const {
 // a large file then waits for little, and the pages that wait for the disk
 // stay few. A failure here shows again at that final flush.
 void TTextFileOutput::WriteBack(int fd, std::size_t bytes) {
+  // Only the staged file, written from its start: a pipe or a file of the
+  // shell written in place has nothing to send.
+  if (!behind_) return;
   written_ += bytes;
   if (written_ - writeBackFrom_ < kWriteBackStep) return;
   (void)::sync_file_range(fd, writeBackFrom_, written_ - writeBackFrom_, SYNC_FILE_RANGE_WRITE);
@@ -222,6 +249,8 @@ void TTextFileOutput::Close() {
         behind_->Drain();
         savedRecords_ = behind_->DoneTag();
       }
+      // The writing thread is idle now: the stream ends here.
+      if (compressor_.Active()) compressor_.Finish();
     } catch (const Exception& e) {
       failure = e.what();
     }
@@ -231,6 +260,7 @@ void TTextFileOutput::Close() {
   behind_.reset();
   fd_ = -1;
   pending_.clear();
+  compressor_.Drop();
   if (failure.empty()) {
     try {
       file_.Commit();
@@ -253,10 +283,12 @@ bool TTextFileOutput::Abandon() {
   }
   fd_ = -1;
   pending_.clear();
+  compressor_.Drop();
   return file_.Abandon();
 }
 
 void TTextFileOutput::Fail(const std::string& what, int error) const {
+  if (IsStandardOutputName(path_)) throw EFileOutputError("Cannot write to standard output: " + std::string(std::strerror(error)));
   throw EFileOutputError(what + " \"" + path_ + "\": " + std::strerror(error));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/Error.h"
 #include "platform/StagedFile.h"
 #include "platform/WriteBehind.h"
+#include "writer/CompressingSink.h"
 
 namespace qb {
 
@@ -55,6 +56,8 @@ void NoticeLockWait(const std::string& message);
 // a file that lost bytes never reports success. The file is written under a
 // temporary name and put in place by Close (see TStagedFile): it is complete
 // only after Close returned, and until then the destination is as it was.
+// A name ending in ".gz" or ".zst" is written compressed (TCompressingSink)
+// as the bytes flow, on the writing thread; the name "-" is standard output.
 class TTextFileOutput {
 public:
   static constexpr std::size_t kBufferSize = 256 * 1024;
@@ -113,8 +116,11 @@ private:
   // Hands bytes (emptied) to the file: to the writing thread, or, in place,
   // straight to the file. `records` are complete once they are written.
   void Deliver(std::string& bytes, std::int64_t records);
-  // Writes every byte to fd or raises; runs on the writing thread.
-  void WriteAll(int fd, std::string_view bytes) const;
+  // Bytes of the file's content, through the compressor when there is one,
+  // to fd; runs on the writing thread.
+  void Emit(int fd, std::string_view bytes);
+  // Writes every byte to fd or raises.
+  void WriteAll(int fd, std::string_view bytes);
   void WriteBack(int fd, std::size_t bytes);
   [[noreturn]] void Fail(const std::string& what, int error) const;
   // The kept failure, or that the file is not open.
@@ -123,6 +129,8 @@ private:
   int fd_ = -1;
   std::string path_;
   TStagedFile file_;
+  TCompressingSink compressor_;
+  int compressedFd_ = -1;  // where the compressor's bytes go
   TTextEncoding encoding_ = TTextEncoding::Utf8;
   std::unique_ptr<TCodeConverter> converter_;
   std::string pending_;    // UTF-8 text not yet written

@@ -1,12 +1,18 @@
 #include "writer/Workbook.h"
 
+#include "platform/StandardOutput.h"
 #include "platform/Utf8.h"
+#include "writer/CompressingSink.h"
 #include "writer/XlsWorkbook.h"
 #include "writer/XlsxWorkbook.h"
 
 namespace qb {
 
 TWorkbookKind WorkbookKindOf(std::string_view fileName) {
+  // Standard output, which has no extension, gets the current kind.
+  if (IsStandardOutputName(fileName)) return TWorkbookKind::Excel2007;
+  // A compressed workbook is of the kind its name names without ".gz" or ".zst".
+  fileName = WithoutCompressionExtension(fileName);
   const std::size_t slash = fileName.find_last_of('/');
   const std::string_view name = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
   const std::size_t dot = name.find_last_of('.');

@@ -116,7 +116,9 @@ enum class TWorkbookKind : unsigned char {
 
 // The one decision on a workbook file's kind, by its extension in any letter
 // case: ".xlsx" is Excel 2007, ".xlsm" and ".xlsb" are refused, and ".xls",
-// like any other extension or none, is Excel 97.
+// like any other extension or none, is Excel 97. A ".gz" or ".zst" ending
+// is passed over ("book.xlsx.gz" is Excel 2007). Standard output ("-") is
+// Excel 2007.
 TWorkbookKind WorkbookKindOf(std::string_view fileName);
 // Why a file of the Refused kind is not taken: "the workbook extensions are
 // .xlsx and .xls."

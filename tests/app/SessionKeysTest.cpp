@@ -392,7 +392,7 @@ TEST_F(SessionKeys, NothingToRunIsAnErrorAndUnknownParametersAreReported) {
       {"sqlite_database=shop.db", 1, {nothing}},
       {"sqlite_database=shop.db sesion=one.uld", 1,
        {"[warn]\tUnknown parameter \"sesion\" is ignored; the parameters are session, workspace, logfile, sql, "
-        "source_sql, dest_sql, sqlite_database, database, sqlite_password, password, sqlite_password_file, "
+        "source_sql, dest_sql, dest_file, sqlite_database, database, sqlite_password, password, sqlite_password_file, "
         "sqlite_unicode, sqlite_cipher.",
         nothing}},
       {"logfile=run.log", 1, {nothing}},

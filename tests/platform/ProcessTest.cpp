@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <csignal>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/Process.h"
+#include "platform/StandardOutput.h"
 
 namespace qb {
 namespace {
@@ -12,6 +15,28 @@ namespace {
 // What the program does first at start-up, in a child process, because it
 // cannot be undone: afterwards the process is not dumpable and may write no
 // core file, even where the limit was unlimited before.
+// While the program ignores SIGPIPE (a command-line run), a program it
+// starts has the signal's default action, as any program expects. The
+// disposition comes back when the guard ends.
+TEST(Process, StartedProgramsGetSigPipeBackAndTheGuardRestoresIt) {
+  auto ignored = [] {
+    struct sigaction current{};
+    ::sigaction(SIGPIPE, nullptr, &current);
+    return current.sa_handler == SIG_IGN;
+  };
+  const bool before = ignored();
+  {
+    TSigPipeIgnored guard;
+    EXPECT_TRUE(ignored());
+    // SigIgn of the child, a hexadecimal mask: bit 12 is SIGPIPE (13).
+    const TProcessResult child = RunProcess({"sh", "-c", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status"});
+    ASSERT_TRUE(child.Succeeded()) << child.Error << child.ErrorOutput;
+    const unsigned long long mask = std::stoull(child.Output, nullptr, 16);
+    EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << child.Output;
+  }
+  EXPECT_EQ(ignored(), before);
+}
+
 TEST(Process, CoreDumpsAreDisabledForGood) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);

@@ -343,9 +343,9 @@ TEST_F(WizardPagesTest, FormatKindSetsDelimiterExtensionAndTheRememberedChoices)
     const char* extension;
     const char* filter;
   } cases[] = {
-      {"Txt", "#", "txt", "Text file (*.txt)|*.txt"},
-      {"Tsv", "TAB", "tsv", "TSV file (*.tsv)|*.tsv"},
-      {"Csv", ",", "csv", "CSV file (*.csv)|*.csv"},
+      {"Txt", "#", "txt", "Text file (*.txt)|*.txt|Text file, gzip or zstd compressed|*.txt.gz;*.txt.zst"},
+      {"Tsv", "TAB", "tsv", "TSV file (*.tsv)|*.tsv|TSV file, gzip or zstd compressed|*.tsv.gz;*.tsv.zst"},
+      {"Csv", ",", "csv", "CSV file (*.csv)|*.csv|CSV file, gzip or zstd compressed|*.csv.gz;*.csv.zst"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
