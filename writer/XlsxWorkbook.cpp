@@ -13,6 +13,7 @@
 
 #include "platform/Error.h"
 #include "platform/Utf8.h"
+#include "writer/EntryCompressor.h"
 #include "writer/OoxmlText.h"
 #include "writer/TextFileOutput.h"
 #include "writer/ValueText.h"
@@ -33,6 +34,8 @@ constexpr std::string_view kStylesType = "application/vnd.openxmlformats-officed
 // The first number format id a workbook may define for itself.
 constexpr int kFirstCustomNumFmt = 164;
 constexpr std::size_t kFlushSize = 256 * 1024;
+// Room for a buffer that reached kFlushSize and the cell that passed it.
+constexpr std::size_t kBufferCapacity = kFlushSize + 64 * 1024;
 
 void AppendXmlAttr(std::string& out, std::string_view text) { AppendMarkupEscaped(out, text); }
 
@@ -73,6 +76,8 @@ public:
   }
 
   ~TXlsxWorkbook() override {
+    // The compressor may be writing into the package: it stops first.
+    compressor_.reset();
     if (out_) zipClose(out_, nullptr);
   }
 
@@ -485,7 +490,8 @@ private:
     throw EFileOutputError("Cannot write part " + name + " of \"" + path_ + "\"" + SystemReason(rc));
   }
 
-  void OpenEntry(const std::string& name, int level) {
+  // raw: the entry takes deflated data, its size and CRC are given at close.
+  void OpenEntry(const std::string& name, int level, bool raw) {
     OpenOutput();
     zip_fileinfo zi{};
     const std::time_t now = std::time(nullptr);
@@ -499,7 +505,7 @@ private:
     zi.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
     errno = 0;
     if (const int rc =
-            zipOpenNewFileInZip64(out_, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level, 0);
+            zipOpenNewFileInZip2_64(out_, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level, raw, 0);
         rc != ZIP_OK)
       PartFailed(name, rc);
     entryName_ = name;
@@ -509,11 +515,16 @@ private:
   // Entries stay below 4 GB, the most a zip entry without the large-file
   // extension holds (the extension keeps some applications from opening
   // the workbook).
-  void WriteToEntry(std::string_view data) {
-    entryBytes_ += data.size();
+  void CountEntryBytes(std::size_t size) {
+    entryBytes_ += size;
     if (entryBytes_ >= 0xFFFFFFFFu)
       throw Exception("Part " + entryName_ + " of \"" + path_ +
                       "\" would pass 4 GB; choose a record limit that spreads the rows over several sheets");
+  }
+
+  // Writes into the entry open in the package: an entry of the main thread,
+  // or, from the compressor's thread, the deflated data of a sheet.
+  void WriteToEntry(std::string_view data) {
     while (!data.empty()) {
       const unsigned n = static_cast<unsigned>(std::min<std::size_t>(data.size(), 1u << 30));
       errno = 0;
@@ -528,20 +539,43 @@ private:
   }
 
   void WriteEntry(const std::string& name, std::string_view content) {
-    OpenEntry(name, Z_DEFAULT_COMPRESSION);
+    OpenEntry(name, Z_DEFAULT_COMPRESSION, false);
+    CountEntryBytes(content.size());
     WriteToEntry(content);
     CloseEntry();
   }
 
+  // A sheet's entry is deflated on the compressor's thread, which writes it
+  // into the package; the main thread meanwhile fills the next buffer and
+  // leaves the package alone until the entry is closed.
+  void OpenSheetEntry(const std::string& name) {
+    OpenEntry(name, 1, true);
+    if (!compressor_) compressor_ = std::make_unique<TEntryCompressor>(kBufferCapacity);
+    compressor_->Begin([this](std::string_view compressed) { WriteToEntry(compressed); });
+  }
+
+  void CloseSheetEntry() {
+    FlushBuffer();
+    const TEntryCompressor::TResult result = compressor_->Finish();
+    errno = 0;
+    if (const int rc = zipCloseFileInZipRaw64(out_, result.Size, result.Crc); rc != ZIP_OK) PartFailed(entryName_, rc);
+  }
+
+  // Markup of the sheet under way, as it is written.
+  void AppendSheetData(std::string_view data) {
+    buffer_.append(data);
+    if (buffer_.size() >= kFlushSize) FlushBuffer();
+  }
+
   void FlushBuffer() {
-    WriteToEntry(buffer_);
-    buffer_.clear();
+    CountEntryBytes(buffer_.size());
+    compressor_->Put(buffer_);
   }
 
   void BeginSheet(int index) {
     TXlsxSheet& sheet = sheets_[static_cast<std::size_t>(index)];
     buffer_.clear();
-    buffer_.reserve(kFlushSize + 64 * 1024);
+    buffer_.reserve(kBufferCapacity);
     row_ = -1;
     minRow_ = 0;
     tailStart_ = -1;
@@ -557,13 +591,13 @@ private:
       sheetDataQName_ = scan.SheetDataQName;
       tailStart_ = scan.TailStart;
       regenerated_.insert(LowerName(sheet.Part));
-      OpenEntry(sheet.Part, 1);
+      OpenSheetEntry(sheet.Part);
       const auto end = static_cast<std::size_t>(scan.DataEnd);
       std::size_t offset = 0;
       source_->Stream(sheet.Part, [&](std::string_view chunk, bool) {
         if (offset >= end) return false;
         const std::size_t take = std::min(chunk.size(), end - offset);
-        WriteToEntry(chunk.substr(0, take));
+        AppendSheetData(chunk.substr(0, take));
         offset += take;
         return offset < end;
       });
@@ -572,7 +606,7 @@ private:
       const std::size_t colon = sheetDataQName_.rfind(':');
       tags_ = TCellTags(colon == std::string::npos ? std::string() : sheetDataQName_.substr(0, colon + 1));
     } else {
-      OpenEntry(sheet.Part, 1);
+      OpenSheetEntry(sheet.Part);
       buffer_ += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<worksheet xmlns=\"";
       buffer_ += kMainNs;
       buffer_ += "\" xmlns:r=\"";
@@ -591,20 +625,19 @@ private:
     if (row_ >= 0) buffer_ += tags_.RowClose;
     buffer_ += "</" + sheetDataQName_ + ">";
     if (!sheet.Existing) buffer_ += "</worksheet>";
-    FlushBuffer();
     if (sheet.Existing) {
       const auto start = static_cast<std::size_t>(tailStart_);
       std::size_t offset = 0;
       source_->Stream(sheet.Part, [&](std::string_view chunk, bool) {
         if (offset + chunk.size() > start) {
           const std::size_t skip = offset >= start ? 0 : start - offset;
-          WriteToEntry(chunk.substr(skip));
+          AppendSheetData(chunk.substr(skip));
         }
         offset += chunk.size();
         return true;
       });
     }
-    CloseEntry();
+    CloseSheetEntry();
     current_ = -1;
     row_ = -1;
   }
@@ -801,6 +834,8 @@ private:
   TCellTags tags_;
   long long tailStart_ = -1;
   std::string buffer_;
+  // Deflates the sheet entries (made at the first sheet written).
+  std::unique_ptr<TEntryCompressor> compressor_;
   int row_ = -1, col_ = -1, minRow_ = 0;
   char rowText_[16] = {};
   std::size_t rowTextSize_ = 0;
