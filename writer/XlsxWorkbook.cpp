@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <minizip/zip.h>
@@ -34,6 +35,8 @@ constexpr std::string_view kStylesType = "application/vnd.openxmlformats-officed
 // The first number format id a workbook may define for itself.
 constexpr int kFirstCustomNumFmt = 164;
 constexpr std::size_t kFlushSize = 256 * 1024;
+// Up to this size every whole number is a double exactly (2 to the 53rd).
+constexpr double kExactWhole = 9007199254740992.0;
 // Room for a buffer that reached kFlushSize and the cell that passed it.
 constexpr std::size_t kBufferCapacity = kFlushSize + 64 * 1024;
 
@@ -452,7 +455,14 @@ private:
   void AppendNumberValue(double value) {
     buffer_ += tags_.NumberOpen;
     char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    // Whole numbers (ids, counts) the quick way, as the integer they are;
+    // other numbers in the shortest form that reads back the same.
+    std::to_chars_result result;
+    const auto whole = static_cast<long long>(value >= -kExactWhole && value <= kExactWhole ? value : 0.0);
+    if (static_cast<double>(whole) == value && !(whole == 0 && std::signbit(value)))
+      result = std::to_chars(digits, digits + sizeof digits, whole);
+    else
+      result = std::to_chars(digits, digits + sizeof digits, value);
     buffer_.append(digits, result.ptr);
     buffer_ += tags_.NumberClose;
     if (buffer_.size() >= kFlushSize) FlushBuffer();
@@ -605,6 +615,7 @@ private:
       // Rows are written with the prefix the sheet gives its elements.
       const std::size_t colon = sheetDataQName_.rfind(':');
       tags_ = TCellTags(colon == std::string::npos ? std::string() : sheetDataQName_.substr(0, colon + 1));
+      cellOpens_.clear();
     } else {
       OpenSheetEntry(sheet.Part);
       buffer_ += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<worksheet xmlns=\"";
@@ -614,6 +625,7 @@ private:
       buffer_ += "\"><sheetData>";
       sheetDataQName_ = "sheetData";
       tags_ = TCellTags("");
+      cellOpens_.clear();
     }
     sheet.Written = true;
     current_ = index;
@@ -657,11 +669,10 @@ private:
     }
     if (col <= col_) throw Exception("Cells of a row are written left to right only");
     col_ = col;
-    if (static_cast<std::size_t>(col) >= letters_.size()) {
-      for (int c = static_cast<int>(letters_.size()); c <= col; ++c) letters_.push_back(ColumnLetters(c));
+    if (static_cast<std::size_t>(col) >= cellOpens_.size()) {
+      for (int c = static_cast<int>(cellOpens_.size()); c <= col; ++c) cellOpens_.push_back(tags_.CellOpen + ColumnLetters(c));
     }
-    buffer_ += tags_.CellOpen;
-    buffer_ += letters_[static_cast<std::size_t>(col)];
+    buffer_ += cellOpens_[static_cast<std::size_t>(col)];
     buffer_.append(rowText_, rowTextSize_);
   }
 
@@ -839,7 +850,8 @@ private:
   int row_ = -1, col_ = -1, minRow_ = 0;
   char rowText_[16] = {};
   std::size_t rowTextSize_ = 0;
-  std::vector<std::string> letters_;
+  // Per column, the start of its cells up to the row number: "<c r=\"AB".
+  std::vector<std::string> cellOpens_;
 };
 
 }  // namespace
