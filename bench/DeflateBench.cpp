@@ -133,8 +133,9 @@ int main(int argc, char** argv) {
     const double s = Seconds([&] { value = run(); }, rounds);
     std::printf("%-32s %8.0f MB/s  %08x\n", name, mb / s, value);
   };
-  crc("crc32 zlib", [&] { return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()))); });
-  crc("crc32 ISA-L", [&] { return crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(data.data()), data.size()); });
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  crc("crc32 zlib", [&] { return static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(data.size()))); });
+  crc("crc32 ISA-L", [&] { return crc32_gzip_refl(0, bytes, data.size()); });
   crc("crc32 libdeflate", [&] { return libdeflate_crc32(0, data.data(), data.size()); });
   return 0;
 }

@@ -515,7 +515,8 @@ private:
     zi.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
     errno = 0;
     if (const int rc =
-            zipOpenNewFileInZip2_64(out_, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level, raw, 0);
+            zipOpenNewFileInZip2_64(out_, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level,
+                                    raw ? 1 : 0, 0);
         rc != ZIP_OK)
       PartFailed(name, rc);
     entryName_ = name;
@@ -670,7 +671,8 @@ private:
     if (col <= col_) throw Exception("Cells of a row are written left to right only");
     col_ = col;
     if (static_cast<std::size_t>(col) >= cellOpens_.size()) {
-      for (int c = static_cast<int>(cellOpens_.size()); c <= col; ++c) cellOpens_.push_back(tags_.CellOpen + ColumnLetters(c));
+      for (int c = static_cast<int>(cellOpens_.size()); c <= col; ++c)
+        cellOpens_.push_back(tags_.CellOpen + ColumnLetters(c));
     }
     buffer_ += cellOpens_[static_cast<std::size_t>(col)];
     buffer_.append(rowText_, rowTextSize_);

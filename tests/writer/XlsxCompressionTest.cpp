@@ -62,7 +62,8 @@ std::string Inflate(const std::string& compressed, bool& ok) {
 }
 
 std::uint32_t Crc(const std::string& data) {
-  return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  const auto* bytes = reinterpret_cast<const Bytef*>(data.data());
+  return static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(data.size())));
 }
 
 // Every entry comes out as one deflate stream holding exactly the bytes
@@ -76,7 +77,8 @@ TEST(EntryCompressor, EachEntryIsOneStreamOfExactlyItsBytes) {
   std::vector<std::string> markup, scrambled, withEmpty;
   for (int i = 0; i < 40; ++i) {
     std::string rows;
-    for (int r = 0; r < 2000; ++r) rows += "<row r=\"" + std::to_string(i * 2000 + r) + "\"><c><v>" + std::to_string(r * 7) + "</v></c></row>";
+    for (int r = 0; r < 2000; ++r)
+      rows += "<row r=\"" + std::to_string(i * 2000 + r) + "\"><c><v>" + std::to_string(r * 7) + "</v></c></row>";
     markup.push_back(rows);
   }
   for (int i = 0; i < 12; ++i) scrambled.push_back(Scrambled(static_cast<std::uint32_t>(i), 300000));
@@ -288,6 +290,30 @@ TEST(XlsxCompression, ALargeSheetOverManyBuffersReadsBackExactly) {
               0)
         << output;
   }
+}
+
+// Numbers keep their value, whole ones (written as integers) as well as the
+// others, at the edges of what a cell's number holds exactly.
+TEST(XlsxCompression, NumbersReadBackWithTheirValue) {
+  const std::vector<std::string> numbers = {"0",     "-0",    "7",      "-42",  "1000000", "1e20",
+                                            "9007199254740992", "-9007199254740992", "0.1", "-2.5", "1e300",
+                                            "1.7976931348623157e308", "5e-324", "123456.789"};
+  TTempDir dir;
+  const std::string path = dir.File("numbers.xlsx");
+  TSource source;
+  TDirectExcelWriter writer;
+  SetUpWriter(writer, source.Struct, path, 65536, "Replace");
+  std::vector<TValueRow> rows;
+  std::vector<TExpectedCell> expected;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    rows.push_back({numbers[i], numbers[i], std::nullopt});
+    expected.push_back({"rows", static_cast<int>(i) + 1, 0, true, numbers[i]});
+    expected.push_back({"rows", static_cast<int>(i) + 1, 1, true, numbers[i]});
+  }
+  for (int col = 0; col < 3; ++col)
+    expected.push_back({"rows", 0, col, false, std::vector<std::string>{"id", "amount", "note"}[col]});
+  test::WriteRows(writer, rows);
+  EXPECT_EQ(CompareWorkbook(dir.Path(), path, {"rows"}, expected), "");
 }
 
 // Limits the size of the files the process writes while it lives, as a full
