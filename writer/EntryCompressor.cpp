@@ -85,7 +85,7 @@ void TEntryCompressor::Begin(TSink sink) {
 
 void TEntryCompressor::Put(std::string& data) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!failure_) changed_.wait(lock, [this] { return !free_.empty() || failure_; });
+  changed_.wait(lock, [this] { return !free_.empty() || failure_; });
   if (failure_) {
     data.clear();
     RaiseFailure();

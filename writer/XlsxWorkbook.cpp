@@ -569,7 +569,8 @@ private:
     FlushBuffer();
     const TEntryCompressor::TResult result = compressor_->Finish();
     errno = 0;
-    if (const int rc = zipCloseFileInZipRaw64(out_, result.Size, result.Crc); rc != ZIP_OK) PartFailed(entryName_, rc);
+    if (const int rc = zipCloseFileInZipRaw64(out_, result.Size, result.Crc); rc != ZIP_OK)
+      PartFailed(entryName_, rc);
   }
 
   // Markup of the sheet under way, as it is written.
