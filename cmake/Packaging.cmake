@@ -84,7 +84,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11), "
     "libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.1.2), libqt6widgets6 (>= 6.3.0), "
     "libssh-4 (>= 0.8.0), libssl3 (>= 3.0.0), libminizip1 (>= 1.1), libexpat1 (>= 2.0.1), "
-    "libpcre2-8-0 (>= 10.22), zlib1g (>= 1:1.1.4), libzstd1 (>= 1.5.2)")
+    "libpcre2-8-0 (>= 10.22), zlib1g (>= 1:1.1.4), libzstd1 (>= 1.5.2), libisal2 (>= 2.19.0)")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 # xdg-open opens output files, folders and the guide with the desktop's programs;
 # cron runs the scheduled tasks (entries of the user's crontab).

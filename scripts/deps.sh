@@ -16,6 +16,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libpcre2-dev libssl-dev
   libminizip-dev zlib1g-dev libzstd-dev libexpat1-dev
+  # ISA-L deflates the workbooks' sheets; libdeflate only for bench/DeflateBench
+  libisal-dev libdeflate-dev
   libssh-dev
   python3
   # the crontab command of the scheduled tasks

@@ -117,7 +117,8 @@ void TTextFileOutput::Open(const std::string& path, std::string_view encodingNam
   writeBackBefore_ = 0;
   // A file is written by a thread of its own while the records are made;
   // a pipe or terminal, which a signal must be able to leave, by this one.
-  if (!file_.InPlace()) {
+  writeBack_ = !file_.InPlace();
+  if (writeBack_) {
     const int fd = fd_;
     behind_ = std::make_unique<TWriteBehind>(
         [this, fd](std::string_view bytes) { Emit(fd, bytes); },
@@ -228,7 +229,7 @@ void TTextFileOutput::WriteAll(int fd, std::string_view bytes) {
 void TTextFileOutput::WriteBack(int fd, std::size_t bytes) {
   // Only the staged file, written from its start: a pipe or a file of the
   // shell written in place has nothing to send.
-  if (!behind_) return;
+  if (!writeBack_) return;
   written_ += bytes;
   if (written_ - writeBackFrom_ < kWriteBackStep) return;
   (void)::sync_file_range(fd, writeBackFrom_, written_ - writeBackFrom_, SYNC_FILE_RANGE_WRITE);

@@ -145,6 +145,7 @@ private:
   std::unique_ptr<TWriteBehind> behind_;
   // Of the writing thread: bytes written, and where the write-back steps
   // begin.
+  bool writeBack_ = false;
   off_t written_ = 0;
   off_t writeBackFrom_ = 0;
   off_t writeBackBefore_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <minizip/zip.h>
@@ -13,6 +14,7 @@
 
 #include "platform/Error.h"
 #include "platform/Utf8.h"
+#include "writer/EntryCompressor.h"
 #include "writer/OoxmlText.h"
 #include "writer/TextFileOutput.h"
 #include "writer/ValueText.h"
@@ -33,6 +35,10 @@ constexpr std::string_view kStylesType = "application/vnd.openxmlformats-officed
 // The first number format id a workbook may define for itself.
 constexpr int kFirstCustomNumFmt = 164;
 constexpr std::size_t kFlushSize = 256 * 1024;
+// Up to this size every whole number is a double exactly (2 to the 53rd).
+constexpr double kExactWhole = 9007199254740992.0;
+// Room for a buffer that reached kFlushSize and the cell that passed it.
+constexpr std::size_t kBufferCapacity = kFlushSize + 64 * 1024;
 
 void AppendXmlAttr(std::string& out, std::string_view text) { AppendMarkupEscaped(out, text); }
 
@@ -73,6 +79,8 @@ public:
   }
 
   ~TXlsxWorkbook() override {
+    // The compressor may be writing into the package: it stops first.
+    compressor_.reset();
     if (out_) zipClose(out_, nullptr);
   }
 
@@ -447,7 +455,14 @@ private:
   void AppendNumberValue(double value) {
     buffer_ += tags_.NumberOpen;
     char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    // Whole numbers (ids, counts) the quick way, as the integer they are;
+    // other numbers in the shortest form that reads back the same.
+    std::to_chars_result result;
+    const auto whole = static_cast<long long>(value >= -kExactWhole && value <= kExactWhole ? value : 0.0);
+    if (static_cast<double>(whole) == value && !(whole == 0 && std::signbit(value)))
+      result = std::to_chars(digits, digits + sizeof digits, whole);
+    else
+      result = std::to_chars(digits, digits + sizeof digits, value);
     buffer_.append(digits, result.ptr);
     buffer_ += tags_.NumberClose;
     if (buffer_.size() >= kFlushSize) FlushBuffer();
@@ -485,7 +500,8 @@ private:
     throw EFileOutputError("Cannot write part " + name + " of \"" + path_ + "\"" + SystemReason(rc));
   }
 
-  void OpenEntry(const std::string& name, int level) {
+  // raw: the entry takes deflated data, its size and CRC are given at close.
+  void OpenEntry(const std::string& name, int level, bool raw) {
     OpenOutput();
     zip_fileinfo zi{};
     const std::time_t now = std::time(nullptr);
@@ -499,7 +515,8 @@ private:
     zi.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
     errno = 0;
     if (const int rc =
-            zipOpenNewFileInZip64(out_, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level, 0);
+            zipOpenNewFileInZip2_64(out_, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level,
+                                    raw ? 1 : 0, 0);
         rc != ZIP_OK)
       PartFailed(name, rc);
     entryName_ = name;
@@ -509,11 +526,16 @@ private:
   // Entries stay below 4 GB, the most a zip entry without the large-file
   // extension holds (the extension keeps some applications from opening
   // the workbook).
-  void WriteToEntry(std::string_view data) {
-    entryBytes_ += data.size();
+  void CountEntryBytes(std::size_t size) {
+    entryBytes_ += size;
     if (entryBytes_ >= 0xFFFFFFFFu)
       throw Exception("Part " + entryName_ + " of \"" + path_ +
                       "\" would pass 4 GB; choose a record limit that spreads the rows over several sheets");
+  }
+
+  // Writes into the entry open in the package: an entry of the main thread,
+  // or, from the compressor's thread, the deflated data of a sheet.
+  void WriteToEntry(std::string_view data) {
     while (!data.empty()) {
       const unsigned n = static_cast<unsigned>(std::min<std::size_t>(data.size(), 1u << 30));
       errno = 0;
@@ -528,20 +550,44 @@ private:
   }
 
   void WriteEntry(const std::string& name, std::string_view content) {
-    OpenEntry(name, Z_DEFAULT_COMPRESSION);
+    OpenEntry(name, Z_DEFAULT_COMPRESSION, false);
+    CountEntryBytes(content.size());
     WriteToEntry(content);
     CloseEntry();
   }
 
+  // A sheet's entry is deflated on the compressor's thread, which writes it
+  // into the package; the main thread meanwhile fills the next buffer and
+  // leaves the package alone until the entry is closed.
+  void OpenSheetEntry(const std::string& name) {
+    OpenEntry(name, 1, true);
+    if (!compressor_) compressor_ = std::make_unique<TEntryCompressor>(kBufferCapacity);
+    compressor_->Begin([this](std::string_view compressed) { WriteToEntry(compressed); });
+  }
+
+  void CloseSheetEntry() {
+    FlushBuffer();
+    const TEntryCompressor::TResult result = compressor_->Finish();
+    errno = 0;
+    if (const int rc = zipCloseFileInZipRaw64(out_, result.Size, result.Crc); rc != ZIP_OK)
+      PartFailed(entryName_, rc);
+  }
+
+  // Markup of the sheet under way, as it is written.
+  void AppendSheetData(std::string_view data) {
+    buffer_.append(data);
+    if (buffer_.size() >= kFlushSize) FlushBuffer();
+  }
+
   void FlushBuffer() {
-    WriteToEntry(buffer_);
-    buffer_.clear();
+    CountEntryBytes(buffer_.size());
+    compressor_->Put(buffer_);
   }
 
   void BeginSheet(int index) {
     TXlsxSheet& sheet = sheets_[static_cast<std::size_t>(index)];
     buffer_.clear();
-    buffer_.reserve(kFlushSize + 64 * 1024);
+    buffer_.reserve(kBufferCapacity);
     row_ = -1;
     minRow_ = 0;
     tailStart_ = -1;
@@ -557,13 +603,13 @@ private:
       sheetDataQName_ = scan.SheetDataQName;
       tailStart_ = scan.TailStart;
       regenerated_.insert(LowerName(sheet.Part));
-      OpenEntry(sheet.Part, 1);
+      OpenSheetEntry(sheet.Part);
       const auto end = static_cast<std::size_t>(scan.DataEnd);
       std::size_t offset = 0;
       source_->Stream(sheet.Part, [&](std::string_view chunk, bool) {
         if (offset >= end) return false;
         const std::size_t take = std::min(chunk.size(), end - offset);
-        WriteToEntry(chunk.substr(0, take));
+        AppendSheetData(chunk.substr(0, take));
         offset += take;
         return offset < end;
       });
@@ -571,8 +617,9 @@ private:
       // Rows are written with the prefix the sheet gives its elements.
       const std::size_t colon = sheetDataQName_.rfind(':');
       tags_ = TCellTags(colon == std::string::npos ? std::string() : sheetDataQName_.substr(0, colon + 1));
+      cellOpens_.clear();
     } else {
-      OpenEntry(sheet.Part, 1);
+      OpenSheetEntry(sheet.Part);
       buffer_ += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<worksheet xmlns=\"";
       buffer_ += kMainNs;
       buffer_ += "\" xmlns:r=\"";
@@ -580,6 +627,7 @@ private:
       buffer_ += "\"><sheetData>";
       sheetDataQName_ = "sheetData";
       tags_ = TCellTags("");
+      cellOpens_.clear();
     }
     sheet.Written = true;
     current_ = index;
@@ -591,20 +639,19 @@ private:
     if (row_ >= 0) buffer_ += tags_.RowClose;
     buffer_ += "</" + sheetDataQName_ + ">";
     if (!sheet.Existing) buffer_ += "</worksheet>";
-    FlushBuffer();
     if (sheet.Existing) {
       const auto start = static_cast<std::size_t>(tailStart_);
       std::size_t offset = 0;
       source_->Stream(sheet.Part, [&](std::string_view chunk, bool) {
         if (offset + chunk.size() > start) {
           const std::size_t skip = offset >= start ? 0 : start - offset;
-          WriteToEntry(chunk.substr(skip));
+          AppendSheetData(chunk.substr(skip));
         }
         offset += chunk.size();
         return true;
       });
     }
-    CloseEntry();
+    CloseSheetEntry();
     current_ = -1;
     row_ = -1;
   }
@@ -624,11 +671,11 @@ private:
     }
     if (col <= col_) throw Exception("Cells of a row are written left to right only");
     col_ = col;
-    if (static_cast<std::size_t>(col) >= letters_.size()) {
-      for (int c = static_cast<int>(letters_.size()); c <= col; ++c) letters_.push_back(ColumnLetters(c));
+    if (static_cast<std::size_t>(col) >= cellOpens_.size()) {
+      for (int c = static_cast<int>(cellOpens_.size()); c <= col; ++c)
+        cellOpens_.push_back(tags_.CellOpen + ColumnLetters(c));
     }
-    buffer_ += tags_.CellOpen;
-    buffer_ += letters_[static_cast<std::size_t>(col)];
+    buffer_ += cellOpens_[static_cast<std::size_t>(col)];
     buffer_.append(rowText_, rowTextSize_);
   }
 
@@ -801,10 +848,13 @@ private:
   TCellTags tags_;
   long long tailStart_ = -1;
   std::string buffer_;
+  // Deflates the sheet entries (made at the first sheet written).
+  std::unique_ptr<TEntryCompressor> compressor_;
   int row_ = -1, col_ = -1, minRow_ = 0;
   char rowText_[16] = {};
   std::size_t rowTextSize_ = 0;
-  std::vector<std::string> letters_;
+  // Per column, the start of its cells up to the row number: "<c r=\"AB".
+  std::vector<std::string> cellOpens_;
 };
 
 }  // namespace
