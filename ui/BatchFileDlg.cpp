@@ -45,7 +45,7 @@ TBatchFileDlg::TBatchFileDlg(TLogonBatchOptions& options, QWidget* parent) : QDi
     edit->SetFileName(Q(value));
     auto* label = new QLabel(caption, this);
     label->setObjectName(labelName);
-    label->setBuddy(edit);
+    SetFieldLabel(*label, *edit);
     grid->addWidget(label, row, 0);
     grid->addWidget(edit, row, 1);
     ++row;

@@ -1,3 +1,4 @@
+#include "ui/FileNameEdit.h"
 #include "ui/CreateTableDlg.h"
 
 #include <QAction>
@@ -151,17 +152,17 @@ void TCreateTableDlg::CreateControls() {
   lblSchema_->setObjectName("lblSchema");
   cbbSchema_ = new QComboBox(pnlDesign_);
   cbbSchema_->setObjectName("cbbSchema");
-  lblSchema_->setBuddy(cbbSchema_);
+  SetFieldLabel(*lblSchema_, *cbbSchema_);
   lblTableName_ = new QLabel("&Table Name", pnlDesign_);
   lblTableName_->setObjectName("lblTableName");
   edtTableName_ = new QLineEdit(pnlDesign_);
   edtTableName_->setObjectName("edtTableName");
-  lblTableName_->setBuddy(edtTableName_);
+  SetFieldLabel(*lblTableName_, *edtTableName_);
   lblFieldTypeMode_ = new QLabel("&Field Type ", pnlDesign_);
   lblFieldTypeMode_->setObjectName("lblFieldTypeMode");
   cbbFieldTypeMode_ = new QComboBox(pnlDesign_);
   cbbFieldTypeMode_->setObjectName("cbbFieldTypeMode");
-  lblFieldTypeMode_->setBuddy(cbbFieldTypeMode_);
+  SetFieldLabel(*lblFieldTypeMode_, *cbbFieldTypeMode_);
   connect(cbbFieldTypeMode_, &QComboBox::activated, this, [this] { cbbFieldTypeModeChange(); });
 
   auto* form = new QGridLayout;

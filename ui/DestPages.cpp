@@ -24,7 +24,7 @@ namespace {
 QLabel* NewLabel(QWidget& parent, const char* name, const QString& caption, QWidget* buddy) {
   auto* label = new QLabel(caption, &parent);
   label->setObjectName(name);
-  if (buddy) label->setBuddy(buddy);
+  if (buddy) SetFieldLabel(*label, *buddy);
   return label;
 }
 
@@ -140,7 +140,8 @@ void TDestPageBase::AddColumnMap(TNumericColumn numeric) {
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
   grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                         QAbstractItemView::AnyKeyPressed);
-  auto* label = NewLabel(work, "lblColumnsMap", "Columns Map", grid);
+  grid->setAccessibleName("Columns Map");
+  auto* label = NewLabel(work, "lblColumnsMap", "Columns &Map", grid);
   auto* all = new QPushButton("Select &All", &work);
   all->setObjectName("btnSelectAll");
   auto* none = new QPushButton("Select N&one", &work);

@@ -1,3 +1,4 @@
+#include "ui/FileNameEdit.h"
 #include "ui/MainForm.h"
 
 #include <QAction>
@@ -464,7 +465,7 @@ void TMainForm::CreateClientArea() {
   cbbSchema_ = new QComboBox(pnlSchema_);
   cbbSchema_->setObjectName("cbbSchema");
   cbbSchema_->setEnabled(false);
-  lblSchema_->setBuddy(cbbSchema_);
+  SetFieldLabel(*lblSchema_, *cbbSchema_);
   auto* schemaLayout = new QHBoxLayout(pnlSchema_);
   schemaLayout->setContentsMargins(0, 0, 0, 0);
   schemaLayout->addWidget(lblSchema_);

@@ -57,7 +57,8 @@ TSessionSaveDlg::TSessionSaveDlg(TTaskSession& session, QWidget* parent) : QDial
   fileEdit_->SetDefaultExt(QString::fromStdString(session.DefaultExt()));
   fileEdit_->SetFileName(QString::fromStdString(session.FileName()));
   fileEdit_->SetStartFolder(SessionsFolder());
-  description_->setBuddy(fileEdit_);
+  fileEdit_->setAccessibleName("Session File");
+  SetFieldLabel(*description_, *fileEdit_);
   passwordNote_ = new QLabel(this);
   passwordNote_->setObjectName("lblPassword");
   passwordNote_->setWordWrap(true);

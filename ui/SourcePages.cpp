@@ -1,3 +1,4 @@
+#include "ui/FileNameEdit.h"
 #include "ui/SourcePages.h"
 
 #include <QCheckBox>
@@ -21,7 +22,7 @@ namespace {
 QLabel* NewLabel(QWidget& parent, const char* name, const QString& caption, QWidget* buddy) {
   auto* label = new QLabel(caption, &parent);
   label->setObjectName(name);
-  if (buddy) label->setBuddy(buddy);
+  if (buddy) SetFieldLabel(*label, *buddy);
   return label;
 }
 

@@ -1,3 +1,4 @@
+#include "ui/FileNameEdit.h"
 #include "ui/TabRenameDlg.h"
 
 #include <QDialogButtonBox>
@@ -27,7 +28,7 @@ TTabRenameDlg::TTabRenameDlg(QWidget* parent) : QDialog(parent) {
   edtNewName_ = new QLineEdit(this);
   edtNewName_->setObjectName("edtNewName");
   edtNewName_->setMinimumWidth(240);
-  newCaption->setBuddy(edtNewName_);
+  SetFieldLabel(*newCaption, *edtNewName_);
 
   auto* form = new QFormLayout;
   form->addRow(currentCaption, lblCurrentName_);

@@ -57,7 +57,7 @@ TTaskEditDlg::TTaskEditDlg(QWidget* parent) : QDialog(parent) {
     field->setObjectName(fieldName);
     auto* label = new QLabel(caption, this);
     label->setObjectName(labelName);
-    label->setBuddy(field);
+    SetFieldLabel(*label, *field);
     form->addRow(label, field);
     return std::vector<QWidget*>{label, field};
   };

@@ -133,7 +133,7 @@ namespace {
 QLabel* NewLabel(QWidget& parent, const char* name, const QString& caption, QWidget* buddy) {
   auto* label = new QLabel(caption, &parent);
   label->setObjectName(name);
-  if (buddy) label->setBuddy(buddy);
+  if (buddy) SetFieldLabel(*label, *buddy);
   return label;
 }
 
@@ -387,7 +387,7 @@ TSelectDestFileTypeDlg::TSelectDestFileTypeDlg(QWidget* parent) : QDialog(parent
   format->setObjectName("rgTargetFormat");
   auto* label = new QLabel("Target Type", bevel);
   label->setObjectName("Label1");
-  label->setBuddy(format);
+  SetFieldLabel(*label, *format);
   auto* radios = new QHBoxLayout(format);
   group_ = new QButtonGroup(this);
   int id = 0;
