@@ -106,15 +106,15 @@ bool TFieldMapView::Validate() {
   std::vector<int> included;
   for (int row = 0; row < RowCount(); ++row)
     if (Included(row)) included.push_back(row);
-  if (included.empty()) return Refuse(grid_, "please select table fields.");
+  if (included.empty()) return Refuse(grid_, "Please select table fields.");
   if (emptyNameCheck_)
     for (int row : included)
-      if (DestName(row).empty()) return Refuse(grid_, "please config field #" + QString::number(row + 1));
+      if (DestName(row).empty()) return Refuse(grid_, "Please enter a name for field #" + QString::number(row + 1));
   for (int i : included) {
     for (int j : included) {
       if (i == j || DestName(i) != DestName(j)) continue;
-      const QString message = "field #" + QString::number(j + 1) + " should not same as field #" +
-                              QString::number(i + 1) + " please change it.";
+      const QString message = "Field #" + QString::number(j + 1) + " should not be the same as field #" +
+                              QString::number(i + 1) + "; please change it.";
       ShowPlainMessage(message);
       grid_->setFocus(Qt::OtherFocusReason);
       grid_->selectRow(j);

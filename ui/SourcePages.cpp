@@ -47,9 +47,9 @@ QTableWidget* NewDataGrid(QWidget& parent) {
 // and Show Views moves to the start of the row.
 QHBoxLayout* SchemaRow(QWidget& work, QGridLayout& grid, int row) {
   auto* schema = NewList(work, "cbbSourceSchema");
-  auto* views = new QCheckBox("Show Views", &work);
+  auto* views = new QCheckBox("Show &Views", &work);
   views->setObjectName("chkShowViews");
-  grid.addWidget(NewLabel(work, "lblSourceSchema", "Schema", schema), row, 0);
+  grid.addWidget(NewLabel(work, "lblSourceSchema", "&Schema", schema), row, 0);
   auto* line = new QHBoxLayout;
   line->addWidget(schema, 1);
   line->addWidget(views);
@@ -69,10 +69,10 @@ TOpenTableDlg::TOpenTableDlg() {
   grid->setContentsMargins(12, 12, 12, 12);
   SchemaRow(work, *grid, 0);
   auto* table = NewList(work, "cbbSourceTable");
-  grid->addWidget(NewLabel(work, "lblSourceTable", "Table", table), 1, 0);
+  grid->addWidget(NewLabel(work, "lblSourceTable", "&Table", table), 1, 0);
   grid->addWidget(table, 1, 1);
   QTableWidget* data = NewDataGrid(work);
-  grid->addWidget(NewLabel(work, "Label1", "Max show 10 records in this grid", data), 2, 0, 1, 2);
+  grid->addWidget(NewLabel(work, "Label1", "Show at &most 10 records", data), 2, 0, 1, 2);
   grid->addWidget(data, 3, 0, 1, 2);
   grid->setRowStretch(3, 1);
   grid->setColumnStretch(1, 1);
@@ -92,7 +92,7 @@ TOpenQueryDlg::TOpenQueryDlg() {
   editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   editor->setTabChangesFocus(true);
   new TSqlHighlighter(editor->document());
-  layout->addWidget(NewLabel(work, "lblQuery", "Query", editor));
+  layout->addWidget(NewLabel(work, "lblQuery", "&Query", editor));
   layout->addWidget(editor, 1);
   auto* showData = new QPushButton("Show &Data", &work);
   showData->setObjectName("btnGetFields");
@@ -100,7 +100,7 @@ TOpenQueryDlg::TOpenQueryDlg() {
   QTableWidget* data = NewDataGrid(work);
   data->setFixedHeight(160);
   auto* line = new QHBoxLayout;
-  line->addWidget(NewLabel(work, "Label1", "Max show 10 records in this grid", data), 1);
+  line->addWidget(NewLabel(work, "Label1", "Show at &most 10 records", data), 1);
   line->addWidget(showData);
   layout->addLayout(line);
   layout->addWidget(data);

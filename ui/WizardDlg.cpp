@@ -151,7 +151,7 @@ TSimpleSummaryDlg::TSimpleSummaryDlg() {
   QWidget& work = WorkArea();
   auto* layout = new QGridLayout(&work);
   layout->setContentsMargins(12, 12, 12, 12);
-  layout->addWidget(NewLabel(work, "lbl1", "Summary", memSummary_), 0, 0, 1, 4);
+  layout->addWidget(NewLabel(work, "lbl1", "S&ummary", memSummary_), 0, 0, 1, 4);
   layout->addWidget(memSummary_, 1, 0, 1, 4);
   layout->setRowStretch(1, 1);
 
@@ -171,14 +171,14 @@ TSimpleSummaryDlg::TSimpleSummaryDlg() {
   rowsLine->addWidget(convertRows);
   rowsLine->addWidget(rows);
   rowsLine->addSpacing(12);
-  rowsLine->addWidget(NewLabel(work, "lblSkipRows", "Skip Rows", skipRows));
+  rowsLine->addWidget(NewLabel(work, "lblSkipRows", "S&kip Rows", skipRows));
   rowsLine->addWidget(skipRows);
   rowsLine->addStretch(1);
-  layout->addWidget(NewLabel(work, "lbl2", "Convert Rows ", convertRows), 2, 0);
+  layout->addWidget(NewLabel(work, "lbl2", "Convert &Rows", convertRows), 2, 0);
   layout->addLayout(rowsLine, 2, 1, 1, 3);
-  layout->addWidget(NewLabel(work, "lblErrorsToAllow", "Errors to allow", errors), 3, 0);
+  layout->addWidget(NewLabel(work, "lblErrorsToAllow", "&Errors to allow", errors), 3, 0);
   layout->addWidget(errors, 3, 1);
-  layout->addWidget(NewLabel(work, "Label1", "Log File", logFile), 4, 0);
+  layout->addWidget(NewLabel(work, "Label1", "&Log File", logFile), 4, 0);
   layout->addWidget(logFile, 4, 1, 1, 3);
   layout->setColumnStretch(3, 1);
   rows->hide();
@@ -197,9 +197,9 @@ TConvertDlg::TConvertDlg() : TWizardWindow(false) {
   QPushButton* back = AddButton("btnBack", "&Back");
   QPushButton* stop = AddButton("btnStop", "&Stop");
   QPushButton* close = AddButton("btnClose", "&Close");
-  QPushButton* save = AddButton("btnSaveConfig", "Save Session");
+  QPushButton* save = AddButton("btnSaveConfig", "Save Sess&ion");
   QPushButton* view = AddButton("btnView", "&View");
-  close->setToolTip("Close wizard and see import results");
+  close->setToolTip("Close the wizard and see the export results");
   stop->setEnabled(false);
   view->setEnabled(false);
   connect(back, &QPushButton::clicked, this, [this] { Guarded([this] { if (OnBack) OnBack(*this); }); });
@@ -314,7 +314,7 @@ TOutputDlg::TOutputDlg() {
   memo->setObjectName("memOutput");
   memo->setReadOnly(true);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  auto* label = NewLabel(work, "lbl1", "Output", memo);
+  auto* label = NewLabel(work, "lbl1", "&Output", memo);
   layout->addWidget(label);
   layout->addWidget(memo, 1);
 }
@@ -363,7 +363,7 @@ TOutputAllDlg::TOutputAllDlg() {
   memo->setObjectName("memOutput");
   memo->setReadOnly(true);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  grid->addWidget(NewLabel(work, "lbl1", "Output", memo), 6, 0, 1, 2);
+  grid->addWidget(NewLabel(work, "lbl1", "&Output", memo), 6, 0, 1, 2);
   grid->addWidget(memo, 7, 0, 1, 2);
   grid->setRowStretch(7, 1);
 }
@@ -385,7 +385,7 @@ TSelectDestFileTypeDlg::TSelectDestFileTypeDlg(QWidget* parent) : QDialog(parent
   auto* inner = new QVBoxLayout(bevel);
   auto* format = new QGroupBox("Format", bevel);
   format->setObjectName("rgTargetFormat");
-  auto* label = new QLabel("Target Type", bevel);
+  auto* label = new QLabel("Target &Type", bevel);
   label->setObjectName("Label1");
   SetFieldLabel(*label, *format);
   auto* radios = new QHBoxLayout(format);
