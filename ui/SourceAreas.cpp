@@ -271,8 +271,12 @@ void TSourceDataGridMapper::Fill() {
       if (width > widths[c]) widths[c] = width;
     }
   }
-  for (std::size_t c = 0; c < widths.size(); ++c)
-    grid_->setColumnWidth(static_cast<int>(c), std::min(widths[c], kMaxWidth));
+  // The style's own margins of titles and cells count too, so that a short
+  // title ("id") is not cut.
+  for (std::size_t c = 0; c < widths.size(); ++c) {
+    grid_->resizeColumnToContents(static_cast<int>(c));
+    grid_->setColumnWidth(static_cast<int>(c), std::min(std::max(widths[c], grid_->columnWidth(static_cast<int>(c))), kMaxWidth));
+  }
 }
 
 void TShowDataSourceUIPackage::Configure(const TSessionPartArgs& args) {

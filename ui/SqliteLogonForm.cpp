@@ -62,7 +62,7 @@ TSqliteLogonDialog::TSqliteLogonDialog(QWidget* parent) : QDialog(parent) {
   cbbRecentDatabases->setMinimumContentsLength(24);
   SetFieldLabel(*Label1, *cbbRecentDatabases);
 
-  lblFile = new QLabel("Sqlite &File", this);
+  lblFile = new QLabel("SQLite &File", this);
   lblFile->setObjectName("lblFile");
   edtSqliteFile = new QLineEdit(this);
   edtSqliteFile->setObjectName("edtSqliteFile");
@@ -70,8 +70,8 @@ TSqliteLogonDialog::TSqliteLogonDialog(QWidget* parent) : QDialog(parent) {
   btnBrowse = new QToolButton(this);
   btnBrowse->setObjectName("btnBrowse");
   btnBrowse->setText("...");
-  btnBrowse->setToolTip("Choose the Sqlite file");
-  btnBrowse->setAccessibleName("Choose the Sqlite file");
+  btnBrowse->setToolTip("Choose the SQLite file");
+  btnBrowse->setAccessibleName("Choose the SQLite file");
   btnNew = new QPushButton("New ", this);
   btnNew->setObjectName("btnNew");
   btnNew->setAutoDefault(false);
@@ -379,7 +379,7 @@ void TSqliteLogonForm::btnNewClick() {
 
 void TSqliteLogonForm::BrowseFile() {
   TSqliteLogonDialog* d = Dialog();
-  QFileDialog chooser(d, "Sqlite File");
+  QFileDialog chooser(d, "SQLite File");
   chooser.setObjectName("dlgSqliteFile");
   chooser.setFileMode(QFileDialog::ExistingFile);
   chooser.setNameFilter(kFileFilter);

@@ -183,6 +183,10 @@ TStartTaskDlg::TStartTaskDlg(TMainForm& mainForm) : QDialog(&mainForm), mainForm
 
   focusOrder << chkNotShow_ << btnClose;
   for (int i = 0; i + 1 < focusOrder.size(); ++i) setTabOrder(focusOrder[i], focusOrder[i + 1]);
+  // The first entry has the focus, shown from the start: the dialog is a
+  // choice made from the keyboard as often as with the mouse.
+  focusOrder.front()->setFocus(Qt::OtherFocusReason);
+  setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 bool TStartTaskDlg::eventFilter(QObject* watched, QEvent* event) {
