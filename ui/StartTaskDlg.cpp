@@ -185,8 +185,19 @@ TStartTaskDlg::TStartTaskDlg(TMainForm& mainForm) : QDialog(&mainForm), mainForm
   for (int i = 0; i + 1 < focusOrder.size(); ++i) setTabOrder(focusOrder[i], focusOrder[i + 1]);
   // The first entry has the focus, shown from the start: the dialog is a
   // choice made from the keyboard as often as with the mouse.
-  focusOrder.front()->setFocus(Qt::OtherFocusReason);
-  setAttribute(Qt::WA_KeyboardFocusChange);
+  firstEntry_ = focusOrder.front();
+  firstEntry_->setFocus(Qt::OtherFocusReason);
+}
+
+void TStartTaskDlg::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  // The focus frame shows only after a focus change from the keyboard: show
+  // the first entry's focus as if it had been reached that way.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && firstEntry_ &&
+      focusWidget() == firstEntry_) {
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    firstEntry_->update();
+  }
 }
 
 bool TStartTaskDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -72,6 +72,8 @@ public:
 protected:
   // Down, Alt+Down or F4 on an arrow button drops its menu down.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Shows the focus on the first entry.
+  void changeEvent(QEvent* event) override;
 
 private:
   // An entry button and its picture, both running `run`.
@@ -82,6 +84,7 @@ private:
   TMainForm& mainForm_;
   QMenu* sessionMenus_[4] = {};
   QCheckBox* chkNotShow_;
+  QWidget* firstEntry_ = nullptr;
 };
 
 }  // namespace qb
