@@ -21,6 +21,7 @@
 #include "platform/IniFile.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
+#include "db/SqliteDBClasses.h"
 #include "session/ConvertSession.h"
 #include "session/FileDestOptions.h"
 #include "tests/ui/UiTestSupport.h"
@@ -168,6 +169,7 @@ class MainWindowKeysTest : public testing::Test {
 protected:
   MainWindowKeysTest() {
     test::App();
+    RegisterSqliteDBClasses();
     database_ = dir_.File("shop.db");
     test::MakePlainDb(database_,
                       "create table customers(id integer, name text); create view v as select * from customers;");
