@@ -23,6 +23,9 @@ QLabel* NewLabel(QWidget& parent, const char* name, const QString& caption, QWid
   auto* label = new QLabel(caption, &parent);
   label->setObjectName(name);
   if (buddy) SetFieldLabel(*label, *buddy);
+  // A little room beyond the text: scaled fonts round their widths, and a
+  // label as wide as its text may lose its last letter ("Tabl").
+  label->setMinimumWidth(label->sizeHint().width() + label->fontMetrics().averageCharWidth());
   return label;
 }
 
