@@ -2,8 +2,10 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <filesystem>
 
+#include "platform/Codepage.h"
 #include "platform/Paths.h"
 #include "ui/FileNameEdit.h"
 #include "ui/UIPage.h"
@@ -73,15 +75,23 @@ void TDestFileView::SetEncoding(const std::string& encoding) { ChooseEncoding(*e
 
 // ---------------------------------------------------------- encoding lists
 
+namespace {
+// "CP1252" as a user knows it: "Windows-1252"; other names as they are.
+QString CodePageCaption(const std::string& codePage) {
+  const QString name = QString::fromStdString(codePage);
+  static const QRegularExpression windows("^(?:CP|WINDOWS-)(874|125[0-8])$",
+                                          QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch match = windows.match(name);
+  return match.hasMatch() ? "Windows-" + match.captured(1) : name;
+}
+}  // namespace
+
 void FillEncodingList(QComboBox& box) {
-  static const char* const kEncodings[][2] = {
-      {"ANSI", "ANSI (Windows-1252)"},
-      {"UTF-8", "UTF-8"},
-      {"UTF-8 + BOM", "UTF-8 + BOM (byte-order mark)"},
-      {"Unicode", "Unicode (UTF-16 LE)"},
-  };
   box.clear();
-  for (const auto& [name, shown] : kEncodings) box.addItem(shown, QString(name));
+  box.addItem("ANSI (" + CodePageCaption(AnsiCodePage()) + ")", QString("ANSI"));
+  box.addItem("UTF-8", QString("UTF-8"));
+  box.addItem("UTF-8 + BOM (byte-order mark)", QString("UTF-8 + BOM"));
+  box.addItem("Unicode (UTF-16 LE)", QString("Unicode"));
 }
 
 std::string ChosenEncoding(const QComboBox& box) {
