@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QWidget>
 #include <memory>
@@ -94,12 +100,33 @@ QStringList UnnamedControls(QWidget& window) {
   return unnamed;
 }
 
-// Also walks each widget that is a window of its own under `window` (the
-// main window's child windows are in the tree already).
+// The widgets Tab stops at that are no control the user works with: a label
+// or a bare container takes the focus without showing it.
+QStringList InvisibleTabStops(QWidget& window) {
+  QStringList stops;
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() || !widget->isEnabled()) continue;
+    if (widget->isWindow()) continue;
+    const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                         qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+                         qobject_cast<QAbstractScrollArea*>(widget) || qobject_cast<QTabBar*>(widget) ||
+                         qobject_cast<QGroupBox*>(widget) ||
+                         // A child window passes the focus on to its content.
+                         qobject_cast<QMdiSubWindow*>(widget);
+    if (!control) stops << PathOf(widget) + " (" + widget->metaObject()->className() + ")";
+  }
+  return stops;
+}
+
+// The window's editable fields all have names, and Tab stops only at
+// controls that show the focus.
 void ExpectAllNamed(QWidget& window) {
   const QStringList unnamed = UnnamedControls(window);
   EXPECT_TRUE(unnamed.isEmpty()) << window.objectName().toStdString() << ": "
                                  << unnamed.join(", ").toStdString();
+  const QStringList stops = InvisibleTabStops(window);
+  EXPECT_TRUE(stops.isEmpty()) << window.objectName().toStdString() << ": tab stops without a visible focus: "
+                               << stops.join(", ").toStdString();
 }
 
 // The walk itself: a line edit without a label is caught, one with a buddy
@@ -119,6 +146,12 @@ TEST(AccessibilityWalkTest, CatchesAnUnnamedEditAndAcceptsLabelledOnes) {
   auto* unnamedBox = new QComboBox(&window);
   unnamedBox->setObjectName("unnamedBox");
   EXPECT_EQ(UnnamedControls(window), (QStringList{"QWidget/bare", "QWidget/unnamedBox"}));
+  EXPECT_TRUE(InvisibleTabStops(window).isEmpty());
+  // A link label takes the focus from Tab but shows it only on its link.
+  auto* link = new QLabel("<a href=\"#\">link</a>", &window);
+  link->setObjectName("link");
+  link->setTextInteractionFlags(Qt::LinksAccessibleByKeyboard);
+  EXPECT_EQ(InvisibleTabStops(window), (QStringList{"QWidget/link (QLabel)"}));
 }
 
 class AccessibilityTest : public test::TWizardTestBase {
