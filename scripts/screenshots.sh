@@ -6,14 +6,16 @@
 #   bash scripts/screenshots.sh              # 100 %
 #   QB_SCALE=2 QB_SHOTS=/tmp/shots200 bash scripts/screenshots.sh   # 200 %, elsewhere
 #
-# Installs xvfb, imagemagick and xdotool when missing (apt-get -y, through
-# sudo when not root); they are not needed to run the program.
+# Installs xvfb, imagemagick, xdotool and fonts with CJK and emoji glyphs
+# (so that the example data shows as text, not as empty boxes) when missing
+# (apt-get -y, through sudo when not root); they are not needed to run the
+# program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
 missing=()
-for p in xvfb imagemagick xdotool; do
+for p in xvfb imagemagick xdotool fonts-noto-cjk fonts-noto-color-emoji; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then missing+=("$p"); fi
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -132,12 +134,12 @@ shot start_task "$id"
 keys Escape
 
 # The main window with the tree and an SQL tab.
-# The tree has the focus: open "Tables", select the second table.
-main_keys Down Right Down Down Down
+# The tree has the focus and "Tables" is open: select the third table.
+main_keys Down Down Down Down
 
-# The tree's menu: View Table Struct of the selected table, in SQL too.
+# The tree's menu: View Table Structure of the selected table, in SQL too.
 keys Menu Down Down Down Down Return
-id=$(window '^View Table Struct$')
+id=$(window '^View Table Structure$')
 xdotool windowfocus --sync "$id" || true
 shot table_struct "$id"
 keys ctrl+shift+s
@@ -217,9 +219,9 @@ import -window root "$OUT/main_open_session_recent.png"
 echo "screenshot: $OUT/main_open_session_recent.png"
 keys Escape Escape Escape
 
-# Tools > Create Batch File, for the saved session.
+# Tools > Create Shell Script, for the saved session.
 main_keys alt+t Return
-id=$(window '^Create Batch File$')
+id=$(window '^Create Shell Script$')
 xdotool windowfocus --sync "$id" || true
 xdotool type --delay 5 "$DATA/orders.uld"
 shot batch_file "$id"
@@ -239,7 +241,7 @@ wait "$APP_PID" 2>/dev/null || true
 
 "$PREVIEW" TabRename " Query" &
 APP_PID=$!
-id=$(window '^Rename Tab Name$')
+id=$(window '^Rename Tab$')
 shot tab_rename "$id"
 kill "$APP_PID" 2>/dev/null || true
 wait "$APP_PID" 2>/dev/null || true
@@ -298,6 +300,13 @@ shot wizard_summary "$id"
 keys Return
 wizard_focus '^Convert$'
 shot wizard_convert "$id"
+# Save Session on the execution page, once the run has ended.
+sleep 1
+keys alt+i
+save=$(window '^Save Session$')
+xdotool windowfocus --sync "$save" || true
+shot save_session "$save"
+keys Escape
 kill "$APP_PID" 2>/dev/null || true
 wait "$APP_PID" 2>/dev/null || true
 

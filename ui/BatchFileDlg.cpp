@@ -35,7 +35,7 @@ QString Derived(const QString& session, const char* which) {
 
 TBatchFileDlg::TBatchFileDlg(TLogonBatchOptions& options, QWidget* parent) : QDialog(parent), options_(options) {
   setObjectName("BatchFileDlg");
-  setWindowTitle("Create Batch File");
+  setWindowTitle("Create Shell Script");
   auto* grid = new QGridLayout;
   grid->setColumnStretch(1, 1);
   int row = 0;
@@ -45,7 +45,7 @@ TBatchFileDlg::TBatchFileDlg(TLogonBatchOptions& options, QWidget* parent) : QDi
     edit->SetFileName(Q(value));
     auto* label = new QLabel(caption, this);
     label->setObjectName(labelName);
-    label->setBuddy(edit);
+    SetFieldLabel(*label, *edit);
     grid->addWidget(label, row, 0);
     grid->addWidget(edit, row, 1);
     ++row;
@@ -57,7 +57,7 @@ TBatchFileDlg::TBatchFileDlg(TLogonBatchOptions& options, QWidget* parent) : QDi
   edtLogFile_ = addFile("lblLogFile", "&Log File:", "edtLogFile", options.LogFileName);
   edtLogFile_->SetFilter("Log files (*.log)|*.log");
   edtLogFile_->SetDefaultExt("log");
-  edtBatchFile_ = addFile("lblBatchFile", "&Batch File:", "edtBatchFile", options.BatchFileName);
+  edtBatchFile_ = addFile("lblBatchFile", "Shell Sc&ript:", "edtBatchFile", options.BatchFileName);
   edtBatchFile_->SetFilter("Shell scripts (*.sh)|*.sh");
   edtBatchFile_->SetDefaultExt("sh");
   derivedLog_ = Derived(edtSessionFile_->FileName(), "log");
@@ -153,7 +153,7 @@ void TBatchFileDlg::Accept(bool schedule) {
   Created = true;
   ScheduleRequested = schedule;
   if (!schedule) {
-    ShowMessage(this, "File " + Q(options_.BatchFileName) + " Created.");
+    ShowMessage(this, "Shell script " + Q(options_.BatchFileName) + " created.");
     OpenWithDesktop(this, Q(options_.BatchFileName));
   }
   accept();

@@ -1,5 +1,5 @@
 #pragma once
-// The "Create Batch File" window: a shell script that runs a saved session
+// The "Create Shell Script" window: a shell script that runs a saved session
 // without any window, with the logon stored in the session file.
 
 #include <QDialog>

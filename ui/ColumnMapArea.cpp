@@ -1,10 +1,12 @@
 #include "ui/ColumnMapArea.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <algorithm>
@@ -29,7 +31,19 @@ public:
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
     auto* box = new QComboBox(parent);
     box->addItems(view_.DateFormats());
+    box->setAccessibleName("Date Format");
+    // The list shows whole format names even where the column is narrow.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) +
+                                 box->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
     return box;
+  }
+  // The editor is at least as wide as its longest entry; it may cover the
+  // next cell while it is open, as a drop-down list does.
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    QRect rect = option.rect;
+    rect.setWidth(std::max(rect.width(), editor->sizeHint().width()));
+    editor->setGeometry(rect);
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
     auto* box = static_cast<QComboBox*>(editor);
@@ -106,15 +120,15 @@ bool TFieldMapView::Validate() {
   std::vector<int> included;
   for (int row = 0; row < RowCount(); ++row)
     if (Included(row)) included.push_back(row);
-  if (included.empty()) return Refuse(grid_, "please select table fields.");
+  if (included.empty()) return Refuse(grid_, "Please select table fields.");
   if (emptyNameCheck_)
     for (int row : included)
-      if (DestName(row).empty()) return Refuse(grid_, "please config field #" + QString::number(row + 1));
+      if (DestName(row).empty()) return Refuse(grid_, "Please enter a name for field #" + QString::number(row + 1));
   for (int i : included) {
     for (int j : included) {
       if (i == j || DestName(i) != DestName(j)) continue;
-      const QString message = "field #" + QString::number(j + 1) + " should not same as field #" +
-                              QString::number(i + 1) + " please change it.";
+      const QString message = "Field #" + QString::number(j + 1) + " should not be the same as field #" +
+                              QString::number(i + 1) + "; please change it.";
       ShowPlainMessage(message);
       grid_->setFocus(Qt::OtherFocusReason);
       grid_->selectRow(j);

@@ -39,8 +39,8 @@ public:
 
   explicit TFieldMapView(TFieldMapUIPackage& package);
 
-  // Accepts an unchecked map box; refuses "please select table fields." with
-  // no included row, "please config field #" + n for an included row without
+  // Accepts an unchecked map box; refuses "Please select table fields." with
+  // no included row, "Please enter a name for field #" + n for an included row without
   // a name (unless that check is off), and "field #" + later + " should not
   // same as field #" + earlier + " please change it." for two included rows
   // with the same destination name (letter case counts).

@@ -1,3 +1,4 @@
+#include "ui/FileNameEdit.h"
 #include "ui/CreateTableDlg.h"
 
 #include <QAction>
@@ -151,17 +152,17 @@ void TCreateTableDlg::CreateControls() {
   lblSchema_->setObjectName("lblSchema");
   cbbSchema_ = new QComboBox(pnlDesign_);
   cbbSchema_->setObjectName("cbbSchema");
-  lblSchema_->setBuddy(cbbSchema_);
+  SetFieldLabel(*lblSchema_, *cbbSchema_);
   lblTableName_ = new QLabel("&Table Name", pnlDesign_);
   lblTableName_->setObjectName("lblTableName");
   edtTableName_ = new QLineEdit(pnlDesign_);
   edtTableName_->setObjectName("edtTableName");
-  lblTableName_->setBuddy(edtTableName_);
+  SetFieldLabel(*lblTableName_, *edtTableName_);
   lblFieldTypeMode_ = new QLabel("&Field Type ", pnlDesign_);
   lblFieldTypeMode_->setObjectName("lblFieldTypeMode");
   cbbFieldTypeMode_ = new QComboBox(pnlDesign_);
   cbbFieldTypeMode_->setObjectName("cbbFieldTypeMode");
-  lblFieldTypeMode_->setBuddy(cbbFieldTypeMode_);
+  SetFieldLabel(*lblFieldTypeMode_, *cbbFieldTypeMode_);
   connect(cbbFieldTypeMode_, &QComboBox::activated, this, [this] { cbbFieldTypeModeChange(); });
 
   auto* form = new QGridLayout;
@@ -209,7 +210,7 @@ void TCreateTableDlg::CreateControls() {
   connect(btnInsertColumn_, &QToolButton::clicked, this, [this] { btnInsertColumnClick(); });
   connect(btnDeleteColumn_, &QToolButton::clicked, this, [this] { btnDeleteColumnClick(); });
   grdColumns_ = grid(tsColumns_, "grdColumns", "Columns",
-                     {"Field Name", "Data Type", "Default ", "Not Null", "Primary Key", "Auto Increament"});
+                     {"Field Name", "Data Type", "Default", "Not Null", "Primary Key", "Auto Increment"});
   auto* typeDelegate = new TComboDelegate(grdColumns_, true);
   grdColumns_->setItemDelegateForColumn(clmDataType, typeDelegate);
   // The name takes the room the others leave; the boxes are as wide as
@@ -346,7 +347,7 @@ void TCreateTableDlg::SetReadOnly(bool readOnly) {
   edtTableName_->setReadOnly(readOnly);
   cbbFieldTypeMode_->setEnabled(!readOnly);
   CancelBtn_->setVisible(!readOnly);
-  setWindowTitle(readOnly ? "View Table Struct" : "Create Table");
+  setWindowTitle(readOnly ? "View Table Structure" : "Create Table");
 }
 
 void TCreateTableDlg::SetTableCreator(TTableCreator* creator) {
@@ -580,9 +581,9 @@ void TCreateTableDlg::DeleteRow(QTableWidget* grid, const QString& message) {
 void TCreateTableDlg::btnInsertColumnClick() { InsertRow(grdColumns_); }
 void TCreateTableDlg::btnInsertIndexClick() { InsertRow(grdIndexes_); }
 void TCreateTableDlg::btnDeleteColumnClick() {
-  DeleteRow(grdColumns_, "Please select the COLUMN you want to delete.");
+  DeleteRow(grdColumns_, "Please select the column you want to delete.");
 }
-void TCreateTableDlg::btnDeleteIndexClick() { DeleteRow(grdIndexes_, "Please select the INDEX you want to delete."); }
+void TCreateTableDlg::btnDeleteIndexClick() { DeleteRow(grdIndexes_, "Please select the index you want to delete."); }
 
 bool TCreateTableDlg::SqlShown() const { return !pnlSql_->isHidden(); }
 QString TCreateTableDlg::SqlShownText() const { return synSql_->toPlainText(); }
@@ -638,7 +639,7 @@ void TCreateTableDlg::Refuse(QWidget* tab, QTableWidget* grid, int row, int colu
 bool TCreateTableDlg::Validate() {
   const QString table = edtTableName_->text().trimmed();
   if (table.isEmpty()) {
-    Refuse(nullptr, nullptr, -1, 0, "Please input Table Name");
+    Refuse(nullptr, nullptr, -1, 0, "Please enter a table name.");
     edtTableName_->setFocus();
     return false;
   }
@@ -649,14 +650,14 @@ bool TCreateTableDlg::Validate() {
     return false;
   }
   if (grdColumns_->rowCount() == 0) {
-    Refuse(tsColumns_, grdColumns_, -1, 0, "No Field, Please add");
+    Refuse(tsColumns_, grdColumns_, -1, 0, "There are no fields; please add one.");
     return false;
   }
   for (int r = 0; r < grdColumns_->rowCount(); ++r) {
     const QString row = QString::number(r + 1);
     const QString name = Cell(grdColumns_, r, clmFieldName).trimmed();
     if (name.isEmpty()) {
-      Refuse(tsColumns_, grdColumns_, r, clmFieldName, "Please input Field Name, Row: " + row);
+      Refuse(tsColumns_, grdColumns_, r, clmFieldName, "Please enter the field name of row " + row + ".");
       return false;
     }
     if (const std::string message = creator_->CheckFieldName(S(name)); !message.empty()) {
@@ -665,7 +666,7 @@ bool TCreateTableDlg::Validate() {
     }
     const QString type = Cell(grdColumns_, r, clmDataType).trimmed();
     if (type.isEmpty()) {
-      Refuse(tsColumns_, grdColumns_, r, clmDataType, "Please select Data Type, Row: " + row);
+      Refuse(tsColumns_, grdColumns_, r, clmDataType, "Please select the data type of row " + row + ".");
       return false;
     }
     if (const std::string message = creator_->CheckTypeName(S(type)); !message.empty()) {
@@ -691,7 +692,7 @@ bool TCreateTableDlg::Validate() {
     const QString row = QString::number(r + 1);
     const QString name = Cell(grdIndexes_, r, clmIndexName).trimmed();
     if (name.isEmpty()) {
-      Refuse(tsIndexes_, grdIndexes_, r, clmIndexName, "Please input Index Name, Row: " + row);
+      Refuse(tsIndexes_, grdIndexes_, r, clmIndexName, "Please enter the index name of row " + row + ".");
       return false;
     }
     if (const std::string message = creator_->CheckIndexName(S(name)); !message.empty()) {
@@ -699,7 +700,7 @@ bool TCreateTableDlg::Validate() {
       return false;
     }
     if (Cell(grdIndexes_, r, clmColumns).trimmed().isEmpty()) {
-      Refuse(tsIndexes_, grdIndexes_, r, clmColumns, "Please input Columns, Row: " + row);
+      Refuse(tsIndexes_, grdIndexes_, r, clmColumns, "Please enter the columns of row " + row + ".");
       return false;
     }
     for (int k = 0; k < r; ++k)

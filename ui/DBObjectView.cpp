@@ -126,8 +126,17 @@ TDBObjectView::TDBObjectView(QTreeWidget* tree, QLabel* schemaLabel, QComboBox* 
   });
   connect(schemaBox_, &QComboBox::activated, this, &TDBObjectView::SchemaChanged);
   connect(tree_, &QTreeWidget::itemSelectionChanged, this, &TDBObjectView::SelectionChanged);
-  // A double click, or Enter, on a node shows its data.
-  connect(tree_, &QTreeWidget::itemActivated, this, [this] { RunGuarded(viewData_); });
+  // A double click, or Enter, on a table or view shows its data; on the
+  // database, "Tables" or "Views" it opens or closes the node, the same way
+  // for the mouse and the keyboard.
+  tree_->setExpandsOnDoubleClick(false);
+  connect(tree_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+    if (item && !IsTableNode(item) && !IsViewNode(item)) {
+      item->setExpanded(!item->isExpanded());
+      return;
+    }
+    RunGuarded(viewData_);
+  });
 }
 
 QAction* TDBObjectView::MenuItem(int position) const {
@@ -147,7 +156,7 @@ void TDBObjectView::CreateMenuItems() {
       {"Refresh", "Refresh Object Tree", "miRefresh", QKeySequence::Refresh, [this] { Refresh(); }},
       {"Create Table", "Create New Table", "miCreateTable", QKeySequence(), [this] { CreateTable(); }},
       {"Drop Table", "Drop Table", "miDropTable", QKeySequence(), [this] { DropTable(); }},
-      {"View Table Struct", "View Table Struct", "miViewTableStruct", QKeySequence(), [this] { ViewTableStruct(); }},
+      {"View Table Structure", "View Table Structure", "miViewTableStruct", QKeySequence(), [this] { ViewTableStruct(); }},
       {"View Table Data", "View Table Data", "miViewTableData", QKeySequence(), [this] { viewData_(); }},
   };
   QAction* before = treeMenu_->actions().isEmpty() ? nullptr : treeMenu_->actions().first();
@@ -259,6 +268,8 @@ void TDBObjectView::Refresh() {
   fill(tables_, tables, imgTable);
   fill(views_, views, imgView);
   root_->setExpanded(true);
+  // The tables are what the user came for.
+  tables_->setExpanded(true);
   tree_->setCurrentItem(root_);
   tree_->scrollToTop();
   SelectionChanged();

@@ -50,16 +50,16 @@ public:
   std::string SelectedObject() const;
   std::string CurrentSchema() const;
 
-  // "Drop Table", "View Table Struct" and "Create Table" of the menu.
+  // "Drop Table", "View Table Structure" and "Create Table" of the menu.
   void DropTable();
   void ViewTableStruct();
   void CreateTable();
-  // The read-only table dialog of "View Table Struct", made on first use and
+  // The read-only table dialog of "View Table Structure", made on first use and
   // kept.
   TCreateTableDlg& TableStructDialog();
 
   // The five database-object items (absent before the first logon):
-  // "Refresh", "Create Table", "Drop Table", "View Table Struct",
+  // "Refresh", "Create Table", "Drop Table", "View Table Structure",
   // "View Table Data".
   QAction* MenuItem(int position) const;
 

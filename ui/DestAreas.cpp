@@ -9,6 +9,7 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "session/SessionObjectFactory.h"
+#include "ui/DestFileArea.h"
 #include "ui/FileNameEdit.h"
 #include "ui/FileViewerForm.h"
 #include "ui/UIPage.h"
@@ -26,10 +27,6 @@ std::unique_ptr<T> As(std::unique_ptr<TDataConvertController> controller) {
 TConvertSessionObjectFactory& FactoryOf(const TSessionPartArgs& args, const char* part) {
   if (!args.Factory) throw Exception(std::string(part) + " needs the session object factory");
   return *args.Factory;
-}
-
-void ChooseEncoding(QComboBox* box, const std::string& encoding) {
-  box->setCurrentIndex(box->findText(Q(encoding), Qt::MatchFixedString | Qt::MatchCaseSensitive));
 }
 }  // namespace
 
@@ -130,10 +127,10 @@ TDestFolderView::TDestFolderView(TDestFolderUIPackage& package)
 
 bool TDestFolderView::Validate() {
   const std::string folder = Folder();
-  if (folder.empty()) return Refuse(folderEdit_, "Please choice data file folder.");
+  if (folder.empty()) return Refuse(folderEdit_, "Please choose a data file folder.");
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error))
-    return Refuse(folderEdit_, "Directory \"" + Q(folder) + "\" not exists.");
+    return Refuse(folderEdit_, "Directory \"" + Q(folder) + "\" does not exist.");
   return true;
 }
 
@@ -141,9 +138,9 @@ std::string TDestFolderView::Folder() const { return folderEdit_->Folder().trimm
 
 void TDestFolderView::SetFolder(const std::string& folder) { folderEdit_->SetFolder(Q(folder)); }
 
-std::string TDestFolderView::Encoding() const { return encodingBox_->currentText().toStdString(); }
+std::string TDestFolderView::Encoding() const { return ChosenEncoding(*encodingBox_); }
 
-void TDestFolderView::SetEncoding(const std::string& encoding) { ChooseEncoding(encodingBox_, encoding); }
+void TDestFolderView::SetEncoding(const std::string& encoding) { ChooseEncoding(*encodingBox_, encoding); }
 
 void TDestFolderController::SetOptions(TDataConvertModel& model) {
   options_ = &ModelAs<TDestFolderOptions>(model);

@@ -113,8 +113,8 @@ class TDestFolderView : public TWidgetView {
 public:
   explicit TDestFolderView(TDestFolderUIPackage& package);
 
-  // "Please choice data file folder." for an empty folder, "Directory " +
-  // the folder in double quotes + " not exists." for a missing one.
+  // "Please choose a data file folder." for an empty folder, "Directory " +
+  // the folder in double quotes + " does not exist." for a missing one.
   bool Validate() override;
 
   std::string Folder() const;

@@ -2,8 +2,10 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <filesystem>
 
+#include "platform/Codepage.h"
 #include "platform/Paths.h"
 #include "ui/FileNameEdit.h"
 #include "ui/UIPage.h"
@@ -31,7 +33,7 @@ TDestFileView::TDestFileView(TDestFileUIPackage& package)
 bool TDestFileView::Validate() {
   if (!fileEdit_) return true;
   const std::string fileName = FileName();
-  if (fileName.empty()) return Refuse(fileEdit_, "Please input data file name.");
+  if (fileName.empty()) return Refuse(fileEdit_, "Please enter a data file name.");
   std::error_code error;
   if (std::filesystem::exists(fileName, error)) return true;
   // The documents folder the page proposes: a new account may have none yet.
@@ -41,7 +43,7 @@ bool TDestFileView::Validate() {
   // it, and a file made here would be kept as the backup of the first export.
   const std::string reason = CheckCanCreateFile(fileName);
   if (!reason.empty())
-    return Refuse(fileEdit_, QString::fromStdString("Can not create data file \"" + fileName + "\" : " + reason));
+    return Refuse(fileEdit_, QString::fromStdString("Cannot create data file \"" + fileName + "\": " + reason));
   return true;
 }
 
@@ -67,11 +69,41 @@ void TDestFileView::SetFileName(const std::string& fileName) {
   if (fileEdit_) fileEdit_->SetFileName(QString::fromStdString(fileName));
 }
 
-std::string TDestFileView::Encoding() const { return encodingBox_->currentText().toStdString(); }
+std::string TDestFileView::Encoding() const { return ChosenEncoding(*encodingBox_); }
 
-void TDestFileView::SetEncoding(const std::string& encoding) {
-  encodingBox_->setCurrentIndex(
-      encodingBox_->findText(QString::fromStdString(encoding), Qt::MatchFixedString | Qt::MatchCaseSensitive));
+void TDestFileView::SetEncoding(const std::string& encoding) { ChooseEncoding(*encodingBox_, encoding); }
+
+// ---------------------------------------------------------- encoding lists
+
+namespace {
+// "CP1252" as a user knows it: "Windows-1252"; other names as they are.
+QString CodePageCaption(const std::string& codePage) {
+  const QString name = QString::fromStdString(codePage);
+  static const QRegularExpression windows("^(?:CP|WINDOWS-)(874|125[0-8])$",
+                                          QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch match = windows.match(name);
+  return match.hasMatch() ? "Windows-" + match.captured(1) : name;
+}
+}  // namespace
+
+void FillEncodingList(QComboBox& box) {
+  box.clear();
+  box.addItem("ANSI (" + CodePageCaption(AnsiCodePage()) + ")", QString("ANSI"));
+  box.addItem("UTF-8", QString("UTF-8"));
+  box.addItem("UTF-8 + BOM (byte-order mark)", QString("UTF-8 + BOM"));
+  box.addItem("Unicode (UTF-16 LE)", QString("Unicode"));
+}
+
+std::string ChosenEncoding(const QComboBox& box) {
+  const QVariant name = box.currentData();
+  return (name.isValid() ? name.toString() : box.currentText()).toStdString();
+}
+
+void ChooseEncoding(QComboBox& box, const std::string& encoding) {
+  const QString name = QString::fromStdString(encoding);
+  int index = box.findData(name, Qt::UserRole, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+  if (index < 0) index = box.findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+  box.setCurrentIndex(index);
 }
 
 // ------------------------------------------------------ TDestFileController

@@ -12,6 +12,15 @@ namespace qb {
 
 class TFileNameEdit;
 
+// The encoding lists of the destination pages. Each entry shows a name and
+// what it means on this system ("ANSI (Windows-1252)") and stands for the
+// plain name the session file keeps ("ANSI").
+void FillEncodingList(QComboBox& box);
+// The plain name of the chosen entry (its text in a list without meanings).
+std::string ChosenEncoding(const QComboBox& box);
+// Chooses the entry of the plain name; none when the list has no such entry.
+void ChooseEncoding(QComboBox& box, const std::string& encoding);
+
 // The output-file area of a destination page: edtDataFile (file-name edit,
 // optional), cbbEncoding (list).
 class TDestFileUIPackage : public TPartUIPackage {
@@ -28,10 +37,10 @@ public:
   // Registers the changes of the encoding list and of the file edit.
   explicit TDestFileView(TDestFileUIPackage& package);
 
-  // With a file edit: an empty name refuses with "Please input data file
+  // With a file edit: an empty name refuses with "Please enter a data file
   // name."; for a file that does not exist the view asks whether it could be
   // created there, without creating it (the documents folder, when the name
-  // is in it, is made first), and refuses with "Can not create data file " +
+  // is in it, is made first), and refuses with "Cannot create data file " +
   // the name in double quotes + " : " + the system's reason when not.
   bool Validate() override;
   // With a file edit that holds no name or the one proposed last: the name,

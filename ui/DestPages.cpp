@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "ui/DestFileArea.h"
 #include "ui/FileNameEdit.h"
 
 namespace qb {
@@ -27,7 +28,7 @@ namespace {
 QLabel* NewLabel(QWidget& parent, const char* name, const QString& caption, QWidget* buddy) {
   auto* label = new QLabel(caption, &parent);
   label->setObjectName(name);
-  if (buddy) label->setBuddy(buddy);
+  if (buddy) SetFieldLabel(*label, *buddy);
   return label;
 }
 
@@ -52,18 +53,18 @@ TDestPageBase::TDestPageBase(bool fileEdit, bool setPage) : setPage_(setPage) {
   if (fileEdit) {
     fileEdit_ = new TFileNameEdit(&work);
     fileEdit_->setObjectName("edtDataFile");
-    AddRow("lblDataFile", "Filename:", fileEdit_);
+    AddRow("lblDataFile", "&Filename:", fileEdit_);
   } else {
     auto* folder = new TFolderEdit(&work);
     folder->setObjectName("edtDataFolder");
-    AddRow("lblDataFolder", "Data Folder:", folder);
+    AddRow("lblDataFolder", "Data &Folder:", folder);
   }
   auto* encoding = new QComboBox(&work);
   encoding->setObjectName("cbbEncoding");
-  encoding->addItems({"ANSI", "UTF-8", "UTF-8 + BOM", "Unicode"});
+  FillEncodingList(*encoding);
   // The encoding of a Linux desktop; "ANSI" stays offered.
-  encoding->setCurrentText("UTF-8");
-  AddRow("lblEncoding", "Encoding:", encoding);
+  ChooseEncoding(*encoding, "UTF-8");
+  AddRow("lblEncoding", "&Encoding:", encoding);
 }
 
 void TDestPageBase::AddRow(const char* labelName, const QString& caption, QWidget* field, QWidget* extra) {
@@ -93,17 +94,17 @@ void TDestPageBase::AddTxtControls() {
   delimiter->setEditable(true);
   delimiter->addItems({",", "|", "#", "TAB", "WHITESPACE"});
   delimiter->setCurrentText("|");
-  AddRow("lblDelimiter", "Delimiter:", delimiter, NewCustomButton(work, "btnDelimiterCustom", "Custom Delimiter"));
+  AddRow("lblDelimiter", "&Delimiter:", delimiter, NewCustomButton(work, "btnDelimiterCustom", "Custom Delimiter"));
   auto* quote = new QComboBox(&work);
   quote->setObjectName("cbbQuote");
   quote->setEditable(true);
   quote->addItems({"\"", "'", "None"});
   quote->setCurrentText("'");
-  AddRow("lblQuote", "Quoted By:", quote, NewCustomButton(work, "btnQuoteCustom", "Custom Quote"));
-  auto* header = new QCheckBox("Field Name In File Header", &work);
+  AddRow("lblQuote", "&Quoted By:", quote, NewCustomButton(work, "btnQuoteCustom", "Custom Quote"));
+  auto* header = new QCheckBox("Field Name In File &Header", &work);
   header->setObjectName("chkHeader");
   header->setChecked(false);
-  auto* replace = new QCheckBox("Replace CRLF With Space", &work);
+  auto* replace = new QCheckBox("&Replace CRLF With Space", &work);
   replace->setObjectName("chkReplaceCRLF");
   replace->setChecked(true);
   auto* boxes = new QWidget(&work);
@@ -143,7 +144,8 @@ void TDestPageBase::AddColumnMap(TNumericColumn numeric) {
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
   grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                         QAbstractItemView::AnyKeyPressed);
-  auto* label = NewLabel(work, "lblColumnsMap", "Columns Map", grid);
+  grid->setAccessibleName("Columns Map");
+  auto* label = NewLabel(work, "lblColumnsMap", "Columns &Map", grid);
   auto* all = new QPushButton("Select &All", &work);
   all->setObjectName("btnSelectAll");
   auto* none = new QPushButton("Select N&one", &work);
@@ -151,7 +153,7 @@ void TDestPageBase::AddColumnMap(TNumericColumn numeric) {
   auto* head = new QHBoxLayout;
   head->addWidget(label);
   if (setPage_) {
-    auto* map = new QCheckBox("Map Columns For Similar Files", &work);
+    auto* map = new QCheckBox("Map &Columns For Similar Files", &work);
     map->setObjectName("cbMapColumns");
     head->addSpacing(12);
     head->addWidget(map);
@@ -285,15 +287,15 @@ TSaveExcelDlg::TSaveExcelDlg() : TDestPageBase(true, false) {
   SetFileKind("xls", "Excel files (*.xls,*.xlsx)|*.xls;*.xlsx");
   HideEncoding();
   QWidget& work = WorkArea();
-  auto* newFile = new QCheckBox("Replace Existing File", &work);
+  auto* newFile = new QCheckBox("Re&place Existing File", &work);
   newFile->setObjectName("chkNewFile");
   newFile->setEnabled(false);
   AddWide(newFile);
-  auto* newSheet = new QPushButton("New Sheet", &work);
+  auto* newSheet = new QPushButton("Ne&w Sheet", &work);
   newSheet->setObjectName("btnNewSheet");
   newSheet->setAutoDefault(false);
-  AddRow("lblSheetName", "Sheet Name:", NewList(work, "cbbSheetName", {}, true), newSheet);
-  AddRow("lblRecordsPerSheet", "Records Per Sheet:", NewRecordsPerSheet(work));
+  AddRow("lblSheetName", "S&heet Name:", NewList(work, "cbbSheetName", {}, true), newSheet);
+  AddRow("lblRecordsPerSheet", "&Records Per Sheet:", NewRecordsPerSheet(work));
   AddColumnMap();
 }
 
@@ -301,9 +303,9 @@ TSaveXmlDlg::TSaveXmlDlg() : TDestPageBase(true, false) {
   setObjectName("SaveXmlDlg");
   SetFileKind("xml", "XML files (*.xml)|*.xml");
   QWidget& work = WorkArea();
-  AddRow("lblRootName", "Root Name:", NewEdit(work, "edtRootName"));
-  AddRow("lblRecordName", "Record Name:", NewEdit(work, "edtRecordName"));
-  AddRow("lblFieldNodeType", "Node Type:", NewList(work, "cbbFieldNodeType", {"Child Element", "Attribute"}, false));
+  AddRow("lblRootName", "Roo&t Name:", NewEdit(work, "edtRootName"));
+  AddRow("lblRecordName", "Re&cord Name:", NewEdit(work, "edtRecordName"));
+  AddRow("lblFieldNodeType", "Node T&ype:", NewList(work, "cbbFieldNodeType", {"Child Element", "Attribute"}, false));
   AddColumnMap();
 }
 
@@ -313,7 +315,7 @@ TSaveJsonDlg::TSaveJsonDlg() : TDestPageBase(true, false) {
   QWidget& work = WorkArea();
   QLineEdit* arrayName = NewEdit(work, "edtArrayName");
   arrayName->setAccessibleName("Array Name");
-  AddRow("lblJsonFormat", "JSON Format:", NewList(work, "cbbJsonFormat", kJsonFormats, false), arrayName);
+  AddRow("lblJsonFormat", "&JSON Format:", NewList(work, "cbbJsonFormat", kJsonFormats, false), arrayName);
   AddColumnMap(TNumericColumn::Editable);
 }
 
@@ -324,13 +326,13 @@ TSaveSqlDlg::TSaveSqlDlg() : TDestPageBase(true, false) {
   QComboBox* dbType = NewList(work, "cbbDBType", kDBTypes, true);
   dbType->setCurrentIndex(-1);
   dbType->setEditText(QString());
-  AddRow("lblDBType", "DB Type:", dbType);
-  AddRow("lblTable", "Table Name:", NewEdit(work, "edtTable"));
-  AddRow("lblMode", "Convert Mode: ", NewList(work, "cbbMode", {"Insert", "Update", "Upsert"}, false));
+  AddRow("lblDBType", "DB T&ype:", dbType);
+  AddRow("lblTable", "&Table Name:", NewEdit(work, "edtTable"));
+  AddRow("lblMode", "&Convert Mode:", NewList(work, "cbbMode", {"Insert", "Update", "Upsert"}, false));
   QLineEdit* key = NewEdit(work, "edtUpdateKey");
   QComboBox* keyList = NewList(work, "cbbUpdateKey", {}, false);
   keyList->setAccessibleName("Update Key");
-  AddRow("lblUpdateKey", "Update Key:", key, keyList);
+  AddRow("lblUpdateKey", "Update &Key:", key, keyList);
   keyList->hide();
   AddColumnMap(TNumericColumn::ReadOnly);
 }
@@ -349,14 +351,14 @@ TSaveExcelSetDlg::TSaveExcelSetDlg() : TDestPageBase(false, true) {
   }
   radios->addStretch(1);
   fileType->findChildren<QRadioButton*>().front()->setChecked(true);
-  AddRow("lblFileType", "File Type:", fileType);
-  AddRow("lblRecordsPerSheet", "Records Per Sheet:", NewRecordsPerSheet(work));
+  AddRow("lblFileType", "File &Type:", fileType);
+  AddRow("lblRecordsPerSheet", "&Records Per Sheet:", NewRecordsPerSheet(work));
   AddColumnMap();
 }
 
 TSaveXmlSetDlg::TSaveXmlSetDlg() : TDestPageBase(false, true) {
   setObjectName("SaveXmlSetDlg");
-  AddRow("lblFieldNodeType", "Node Type:",
+  AddRow("lblFieldNodeType", "Node T&ype:",
          NewList(WorkArea(), "cbbFieldNodeType", {"Child Element", "Attribute"}, false));
   AddColumnMap();
 }
@@ -366,7 +368,7 @@ TSaveJsonSetDlg::TSaveJsonSetDlg() : TDestPageBase(false, true) {
   QWidget& work = WorkArea();
   QLineEdit* arrayName = NewEdit(work, "edtArrayName");
   arrayName->setAccessibleName("Array Name");
-  AddRow("lblJsonFormat", "JSON Format:", NewList(work, "cbbJsonFormat", kJsonFormats, false), arrayName);
+  AddRow("lblJsonFormat", "&JSON Format:", NewList(work, "cbbJsonFormat", kJsonFormats, false), arrayName);
   arrayName->setEnabled(false);
   arrayName->hide();
   AddColumnMap();
@@ -376,7 +378,7 @@ TSaveSqlSetDlg::TSaveSqlSetDlg() : TDestPageBase(false, true) {
   setObjectName("SaveSqlSetDlg");
   QComboBox* dbType = NewList(WorkArea(), "cbbDBType", kDBTypes, false);
   dbType->setCurrentIndex(-1);
-  AddRow("lblDBType", "DB Type:", dbType);
+  AddRow("lblDBType", "DB T&ype:", dbType);
   AddColumnMap();
 }
 

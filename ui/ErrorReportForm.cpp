@@ -1,3 +1,4 @@
+#include "ui/FileNameEdit.h"
 #include "ui/ErrorReportForm.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ TErrorReportForm::TErrorReportForm(const QString& message, const QString& screen
   memo_->setObjectName("memMessage");
   memo_->setReadOnly(true);
   memo_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-  caption->setBuddy(memo_);
+  SetFieldLabel(*caption, *memo_);
 
   auto* screenshot = new QLabel(this);
   screenshot->setObjectName("lblScreenshot");

@@ -148,7 +148,7 @@ bool TExcelExportView::Validate() {
   if (!fileName_.empty() && WorkbookKindOf(fileName_) == TWorkbookKind::Refused)
     return Refuse(package_.cbbSheetName, Q("Cannot write \"" + fileName_ + "\": " + kWorkbookExtensionsReason));
   if (package_.cbbSheetName->currentText().isEmpty())
-    return Refuse(package_.cbbSheetName, "choice or input sheet name");
+    return Refuse(package_.cbbSheetName, "Choose or enter a sheet name.");
   return true;
 }
 
@@ -269,10 +269,10 @@ std::string TExcelFolderContainView::Folder() const {
 
 bool TExcelFolderContainView::Validate() {
   const std::string folder = Folder();
-  if (folder.empty()) return Refuse(package_.edtDataFolder, "Please choice data file folder.");
+  if (folder.empty()) return Refuse(package_.edtDataFolder, "Please choose a data file folder.");
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error))
-    return Refuse(package_.edtDataFolder, "Directory \"" + Q(folder) + "\" not exists.");
+    return Refuse(package_.edtDataFolder, "Directory \"" + Q(folder) + "\" does not exist.");
   return true;
 }
 

@@ -53,7 +53,7 @@ public:
   explicit TExcelExportView(TExcelExportUIPackage& package);
   ~TExcelExportView() override;
 
-  // Refuses an empty sheet name with "choice or input sheet name".
+  // Refuses an empty sheet name with "Choose or enter a sheet name.".
   bool Validate() override;
 
   // The output file changed: its type sets the rows per sheet, the replace
@@ -118,8 +118,8 @@ class TExcelFolderContainView : public TWidgetView {
 public:
   explicit TExcelFolderContainView(TExcelFolderContainUIPackage& package);
 
-  // "Please choice data file folder." for an empty folder, "Directory " + the
-  // folder in double quotes + " not exists." for a missing one.
+  // "Please choose a data file folder." for an empty folder, "Directory " + the
+  // folder in double quotes + " does not exist." for a missing one.
   bool Validate() override;
 
   // Keeps the rows per sheet within what the chosen type holds, with a

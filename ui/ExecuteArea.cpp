@@ -199,9 +199,19 @@ void TConvertExecuteUIPackage::BindControls(TUIPage& page) {
   recordPost_ = std::make_unique<TWindowThreadMonitor>(*recordMonitor_, Output.pbConvert);
 }
 
+bool IsInternalOutputLine(std::string_view line) {
+  // "ConvertSessionExecutor.Convert GridDataConverter.Execute Exception": where
+  // in the program a failure was caught, for the log; the page shows the
+  // lines around it ("Convert Failed" and the message).
+  constexpr std::string_view kPrefix = "ConvertSessionExecutor.";
+  constexpr std::string_view kSuffix = " Exception";
+  return line.size() > kPrefix.size() + kSuffix.size() && line.substr(0, kPrefix.size()) == kPrefix &&
+         line.substr(line.size() - kSuffix.size()) == kSuffix && line.find(' ') != std::string_view::npos;
+}
+
 void TConvertExecuteUIPackage::AddOutputLine(const std::string& line) {
   QPlainTextEdit* memo = Output.memOutput;
-  if (!memo) return;
+  if (!memo || IsInternalOutputLine(line)) return;
   QString text = Q(line);
   text.replace("\r\n", "\n");
   OnWindowThread(memo, [memo, text] { memo->appendPlainText(text); });

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/Outputer.h"
 #include "engine/ConvertSessionExecuteController.h"
@@ -105,6 +106,11 @@ public:
   QLabel* lblPercent = nullptr;
   QPlainTextEdit* memOutput = nullptr;
 };
+
+// Whether an output line of the run names the program's own parts (the
+// class and operation that caught a failure): such lines go to the log files
+// only, not to the page.
+bool IsInternalOutputLine(std::string_view line);
 
 // The execution page as its controller sees it: the output controls, then
 // btnView.

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -83,6 +84,32 @@ void TFolderEdit::SetFolder(const QString& folder) { edit_->setText(folder); }
 void TFolderEdit::Browse() {
   const QString chosen = QFileDialog::getExistingDirectory(window(), QString(), Folder());
   if (!chosen.isEmpty()) SetFolder(chosen);
+}
+
+// ------------------------------------------------------------ field labels
+
+QString AccessibleCaption(const QString& caption) {
+  QString text;
+  text.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    // "&&" is a shown "&"; a single "&" marks the access key.
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    text += caption[i];
+  }
+  text = text.trimmed();
+  if (text.endsWith(':')) text.chop(1);
+  return text.trimmed();
+}
+
+void SetFieldLabel(QLabel& label, QWidget& field) {
+  label.setBuddy(&field);
+  QWidget* target = &field;
+  if (auto* file = qobject_cast<TFileNameEdit*>(&field)) target = file->LineEdit();
+  else if (auto* folder = qobject_cast<TFolderEdit*>(&field)) target = folder->LineEdit();
+  else if (field.focusProxy()) target = field.focusProxy();
+  if (target->accessibleName().isEmpty())
+    target->setAccessibleName(field.accessibleName().isEmpty() ? AccessibleCaption(label.text())
+                                                               : field.accessibleName());
 }
 
 }  // namespace qb

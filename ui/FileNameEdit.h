@@ -2,6 +2,7 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QToolButton;
 
@@ -71,5 +72,15 @@ private:
   QLineEdit* edit_;
   QToolButton* browse_;
 };
+
+// Makes `label` the caption of `field`: its access key moves the focus to the
+// field, and the field (or, for a field built of an edit and its browse
+// button, the edit inside it) takes the label's text, without "&" and a
+// closing ":", as its accessible name unless it has one already.
+void SetFieldLabel(QLabel& label, QWidget& field);
+
+// The text of a caption as a screen reader says it: "&File name:" gives
+// "File name".
+QString AccessibleCaption(const QString& caption);
 
 }  // namespace qb

@@ -71,7 +71,7 @@ void OpenHelpTopic(QWidget* parent, const QString& topic) {
 
 void OpenWithDesktop(QWidget* parent, const QString& fileName) {
   if (!QFileInfo(fileName).exists()) {
-    ShowMessage(parent, "File " + fileName + " not exists.", TMessageKind::mkWarning);
+    ShowMessage(parent, "File " + fileName + " does not exist.", TMessageKind::mkWarning);
     return;
   }
   // A test answering the prompts sees the request; nothing is started.

@@ -56,7 +56,7 @@ TItemMapSourceColumnView::TItemMapSourceColumnView(TItemMapUIPackage& package)
 }
 
 bool TItemMapSourceColumnView::Validate() {
-  if (Included().empty()) return Refuse(grid_, "please select items");
+  if (Included().empty()) return Refuse(grid_, "Please select items.");
   return true;
 }
 

@@ -43,7 +43,7 @@ class TItemMapSourceColumnView : public TWidgetView {
 public:
   explicit TItemMapSourceColumnView(TItemMapUIPackage& package);
 
-  // "please select items" when no row is included.
+  // "Please select items." when no row is included.
   bool Validate() override;
   // One included row per name.
   virtual void Fill(const std::vector<std::string>& names);

@@ -27,7 +27,7 @@ TJsonExportView::TJsonExportView(TJsonExportUIPackage& package) : package_(packa
 }
 
 bool TJsonExportView::Validate() {
-  if (package_.cbbJsonFormat->currentText().isEmpty()) return Refuse(package_.cbbJsonFormat, "Choice JSON Format");
+  if (package_.cbbJsonFormat->currentText().isEmpty()) return Refuse(package_.cbbJsonFormat, "Choose JSON Format");
   return true;
 }
 

@@ -25,7 +25,7 @@ class TJsonExportView : public TWidgetView {
 public:
   explicit TJsonExportView(TJsonExportUIPackage& package);
 
-  // Refuses an empty format with "Choice JSON Format".
+  // Refuses an empty format with "Choose JSON Format".
   bool Validate() override;
 
   // Chooses the entry equal to the format when there is one.

@@ -1,3 +1,4 @@
+#include "ui/FileNameEdit.h"
 #include "ui/MainForm.h"
 
 #include <QAction>
@@ -234,7 +235,7 @@ void TMainForm::CreateActions() {
     const char* filter;
   } sessions[] = {
       {actTableToFileSession_, "TableToSelectFile", "uld", "Export Table Session File (*.uld)"},
-      {actQueryToFileSession_, "QueryToSelectFile", "ulq", "Export Qeury Session File (*.ulq)"},
+      {actQueryToFileSession_, "QueryToSelectFile", "ulq", "Export Query Session File (*.ulq)"},
       {actTablesToFileSession_, "TableSetToSelectFile", "uls", "Export Similar Tables Session File (*.uls)"},
       {actTablesToFilesSession_, "TableSetToSelectFileSet", "ula", "Export All Tables Session File (*.ula)"},
   };
@@ -247,14 +248,14 @@ void TMainForm::CreateActions() {
     });
   }
 
-  actQuery_ = NewAction("actQuery", "Sql Query", "Sql Query");
+  actQuery_ = NewAction("actQuery", "SQL Query", "SQL Query");
   actQuery_->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
   actQuery_->setShortcut(QKeySequence::New);
   connect(actQuery_, &QAction::triggered, this, [this] { RunGuarded([this] { formManager_->OpenSqlWindow(); }); });
-  actOpenSql_ = NewAction("actOpenSql", "Open Sql File");
+  actOpenSql_ = NewAction("actOpenSql", "Open SQL File");
   actOpenSql_->setShortcut(QKeySequence::Open);
   connect(actOpenSql_, &QAction::triggered, this, [this] { RunGuarded([this] { OpenSqlFileAction(); }); });
-  actCreateBatchFile_ = NewAction("actCreateBatchFile", "Create Batch File");
+  actCreateBatchFile_ = NewAction("actCreateBatchFile", "Create Shell Script");
   connect(actCreateBatchFile_, &QAction::triggered, this, [] { RunGuarded([] { ShowBatchFileDialog(); }); });
   actExit_ = NewAction("actExit", "Exit");
   actExit_->setShortcut(QKeySequence::Quit);
@@ -323,7 +324,7 @@ void TMainForm::CreateMenus() {
   file->addActions({actQuery_, actOpenSql_});
   // The recent SQL files of the query button's drop-down, reachable from the
   // keyboard here as well.
-  pmSql_->setTitle("Recent Sql Files");
+  pmSql_->setTitle("Recent SQL Files");
   file->addMenu(pmSql_);
   file->addSeparator();
   mnuOpenSession_ = file->addMenu("Open Session");
@@ -464,7 +465,7 @@ void TMainForm::CreateClientArea() {
   cbbSchema_ = new QComboBox(pnlSchema_);
   cbbSchema_->setObjectName("cbbSchema");
   cbbSchema_->setEnabled(false);
-  lblSchema_->setBuddy(cbbSchema_);
+  SetFieldLabel(*lblSchema_, *cbbSchema_);
   auto* schemaLayout = new QHBoxLayout(pnlSchema_);
   schemaLayout->setContentsMargins(0, 0, 0, 0);
   schemaLayout->addWidget(lblSchema_);
@@ -582,7 +583,7 @@ void TMainForm::NewExport(QAction* action) {
   };
   for (const auto& [name, kind] : kKinds)
     if (action->objectName() == name) {
-      RunNewExportWizard(kind, this);
+      RunNewExportWizard(kind, this, objectView_ ? objectView_->SelectedTable() : std::string());
       BringToFront();
       return;
     }
@@ -648,9 +649,9 @@ void TMainForm::FillRecentSessions(QMenu* menu) {
 }
 
 void TMainForm::OpenSqlFileAction() {
-  dlgOpenForm_->setWindowTitle("Open Sql File");
+  dlgOpenForm_->setWindowTitle("Open SQL File");
   dlgOpenForm_->setDefaultSuffix("sql");
-  dlgOpenForm_->setNameFilter("Sql File (*.sql)");
+  dlgOpenForm_->setNameFilter("SQL files (*.sql)");
   const QString file = RunOpenFileDialog(*dlgOpenForm_);
   if (file.isEmpty()) return;
   formManager_->OpenSqlFile(file);

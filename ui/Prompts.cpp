@@ -41,6 +41,17 @@ TPromptHook SetPromptHook(TPromptHook hook) {
 
 QString ProgramTitle() { return "Quillbarrow"; }
 
+namespace {
+// The window a message box belongs to and is centred on: the caller's, else
+// the active window (a wizard page), else the program's main window.
+QWidget* BoxOwner(QWidget* parent) {
+  if (parent) return parent->window();
+  if (QWidget* active = QApplication::activeModalWidget()) return active;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  return DialogOwner();
+}
+}  // namespace
+
 bool AnswerOpenDocument(const QString& fileName) {
   if (!Hook()) return false;
   TPromptRequest request;
@@ -63,13 +74,13 @@ void ShowMessage(QWidget* parent, const QString& text, TMessageKind kind, const 
   }
   switch (kind) {
     case TMessageKind::mkInformation:
-      QMessageBox::information(parent, caption, text);
+      QMessageBox::information(BoxOwner(parent), caption, text);
       return;
     case TMessageKind::mkWarning:
-      QMessageBox::warning(parent, caption, text);
+      QMessageBox::warning(BoxOwner(parent), caption, text);
       return;
     case TMessageKind::mkError:
-      QMessageBox::critical(parent, caption, text);
+      QMessageBox::critical(BoxOwner(parent), caption, text);
       return;
   }
 }
@@ -83,7 +94,7 @@ bool ConfirmOkCancel(QWidget* parent, const QString& text, const QString& title)
     request.Text = text;
     return Hook()(request).Accepted;
   }
-  return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
+  return QMessageBox::question(BoxOwner(parent), caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
          QMessageBox::Ok;
 }
 
@@ -99,7 +110,7 @@ bool InputText(QWidget* parent, const QString& title, const QString& prompt, QSt
     return answer.Accepted;
   }
   bool ok = false;
-  const QString typed = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, value, &ok);
+  const QString typed = QInputDialog::getText(BoxOwner(parent), title, prompt, QLineEdit::Normal, value, &ok);
   if (ok) value = typed;
   return ok;
 }

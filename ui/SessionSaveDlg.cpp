@@ -57,7 +57,8 @@ TSessionSaveDlg::TSessionSaveDlg(TTaskSession& session, QWidget* parent) : QDial
   fileEdit_->SetDefaultExt(QString::fromStdString(session.DefaultExt()));
   fileEdit_->SetFileName(QString::fromStdString(session.FileName()));
   fileEdit_->SetStartFolder(SessionsFolder());
-  description_->setBuddy(fileEdit_);
+  fileEdit_->setAccessibleName("Session File");
+  SetFieldLabel(*description_, *fileEdit_);
   passwordNote_ = new QLabel(this);
   passwordNote_->setObjectName("lblPassword");
   passwordNote_->setWordWrap(true);
@@ -74,7 +75,7 @@ TSessionSaveDlg::TSessionSaveDlg(TTaskSession& session, QWidget* parent) : QDial
   auto* ok = new QPushButton("OK", this);
   ok->setObjectName("btnOK");
   ok->setDefault(true);
-  auto* batch = new QPushButton("Save && Make Batch File", this);
+  auto* batch = new QPushButton("Save && Make Shell Script", this);
   batch->setObjectName("btnSaveAndBatch");
   auto* cancel = new QPushButton("Cancel", this);
   cancel->setObjectName("btnCancel");
@@ -91,7 +92,7 @@ QString TSessionSaveDlg::FileName() const { return fileEdit_->FileName(); }
 bool TSessionSaveDlg::CheckFile() {
   QString name = fileEdit_->FileName().trimmed();
   if (name.isEmpty()) {
-    ShowPlainMessage("Please choose/enter Sessoin file.");
+    ShowPlainMessage("Please choose or enter a session file.");
     fileEdit_->setFocus();
     return false;
   }
@@ -113,8 +114,8 @@ bool TSessionSaveDlg::CheckFile() {
       if (::close(fd) != 0 && reason.empty()) reason = std::strerror(errno);
     }
     if (!reason.empty()) {
-      ShowPlainMessage("Can not create Session file \"" + name + "\": " + QString::fromStdString(reason) +
-                       ", please select another file.");
+      ShowPlainMessage("Cannot create session file \"" + name + "\": " + QString::fromStdString(reason) +
+                       ". Please select another file.");
       fileEdit_->setFocus();
       return false;
     }

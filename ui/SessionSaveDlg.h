@@ -14,7 +14,7 @@ class TTaskSession;
 
 // The "Save Session" window: the session file (the kind's filter and
 // default extension), a line describing the session, and the buttons "OK",
-// "Save && Make Batch File" and "Cancel".
+// "Save && Make Shell Script" and "Cancel".
 class TSessionSaveDlg : public QDialog {
   Q_OBJECT
 public:
@@ -32,12 +32,12 @@ public:
   QLabel* PasswordNote() const { return passwordNote_; }
 
   // The checks of OK and the batch button: an empty name shows "Please
-  // choose/enter Sessoin file."; a bare name (blanks made "_") goes into the
+  // choose or enter a session file."; a bare name (blanks made "_") goes into the
   // folder "Quillbarrow" of the documents folder (SessionsFolder, made when
   // missing); a name without extension gets the default one; a file that
-  // does not exist is made with one empty line, and when that fails "Can not
+  // does not exist is made with one empty line, and when that fails "Cannot
   // create Session file " + the name in double quotes + ": " + the reason +
-  // ", please select another file." is shown. True when the file is usable;
+  // ". Please select another file." is shown. True when the file is usable;
   // the field then holds it.
   bool CheckFile();
   // The two buttons: CheckFile, then close with Saved (and MakeBatchFile).
@@ -62,7 +62,7 @@ public:
   bool AskYesNo(const std::string& question) override;
   // Shows TSessionSaveDlg; a saved session is written to the file with the
   // source logon (TSessionSaver::SaveToFile), and after "Save && Make Batch
-  // File" the "Create Batch File" window opens for it.
+  // File" the "Create Shell Script" window opens for it.
   bool SaveInteractive(TTaskSession& session) override;
 };
 

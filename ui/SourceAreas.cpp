@@ -67,7 +67,7 @@ TSourceSchemaView::TSourceSchemaView(TSourceSchemaUIPackage& package)
 
 bool TSourceSchemaView::Validate() {
   if (schemaBox_->count() > 0 && schemaBox_->currentText().isEmpty())
-    return Refuse(schemaBox_, "choice or input schema name");
+    return Refuse(schemaBox_, "Choose or enter a schema name.");
   return true;
 }
 
@@ -78,7 +78,7 @@ void TSourceSchemaView::SelectSchema(const std::string& name) {
     return;
   }
   if (!name.empty() && schemaBox_->count() > 0)
-    ShowPlainMessage("Source DB Schema: \"" + Q(name) + "\" not exists.");
+    ShowPlainMessage("Source DB Schema: \"" + Q(name) + "\" does not exist.");
 }
 
 void TSourceSchemaView::SetShowViews(bool showViews) { showViewsBox_->setChecked(showViews); }
@@ -188,7 +188,7 @@ TSourceQueryView::TSourceQueryView(TSourceQueryUIPackage& package) : editor_(pac
 }
 
 bool TSourceQueryView::Validate() {
-  if (editor_->toPlainText().trimmed().isEmpty()) return Refuse(editor_, "Please input query.");
+  if (editor_->toPlainText().trimmed().isEmpty()) return Refuse(editor_, "Please enter a query.");
   return true;
 }
 
@@ -271,8 +271,12 @@ void TSourceDataGridMapper::Fill() {
       if (width > widths[c]) widths[c] = width;
     }
   }
-  for (std::size_t c = 0; c < widths.size(); ++c)
-    grid_->setColumnWidth(static_cast<int>(c), std::min(widths[c], kMaxWidth));
+  // The style's own margins of titles and cells count too, so that a short
+  // title ("id") is not cut.
+  for (std::size_t c = 0; c < widths.size(); ++c) {
+    grid_->resizeColumnToContents(static_cast<int>(c));
+    grid_->setColumnWidth(static_cast<int>(c), std::min(std::max(widths[c], grid_->columnWidth(static_cast<int>(c))), kMaxWidth));
+  }
 }
 
 void TShowDataSourceUIPackage::Configure(const TSessionPartArgs& args) {

@@ -40,10 +40,10 @@ class TSourceSchemaView : public TWidgetView {
 public:
   explicit TSourceSchemaView(TSourceSchemaUIPackage& package);
 
-  // "choice or input schema name" when schemas are listed and none is chosen.
+  // "Choose or enter a schema name." when schemas are listed and none is chosen.
   bool Validate() override;
   // Chooses the schema; a name not listed shows "Source DB Schema: " + the
-  // name in double quotes + " not exists.".
+  // name in double quotes + " does not exist.".
   void SelectSchema(const std::string& name);
   void SetShowViews(bool showViews);
 
@@ -128,7 +128,7 @@ public:
 class TSourceQueryView : public TWidgetView {
 public:
   explicit TSourceQueryView(TSourceQueryUIPackage& package);
-  // "Please input query." when the trimmed text is empty.
+  // "Please enter a query." when the trimmed text is empty.
   bool Validate() override;
 
   std::string Sql() const;

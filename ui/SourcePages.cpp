@@ -1,3 +1,4 @@
+#include "ui/FileNameEdit.h"
 #include "ui/SourcePages.h"
 
 #include <QCheckBox>
@@ -21,7 +22,10 @@ namespace {
 QLabel* NewLabel(QWidget& parent, const char* name, const QString& caption, QWidget* buddy) {
   auto* label = new QLabel(caption, &parent);
   label->setObjectName(name);
-  if (buddy) label->setBuddy(buddy);
+  if (buddy) SetFieldLabel(*label, *buddy);
+  // A little room beyond the text: scaled fonts round their widths, and a
+  // label as wide as its text may lose its last letter ("Tabl").
+  label->setMinimumWidth(label->sizeHint().width() + label->fontMetrics().averageCharWidth());
   return label;
 }
 
@@ -46,9 +50,9 @@ QTableWidget* NewDataGrid(QWidget& parent) {
 // and Show Views moves to the start of the row.
 QHBoxLayout* SchemaRow(QWidget& work, QGridLayout& grid, int row) {
   auto* schema = NewList(work, "cbbSourceSchema");
-  auto* views = new QCheckBox("Show Views", &work);
+  auto* views = new QCheckBox("Show &Views", &work);
   views->setObjectName("chkShowViews");
-  grid.addWidget(NewLabel(work, "lblSourceSchema", "Schema", schema), row, 0);
+  grid.addWidget(NewLabel(work, "lblSourceSchema", "&Schema", schema), row, 0);
   auto* line = new QHBoxLayout;
   line->addWidget(schema, 1);
   line->addWidget(views);
@@ -68,10 +72,10 @@ TOpenTableDlg::TOpenTableDlg() {
   grid->setContentsMargins(12, 12, 12, 12);
   SchemaRow(work, *grid, 0);
   auto* table = NewList(work, "cbbSourceTable");
-  grid->addWidget(NewLabel(work, "lblSourceTable", "Table", table), 1, 0);
+  grid->addWidget(NewLabel(work, "lblSourceTable", "&Table", table), 1, 0);
   grid->addWidget(table, 1, 1);
   QTableWidget* data = NewDataGrid(work);
-  grid->addWidget(NewLabel(work, "Label1", "Max show 10 records in this grid", data), 2, 0, 1, 2);
+  grid->addWidget(NewLabel(work, "Label1", "Show at &most 10 records", data), 2, 0, 1, 2);
   grid->addWidget(data, 3, 0, 1, 2);
   grid->setRowStretch(3, 1);
   grid->setColumnStretch(1, 1);
@@ -91,7 +95,7 @@ TOpenQueryDlg::TOpenQueryDlg() {
   editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   editor->setTabChangesFocus(true);
   new TSqlHighlighter(editor->document());
-  layout->addWidget(NewLabel(work, "lblQuery", "Query", editor));
+  layout->addWidget(NewLabel(work, "lblQuery", "&Query", editor));
   layout->addWidget(editor, 1);
   auto* showData = new QPushButton("Show &Data", &work);
   showData->setObjectName("btnGetFields");
@@ -99,7 +103,7 @@ TOpenQueryDlg::TOpenQueryDlg() {
   QTableWidget* data = NewDataGrid(work);
   data->setFixedHeight(160);
   auto* line = new QHBoxLayout;
-  line->addWidget(NewLabel(work, "Label1", "Max show 10 records in this grid", data), 1);
+  line->addWidget(NewLabel(work, "Label1", "Show at &most 10 records", data), 1);
   line->addWidget(showData);
   layout->addLayout(line);
   layout->addWidget(data);

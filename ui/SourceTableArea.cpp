@@ -32,7 +32,7 @@ TSourceTableView::TSourceTableView(TSourceTableUIPackage& package)
 }
 
 bool TSourceTableView::Validate() {
-  if (TableName().empty()) return Refuse(tableBox_, "choice or input table name");
+  if (TableName().empty()) return Refuse(tableBox_, "Choose or enter a table name.");
   return true;
 }
 
@@ -70,7 +70,7 @@ void TSourceTableView::SelectTable(const std::string& name) {
   const int index = text.isEmpty() ? -1 : tableBox_->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
   tableBox_->setCurrentIndex(index);
   if (index < 0 && tableBox_->isEditable()) tableBox_->setEditText(QString());
-  if (index < 0 && !text.isEmpty()) ShowPlainMessage("Source DB Table: \"" + text + "\" not exists.");
+  if (index < 0 && !text.isEmpty()) ShowPlainMessage("Source DB Table: \"" + text + "\" does not exist.");
 }
 
 std::string TSourceTableView::TableName() const { return tableBox_->currentText().toStdString(); }

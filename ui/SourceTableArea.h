@@ -29,7 +29,7 @@ public:
   // Registers the table box's change and fills the list.
   explicit TSourceTableView(TSourceTableUIPackage& package);
 
-  // "choice or input table name" when no table is chosen.
+  // "Choose or enter a table name." when no table is chosen.
   bool Validate() override;
 
   // Refills the list: the tables of the schema (when none is known, the
@@ -40,7 +40,7 @@ public:
   void SetSchema(const std::string& schema);
   void SetShowViews(bool showViews);
   // Chooses the table; a name not in the list shows "Source DB Table: " +
-  // the name in double quotes + " not exists." and leaves the box empty. An
+  // the name in double quotes + " does not exist." and leaves the box empty. An
   // empty name empties the box.
   void SelectTable(const std::string& name);
 

@@ -115,12 +115,12 @@ void TSqlExportView::SetTableName(const std::string& name) {
 }
 
 bool TSqlExportView::Validate() {
-  if (DBType().empty()) return Refuse(package_.cbbDBType, "Choice DB Type");
-  if (package_.edtTable && package_.edtTable->text().isEmpty()) return Refuse(package_.edtTable, "Input Table Name");
+  if (DBType().empty()) return Refuse(package_.cbbDBType, "Choose DB Type");
+  if (package_.edtTable && package_.edtTable->text().isEmpty()) return Refuse(package_.edtTable, "Enter Table Name");
   if (!package_.cbbMode || !UpdatesRows()) return true;
   const QString key = Q(UpdateKey());
-  if (keyFromList_) return key.isEmpty() ? Refuse(package_.cbbUpdateKey, "Choice Update Key") : true;
-  if (key.isEmpty()) return Refuse(package_.edtUpdateKey, "Input Update Key");
+  if (keyFromList_) return key.isEmpty() ? Refuse(package_.cbbUpdateKey, "Choose Update Key") : true;
+  if (key.isEmpty()) return Refuse(package_.edtUpdateKey, "Enter Update Key");
   QTableWidget* grid = package_.grdFields;
   if (!grid) return true;
   for (int row = 0; row < grid->rowCount(); ++row) {
@@ -128,7 +128,7 @@ bool TSqlExportView::Validate() {
     const QTableWidgetItem* dest = grid->item(row, kDestColumn);
     if (include && include->checkState() == Qt::Checked && dest && dest->text() == key) return true;
   }
-  return Refuse(package_.edtUpdateKey, "The update key Must in selected Destination Columns");
+  return Refuse(package_.edtUpdateKey, "The update key must be one of the selected destination columns.");
 }
 
 std::string TSqlExportView::DBType() const { return package_.cbbDBType->currentText().toStdString(); }

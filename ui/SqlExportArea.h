@@ -36,8 +36,8 @@ class TSqlExportView : public TWidgetView {
 public:
   explicit TSqlExportView(TSqlExportUIPackage& package);
 
-  // In order: "Choice DB Type", "Input Table Name", and for updates and
-  // upserts "Choice Update Key" (key list) or "Input Update Key" and "The
+  // In order: "Choose DB Type", "Enter Table Name", and for updates and
+  // upserts "Choose Update Key" (key list) or "Enter Update Key" and "The
   // update key Must in selected Destination Columns" (typed key).
   bool Validate() override;
 

@@ -1,3 +1,4 @@
+#include "ui/FileNameEdit.h"
 #include "ui/SqliteLogonForm.h"
 
 #include <QApplication>
@@ -59,18 +60,18 @@ TSqliteLogonDialog::TSqliteLogonDialog(QWidget* parent) : QDialog(parent) {
   cbbRecentDatabases->setEditable(false);
   cbbRecentDatabases->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cbbRecentDatabases->setMinimumContentsLength(24);
-  Label1->setBuddy(cbbRecentDatabases);
+  SetFieldLabel(*Label1, *cbbRecentDatabases);
 
-  lblFile = new QLabel("Sqlite &File", this);
+  lblFile = new QLabel("SQLite &File", this);
   lblFile->setObjectName("lblFile");
   edtSqliteFile = new QLineEdit(this);
   edtSqliteFile->setObjectName("edtSqliteFile");
-  lblFile->setBuddy(edtSqliteFile);
+  SetFieldLabel(*lblFile, *edtSqliteFile);
   btnBrowse = new QToolButton(this);
   btnBrowse->setObjectName("btnBrowse");
   btnBrowse->setText("...");
-  btnBrowse->setToolTip("Choose the Sqlite file");
-  btnBrowse->setAccessibleName("Choose the Sqlite file");
+  btnBrowse->setToolTip("Choose the SQLite file");
+  btnBrowse->setAccessibleName("Choose the SQLite file");
   btnNew = new QPushButton("New ", this);
   btnNew->setObjectName("btnNew");
   btnNew->setAutoDefault(false);
@@ -81,7 +82,7 @@ TSqliteLogonDialog::TSqliteLogonDialog(QWidget* parent) : QDialog(parent) {
   edtPassword = new QLineEdit(this);
   edtPassword->setObjectName("edtPassword");
   edtPassword->setEchoMode(QLineEdit::Password);
-  lbPassword->setBuddy(edtPassword);
+  SetFieldLabel(*lbPassword, *edtPassword);
 
   chkSavePassword = new QCheckBox("&Save Password", this);
   chkSavePassword->setObjectName("chkSavePassword");
@@ -95,26 +96,26 @@ TSqliteLogonDialog::TSqliteLogonDialog(QWidget* parent) : QDialog(parent) {
   lblSSHHost->setObjectName("lblSSHHost");
   edtSSHHost = new QLineEdit(this);
   edtSSHHost->setObjectName("edtSSHHost");
-  lblSSHHost->setBuddy(edtSSHHost);
+  SetFieldLabel(*lblSSHHost, *edtSSHHost);
   lblSSHPort = new QLabel("SSH Po&rt", this);
   lblSSHPort->setObjectName("lblSSHPort");
   edtSSHPort = new QSpinBox(this);
   edtSSHPort->setObjectName("edtSSHPort");
   edtSSHPort->setRange(1, 65535);
   edtSSHPort->setValue(22);
-  lblSSHPort->setBuddy(edtSSHPort);
+  SetFieldLabel(*lblSSHPort, *edtSSHPort);
   lblSSHUserName = new QLabel("SSH User &Name", this);
   lblSSHUserName->setObjectName("lblSSHUserName");
   edtSSHUserName = new QLineEdit(this);
   edtSSHUserName->setObjectName("edtSSHUserName");
-  lblSSHUserName->setBuddy(edtSSHUserName);
+  SetFieldLabel(*lblSSHUserName, *edtSSHUserName);
   lblSSHPassword = new QLabel("SSH Pass&word", this);
   lblSSHPassword->setObjectName("lblSSHPassword");
   edtSSHPassword = new QLineEdit(this);
   edtSSHPassword->setObjectName("edtSSHPassword");
   edtSSHPassword->setEchoMode(QLineEdit::Password);
   edtSSHPassword->setToolTip("Empty: log on with your SSH keys");
-  lblSSHPassword->setBuddy(edtSSHPassword);
+  SetFieldLabel(*lblSSHPassword, *edtSSHPassword);
   chkSSHSavePassword = new QCheckBox("Sa&ve SSH Password", this);
   chkSSHSavePassword->setObjectName("chkSSHSavePassword");
 
@@ -378,7 +379,7 @@ void TSqliteLogonForm::btnNewClick() {
 
 void TSqliteLogonForm::BrowseFile() {
   TSqliteLogonDialog* d = Dialog();
-  QFileDialog chooser(d, "Sqlite File");
+  QFileDialog chooser(d, "SQLite File");
   chooser.setObjectName("dlgSqliteFile");
   chooser.setFileMode(QFileDialog::ExistingFile);
   chooser.setNameFilter(kFileFilter);

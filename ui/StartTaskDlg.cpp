@@ -40,22 +40,40 @@ const TStartTaskDlg::TSessionKind TStartTaskDlg::kSessionKinds[4] = {
      "TableSetToSelectFile"},
 };
 
-std::pair<TClickableImage*, QLabel*> TStartTaskDlg::MakeLink(const QString& caption, const char* linkName,
-                                                            const char* imageName, QStyle::StandardPixmap icon,
-                                                            const std::function<void()>& run) {
+TTaskLinkButton::TTaskLinkButton(const QString& caption, QWidget* parent) : QToolButton(parent) {
+  setText(caption);
+  setToolButtonStyle(Qt::ToolButtonTextOnly);
+  setAutoRaise(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::PointingHandCursor);
+  QFont underlined = font();
+  underlined.setUnderline(true);
+  setFont(underlined);
+  QPalette colours = palette();
+  colours.setColor(QPalette::ButtonText, colours.color(QPalette::Link));
+  setPalette(colours);
+}
+
+void TTaskLinkButton::keyPressEvent(QKeyEvent* event) {
+  // Enter runs the entry that has the focus, not the dialog's default button.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    click();
+    return;
+  }
+  QToolButton::keyPressEvent(event);
+}
+
+std::pair<TClickableImage*, TTaskLinkButton*> TStartTaskDlg::MakeLink(const QString& caption, const char* linkName,
+                                                                     const char* imageName, QStyle::StandardPixmap icon,
+                                                                     const std::function<void()>& run) {
   auto* image = new TClickableImage(this);
   image->setObjectName(imageName);
   const int size = style()->pixelMetric(QStyle::PM_LargeIconSize);
   image->setPixmap(style()->standardIcon(icon).pixmap(size, size));
   image->setAccessibleName(caption);
-  auto* link = new QLabel("<a href=\"#\">" + caption.toHtmlEscaped() + "</a>", this);
+  auto* link = new TTaskLinkButton(caption, this);
   link->setObjectName(linkName);
-  link->setTextFormat(Qt::RichText);
-  link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-  link->setFocusPolicy(Qt::StrongFocus);
-  link->setCursor(Qt::PointingHandCursor);
-  link->setAccessibleName(caption);
-  connect(link, &QLabel::linkActivated, this, [run] { run(); });
+  connect(link, &QToolButton::clicked, this, [run] { run(); });
   connect(image, &TClickableImage::Clicked, this, [run] { run(); });
   return {image, link};
 }
@@ -102,7 +120,7 @@ TStartTaskDlg::TStartTaskDlg(TMainForm& mainForm) : QDialog(&mainForm), mainForm
     auto [image, link] = MakeLink(task.caption, task.linkName, task.imageName, task.icon,
                                   [this, action] { RunAction(action); });
     grid->addWidget(image, i + 1, 0);
-    grid->addWidget(link, i + 1, 1);
+    grid->addWidget(link, i + 1, 1, Qt::AlignLeft);
     focusOrder << link;
   }
   for (int i = 0; i < 4; ++i) {
@@ -133,7 +151,7 @@ TStartTaskDlg::TStartTaskDlg(TMainForm& mainForm) : QDialog(&mainForm), mainForm
     sessionMenus_[i] = menu;
 
     grid->addWidget(image, i + 1, 3);
-    grid->addWidget(link, i + 1, 4);
+    grid->addWidget(link, i + 1, 4, Qt::AlignLeft);
     grid->addWidget(arrow, i + 1, 5);
     focusOrder << link << arrow;
   }
@@ -165,6 +183,21 @@ TStartTaskDlg::TStartTaskDlg(TMainForm& mainForm) : QDialog(&mainForm), mainForm
 
   focusOrder << chkNotShow_ << btnClose;
   for (int i = 0; i + 1 < focusOrder.size(); ++i) setTabOrder(focusOrder[i], focusOrder[i + 1]);
+  // The first entry has the focus, shown from the start: the dialog is a
+  // choice made from the keyboard as often as with the mouse.
+  firstEntry_ = focusOrder.front();
+  firstEntry_->setFocus(Qt::OtherFocusReason);
+}
+
+void TStartTaskDlg::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  // The focus frame shows only after a focus change from the keyboard: show
+  // the first entry's focus as if it had been reached that way.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && firstEntry_ &&
+      focusWidget() == firstEntry_) {
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    firstEntry_->update();
+  }
 }
 
 bool TStartTaskDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -173,6 +206,11 @@ bool TStartTaskDlg::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (button && button->menu() && (key == Qt::Key_Down || key == Qt::Key_F4)) {
       button->showMenu();
+      return true;
+    }
+    // Enter opens the kind's session, as a click does.
+    if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+      button->click();
       return true;
     }
   }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QToolButton>
 #include <QString>
 #include <QStyle>
 #include <functional>
@@ -13,7 +14,6 @@
 
 class QCheckBox;
 class QMenu;
-class QToolButton;
 
 namespace qb {
 
@@ -29,6 +29,17 @@ signals:
 
 protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// An entry of the start dialog: a flat button that reads like a link, reached
+// with Tab and run with Space or Enter.
+class TTaskLinkButton : public QToolButton {
+  Q_OBJECT
+public:
+  TTaskLinkButton(const QString& caption, QWidget* parent = nullptr);
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 class TStartTaskDlg : public QDialog {
@@ -61,16 +72,19 @@ public:
 protected:
   // Down, Alt+Down or F4 on an arrow button drops its menu down.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Shows the focus on the first entry.
+  void changeEvent(QEvent* event) override;
 
 private:
-  // A link label and its picture, both running `run`.
-  std::pair<TClickableImage*, QLabel*> MakeLink(const QString& caption, const char* linkName, const char* imageName,
+  // An entry button and its picture, both running `run`.
+  std::pair<TClickableImage*, TTaskLinkButton*> MakeLink(const QString& caption, const char* linkName, const char* imageName,
                                                 QStyle::StandardPixmap icon, const std::function<void()>& run);
   void NotShowClicked(bool checked);
 
   TMainForm& mainForm_;
   QMenu* sessionMenus_[4] = {};
   QCheckBox* chkNotShow_;
+  QWidget* firstEntry_ = nullptr;
 };
 
 }  // namespace qb

@@ -191,8 +191,8 @@ void TConvertMiscController::CheckLogFile(const QString& fileName) {
     if (std::fclose(file) != 0 && reason.empty()) reason = std::strerror(errno);
   }
   if (reason.empty()) return;
-  ShowPlainMessage("Can not create log file \"" + fileName + "\": " + QString::fromStdString(reason) +
-                   ", please select another file.");
+  ShowPlainMessage("Cannot create log file \"" + fileName + "\": " + QString::fromStdString(reason) +
+                   ". Please select another file.");
   const QSignalBlocker blocker(package_->edtLogFile);
   package_->edtLogFile->SetFileName(QString());
 }

@@ -93,8 +93,8 @@ public:
 
 // Works on the two controls itself. The log file is chosen with its file
 // dialog only; every new name is checked by writing to the file, and a file
-// that cannot be written shows "Can not create log file " + the name in
-// double quotes + ": " + the reason + ", please select another file." and
+// that cannot be written shows "Cannot create log file " + the name in
+// double quotes + ": " + the reason + ". Please select another file." and
 // empties the field. It proposes the day's log file in the per-user folder.
 class TConvertMiscController : public TDataConvertController {
 public:

@@ -1,3 +1,4 @@
+#include "ui/FileNameEdit.h"
 #include "ui/TabRenameDlg.h"
 
 #include <QDialogButtonBox>
@@ -11,10 +12,10 @@ namespace qb {
 
 TTabRenameDlg::TTabRenameDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("TabRenameDlg");
-  setWindowTitle("Rename Tab Name");
+  setWindowTitle("Rename Tab");
   setModal(true);
 
-  auto* currentCaption = new QLabel("Current Tab name: ", this);
+  auto* currentCaption = new QLabel("Current tab name:", this);
   currentCaption->setObjectName("lblCurrent");
   lblCurrentName_ = new QLabel(this);
   lblCurrentName_->setObjectName("lblCurrentName");
@@ -22,12 +23,12 @@ TTabRenameDlg::TTabRenameDlg(QWidget* parent) : QDialog(parent) {
   lblCurrentName_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   lblCurrentName_->setAccessibleName("Current Tab name");
 
-  auto* newCaption = new QLabel("&New Tab name: ", this);
+  auto* newCaption = new QLabel("&New tab name:", this);
   newCaption->setObjectName("lblNew");
   edtNewName_ = new QLineEdit(this);
   edtNewName_->setObjectName("edtNewName");
   edtNewName_->setMinimumWidth(240);
-  newCaption->setBuddy(edtNewName_);
+  SetFieldLabel(*newCaption, *edtNewName_);
 
   auto* form = new QFormLayout;
   form->addRow(currentCaption, lblCurrentName_);

@@ -13,7 +13,7 @@ class TTabRenameDlg : public QDialog {
 public:
   explicit TTabRenameDlg(QWidget* parent = nullptr);
 
-  // The current name, shown beside "Current Tab name: " and proposed as the
+  // The current name, shown beside "Current tab name:" and proposed as the
   // new name.
   void SetCurrentName(const QString& name);
   // The new name as typed.

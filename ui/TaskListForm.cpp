@@ -57,7 +57,7 @@ TTaskEditDlg::TTaskEditDlg(QWidget* parent) : QDialog(parent) {
     field->setObjectName(fieldName);
     auto* label = new QLabel(caption, this);
     label->setObjectName(labelName);
-    label->setBuddy(field);
+    SetFieldLabel(*label, *field);
     form->addRow(label, field);
     return std::vector<QWidget*>{label, field};
   };
@@ -212,7 +212,7 @@ bool TTaskEditDlg::CheckFields() {
   const std::string script = task.Script();
   if (!script.empty()) {
     const QFileInfo info(Q(script));
-    if (!info.isFile()) return refuse(edtScript_, "File " + Q(script) + " not exists.");
+    if (!info.isFile()) return refuse(edtScript_, "File " + Q(script) + " does not exist.");
     if (!info.isExecutable())
       return refuse(edtScript_, "The script " + Q(script) + " cannot be run: it is not executable (chmod 700).");
   }

@@ -134,7 +134,7 @@ namespace {
 QLabel* NewLabel(QWidget& parent, const char* name, const QString& caption, QWidget* buddy) {
   auto* label = new QLabel(caption, &parent);
   label->setObjectName(name);
-  if (buddy) label->setBuddy(buddy);
+  if (buddy) SetFieldLabel(*label, *buddy);
   return label;
 }
 
@@ -152,7 +152,7 @@ TSimpleSummaryDlg::TSimpleSummaryDlg() {
   QWidget& work = WorkArea();
   auto* layout = new QGridLayout(&work);
   layout->setContentsMargins(12, 12, 12, 12);
-  layout->addWidget(NewLabel(work, "lbl1", "Summary", memSummary_), 0, 0, 1, 4);
+  layout->addWidget(NewLabel(work, "lbl1", "S&ummary", memSummary_), 0, 0, 1, 4);
   layout->addWidget(memSummary_, 1, 0, 1, 4);
   layout->setRowStretch(1, 1);
 
@@ -162,7 +162,7 @@ TSimpleSummaryDlg::TSimpleSummaryDlg() {
   auto* rows = NewSpin(work, "edtConvertRows");
   rows->setAccessibleName("Rows to convert");
   auto* skipRows = NewSpin(work, "edtSkipRows");
-  auto* incremental = new QCheckBox("Only rows added since the last run", &work);
+  auto* incremental = new QCheckBox("&Only rows added since the last run", &work);
   incremental->setObjectName("chkIncremental");
   auto* key = new QComboBox(&work);
   key->setObjectName("cbbIncrementalKey");
@@ -172,7 +172,7 @@ TSimpleSummaryDlg::TSimpleSummaryDlg() {
   position->setObjectName("lblIncrementalPosition");
   position->setWordWrap(true);
   position->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* reset = new QPushButton("&Reset Position", &work);
+  auto* reset = new QPushButton("Reset &Position", &work);
   reset->setObjectName("btnResetPosition");
   auto* errors = NewSpin(work, "edtErrorsToAllow");
   auto* logFile = new TFileNameEdit(&work);
@@ -184,24 +184,24 @@ TSimpleSummaryDlg::TSimpleSummaryDlg() {
   rowsLine->addWidget(convertRows);
   rowsLine->addWidget(rows);
   rowsLine->addSpacing(12);
-  rowsLine->addWidget(NewLabel(work, "lblSkipRows", "Skip Rows", skipRows));
+  rowsLine->addWidget(NewLabel(work, "lblSkipRows", "S&kip Rows", skipRows));
   rowsLine->addWidget(skipRows);
   rowsLine->addStretch(1);
-  layout->addWidget(NewLabel(work, "lbl2", "Convert Rows ", convertRows), 2, 0);
+  layout->addWidget(NewLabel(work, "lbl2", "Convert &Rows", convertRows), 2, 0);
   layout->addLayout(rowsLine, 2, 1, 1, 3);
   auto* keyLine = new QHBoxLayout;
   keyLine->addWidget(incremental);
   keyLine->addSpacing(12);
-  keyLine->addWidget(NewLabel(work, "lblIncrementalKey", "Key column", key));
+  keyLine->addWidget(NewLabel(work, "lblIncrementalKey", "Ke&y column", key));
   keyLine->addWidget(key, 1);
   layout->addLayout(keyLine, 3, 0, 1, 4);
   auto* positionLine = new QHBoxLayout;
   positionLine->addWidget(position, 1);
   positionLine->addWidget(reset);
   layout->addLayout(positionLine, 4, 0, 1, 4);
-  layout->addWidget(NewLabel(work, "lblErrorsToAllow", "Errors to allow", errors), 5, 0);
+  layout->addWidget(NewLabel(work, "lblErrorsToAllow", "&Errors to allow", errors), 5, 0);
   layout->addWidget(errors, 5, 1);
-  layout->addWidget(NewLabel(work, "Label1", "Log File", logFile), 6, 0);
+  layout->addWidget(NewLabel(work, "Label1", "&Log File", logFile), 6, 0);
   layout->addWidget(logFile, 6, 1, 1, 3);
   layout->setColumnStretch(3, 1);
   rows->hide();
@@ -223,9 +223,9 @@ TConvertDlg::TConvertDlg() : TWizardWindow(false) {
   QPushButton* back = AddButton("btnBack", "&Back");
   QPushButton* stop = AddButton("btnStop", "&Stop");
   QPushButton* close = AddButton("btnClose", "&Close");
-  QPushButton* save = AddButton("btnSaveConfig", "Save Session");
+  QPushButton* save = AddButton("btnSaveConfig", "Save Sess&ion");
   QPushButton* view = AddButton("btnView", "&View");
-  close->setToolTip("Close wizard and see import results");
+  close->setToolTip("Close the wizard and see the export results");
   stop->setEnabled(false);
   view->setEnabled(false);
   connect(back, &QPushButton::clicked, this, [this] { Guarded([this] { if (OnBack) OnBack(*this); }); });
@@ -340,7 +340,7 @@ TOutputDlg::TOutputDlg() {
   memo->setObjectName("memOutput");
   memo->setReadOnly(true);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  auto* label = NewLabel(work, "lbl1", "Output", memo);
+  auto* label = NewLabel(work, "lbl1", "&Output", memo);
   layout->addWidget(label);
   layout->addWidget(memo, 1);
 }
@@ -389,7 +389,7 @@ TOutputAllDlg::TOutputAllDlg() {
   memo->setObjectName("memOutput");
   memo->setReadOnly(true);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  grid->addWidget(NewLabel(work, "lbl1", "Output", memo), 6, 0, 1, 2);
+  grid->addWidget(NewLabel(work, "lbl1", "&Output", memo), 6, 0, 1, 2);
   grid->addWidget(memo, 7, 0, 1, 2);
   grid->setRowStretch(7, 1);
 }
@@ -411,9 +411,9 @@ TSelectDestFileTypeDlg::TSelectDestFileTypeDlg(QWidget* parent) : QDialog(parent
   auto* inner = new QVBoxLayout(bevel);
   auto* format = new QGroupBox("Format", bevel);
   format->setObjectName("rgTargetFormat");
-  auto* label = new QLabel("Target Type", bevel);
+  auto* label = new QLabel("Target &Type", bevel);
   label->setObjectName("Label1");
-  label->setBuddy(format);
+  SetFieldLabel(*label, *format);
   auto* radios = new QHBoxLayout(format);
   group_ = new QButtonGroup(this);
   int id = 0;

@@ -1,5 +1,6 @@
 #include "ui/WizardLauncher.h"
 
+#include <QComboBox>
 #include <QPointer>
 #include <exception>
 
@@ -49,7 +50,15 @@ TSelectDestFileTypeDlg& SelectDestFileTypeDialog(QWidget* parent) {
   return *dialog;
 }
 
-void RunNewExportWizard(const std::string& convertType, QWidget* parent) {
+void StartOnTable(TConvertWizardBase& wizard, const std::string& table) {
+  if (table.empty() || wizard.Pages().empty()) return;
+  auto* box = wizard.Pages().front()->findChild<QComboBox*>("cbbSourceTable");
+  if (!box) return;
+  const int index = box->findText(QString::fromStdString(table), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+  if (index >= 0) box->setCurrentIndex(index);
+}
+
+void RunNewExportWizard(const std::string& convertType, QWidget* parent, const std::string& table) {
   try {
     InstallSessionSaveDialogs();
     TSelectDestFileTypeDlg& dialog = SelectDestFileTypeDialog(parent);
@@ -58,6 +67,7 @@ void RunNewExportWizard(const std::string& convertType, QWidget* parent) {
     if (!dialog.Accepted) return;
     std::unique_ptr<TConvertWizardBase> wizard = NewExportWizard(RequireFactory(), convertType, dialog.DestType());
     wizard->SetParentWindow(parent);
+    StartOnTable(*wizard, table);
     wizard->Show();
   } catch (const std::exception& error) {
     ReportWizardError(error.what());

@@ -18,8 +18,12 @@ class TSelectDestFileTypeDlg;
 // A new export of the kind ("TableToSelectFile", "QueryToSelectFile",
 // "TableSetToSelectFile", "TableSetToSelectFileSet"): asks the format in the
 // "Select Convert Type" dialog (closing it starts nothing), then runs the
-// wizard from its first page and returns when it has closed.
-void RunNewExportWizard(const std::string& convertType, QWidget* parent);
+// wizard from its first page and returns when it has closed. A table export
+// starts on `table` when the source page lists it (the table selected in the
+// main window's tree).
+void RunNewExportWizard(const std::string& convertType, QWidget* parent, const std::string& table = {});
+// Chooses `table` on the wizard's source page when the page lists it.
+void StartOnTable(TConvertWizardBase& wizard, const std::string& table);
 
 // A saved session: the wizard of the file's kind opens on its summary page
 // with every page filled from the file, and returns when it has closed.

@@ -21,18 +21,18 @@ void TXmlExportUIPackage::BindControls(TUIPage& page) {
 TXmlExportView::TXmlExportView(TXmlExportUIPackage& package) : package_(package) {}
 
 bool TXmlExportView::Validate() {
-  if (package_.cbbFieldNodeType->currentText().isEmpty()) return Refuse(package_.cbbFieldNodeType, "Choice Node Type");
+  if (package_.cbbFieldNodeType->currentText().isEmpty()) return Refuse(package_.cbbFieldNodeType, "Choose Node Type");
   if (package_.edtRootName && package_.edtRootName->text().isEmpty())
-    return Refuse(package_.edtRootName, "Input Root Name");
+    return Refuse(package_.edtRootName, "Enter Root Name");
   if (package_.edtRecordName && package_.edtRecordName->text().isEmpty())
-    return Refuse(package_.edtRecordName, "Input Record Name");
+    return Refuse(package_.edtRecordName, "Enter Record Name");
   return true;
 }
 
 void TXmlExportView::SetNodeType(const std::string& nodeType) {
   const int found = package_.cbbFieldNodeType->findText(Q(nodeType), Qt::MatchFixedString | Qt::MatchCaseSensitive);
   if (found < 0) {
-    ShowPlainMessage("Can not set Node Type to \"" + Q(nodeType) + "\".");
+    ShowPlainMessage("Cannot set Node Type to \"" + Q(nodeType) + "\".");
     return;
   }
   const QSignalBlocker quiet(package_.cbbFieldNodeType);

@@ -27,10 +27,10 @@ class TXmlExportView : public TWidgetView {
 public:
   explicit TXmlExportView(TXmlExportUIPackage& package);
 
-  // In order: "Choice Node Type", "Input Root Name", "Input Record Name".
+  // In order: "Choose Node Type", "Enter Root Name", "Enter Record Name".
   bool Validate() override;
 
-  // Chooses the entry; for a value that is no entry shows "Can not set Node
+  // Chooses the entry; for a value that is no entry shows "Cannot set Node
   // Type to " + the value in double quotes + "." and keeps the choice.
   void SetNodeType(const std::string& nodeType);
   std::string NodeType() const;

@@ -117,14 +117,14 @@ TEST_F(BatchAndTasksTest, BatchWindowShowsItsFieldsAndNeverThePassword) {
   options_.SessionFileName = session_;
   options_.DeriveNames();
   TBatchFileDlg dialog(options_);
-  EXPECT_EQ(dialog.windowTitle(), "Create Batch File");
+  EXPECT_EQ(dialog.windowTitle(), "Create Shell Script");
   const struct {
     const char* label;
     const char* caption;
     const char* field;
   } fields[] = {{"lblSessionFile", "Session File:", "edtSessionFile"},
                 {"lblLogFile", "Log File:", "edtLogFile"},
-                {"lblBatchFile", "Batch File:", "edtBatchFile"}};
+                {"lblBatchFile", "Shell Script:", "edtBatchFile"}};
   for (const auto& f : fields) {
     auto* label = dialog.findChild<QLabel*>(f.label);
     ASSERT_NE(label, nullptr) << f.label;
@@ -176,7 +176,7 @@ TEST_F(BatchAndTasksTest, BatchWindowRefusesWithTheFieldFocusedAndCreatesOnOk) {
   EXPECT_TRUE(dialog.Created);
   EXPECT_FALSE(dialog.ScheduleRequested);
   EXPECT_FALSE(dialog.isVisible());
-  EXPECT_EQ(prompts.Messages().back().toStdString(), "File " + script + " Created.");
+  EXPECT_EQ(prompts.Messages().back().toStdString(), "Shell script " + script + " created.");
   // The script opens in the desktop's editor.
   EXPECT_EQ(prompts.Seen.back().Type, TPromptRequest::ptOpenDocument);
   EXPECT_EQ(prompts.Seen.back().Text.toStdString(), script);
@@ -299,7 +299,7 @@ TEST_F(BatchAndTasksTest, TaskWindowChecksItsFields) {
       {"no script", [](TTaskEditDlg& d) { d.ScriptEdit()->SetFileName(""); }, "Please choose the script the task runs.",
        "edtScript"},
       {"script missing", [&](TTaskEditDlg& d) { d.ScriptEdit()->SetFileName(QString::fromStdString(dir_.File("no.sh"))); },
-       "File " + dir_.File("no.sh") + " not exists.", "edtScript"},
+       "File " + dir_.File("no.sh") + " does not exist.", "edtScript"},
       {"script not executable", [&](TTaskEditDlg& d) { d.ScriptEdit()->SetFileName(QString::fromStdString(plain)); },
        "The script " + plain + " cannot be run: it is not executable (chmod 700).", "edtScript"},
   };

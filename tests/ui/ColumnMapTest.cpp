@@ -167,21 +167,21 @@ TEST_F(ColumnMapTest, LeavingThePageChecksTheIncludedNames) {
     int selectedRow;
   } cases[] = {
       {"nothing included", [](QWidget& page, QTableWidget&) { Click(page, "btnSelectNone"); },
-       "please select table fields.", -1},
+       "Please select table fields.", -1},
       {"rows 3 and 6 under one name",
        [](QWidget&, QTableWidget& grid) {
          grid.item(2, 2)->setText("x");
          grid.item(5, 2)->setText("x");
        },
-       "field #6 should not same as field #3 please change it.", 5},
+       "Field #6 should not be the same as field #3; please change it.", 5},
       {"the first pair of three in grid order",
        [](QWidget&, QTableWidget& grid) {
          for (int row : {6, 3, 1}) grid.item(row, 2)->setText("same");
        },
-       "field #4 should not same as field #2 please change it.", 3},
+       "Field #4 should not be the same as field #2; please change it.", 3},
       {"a renamed column meets another's own name",
        [](QWidget&, QTableWidget& grid) { grid.item(6, 2)->setText("c2"); },
-       "field #7 should not same as field #2 please change it.", 6},
+       "Field #7 should not be the same as field #2; please change it.", 6},
       {"one of the two left out", [](QWidget&, QTableWidget& grid) {
          grid.item(2, 2)->setText("x");
          grid.item(5, 2)->setText("x");
@@ -236,7 +236,7 @@ TEST_F(ColumnMapTest, TheEmptyNameCheckNamesTheRow) {
   view.SetDestName(1, "");
   messages_.clear();
   EXPECT_FALSE(view.Validate());
-  EXPECT_EQ(messages_, std::vector<std::string>{"please config field #2"});
+  EXPECT_EQ(messages_, std::vector<std::string>{"Please enter a name for field #2"});
   view.SetIncluded(1, false);
   EXPECT_TRUE(view.Validate());
   view.SetEmptyNameCheck(false);
@@ -360,7 +360,7 @@ TEST_F(ColumnMapTest, TheMapPageListsTheChosenTablesAndNeedsOne) {
   grid.item(1, 0)->setCheckState(Qt::Unchecked);
   messages_.clear();
   Click(map, "btnNext");
-  EXPECT_EQ(messages_, std::vector<std::string>{"please select items"});
+  EXPECT_EQ(messages_, std::vector<std::string>{"Please select items."});
   EXPECT_EQ(wizard->CurrentPage(), &map);
   EXPECT_EQ(map.focusWidget(), &grid);
 }

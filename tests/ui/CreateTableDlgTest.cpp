@@ -141,7 +141,7 @@ TEST_F(CreateTableDlgTest, ControlsCarryTheirNamesCaptionsAndChoices) {
     titles << dialog_.ColumnsGrid()->horizontalHeaderItem(c)->text();
     names << dialog_.ColumnsGrid()->horizontalHeaderItem(c)->data(Qt::UserRole).toString();
   }
-  EXPECT_EQ(titles, QStringList({"Field Name", "Data Type", "Default ", "Not Null", "Primary Key", "Auto Increament"}));
+  EXPECT_EQ(titles, QStringList({"Field Name", "Data Type", "Default", "Not Null", "Primary Key", "Auto Increment"}));
   EXPECT_EQ(names, QStringList({"clmFieldName", "clmDataType", "clmDefaultValue", "clmNotNull", "clmPK", "clmAutoInc"}));
   titles.clear();
   for (int c = 0; c < dialog_.IndexesGrid()->columnCount(); ++c)
@@ -183,7 +183,7 @@ TEST_F(CreateTableDlgTest, RowsAreInsertedAfterTheSelectedOneAndDeletedWhenSelec
   grid->setCurrentCell(-1, -1);
   grid->clearSelection();
   dialog_.btnDeleteColumnClick();
-  EXPECT_EQ(prompts.LastMessage(), "Please select the COLUMN you want to delete.");
+  EXPECT_EQ(prompts.LastMessage(), "Please select the column you want to delete.");
   grid->setCurrentCell(2, 0);
   dialog_.btnDeleteColumnClick();
   EXPECT_EQ(ColumnTexts(grid, C::clmFieldName), QStringList({"", "a", "c", ""}));
@@ -191,7 +191,7 @@ TEST_F(CreateTableDlgTest, RowsAreInsertedAfterTheSelectedOneAndDeletedWhenSelec
   dialog_.IndexesGrid()->setCurrentCell(-1, -1);
   dialog_.IndexesGrid()->clearSelection();
   dialog_.btnDeleteIndexClick();
-  EXPECT_EQ(prompts.LastMessage(), "Please select the INDEX you want to delete.");
+  EXPECT_EQ(prompts.LastMessage(), "Please select the index you want to delete.");
 }
 
 TEST_F(CreateTableDlgTest, UntickingNotNullUnticksKeyAndAutoIncrement) {
@@ -215,12 +215,12 @@ TEST_F(CreateTableDlgTest, ValidationStopsAtTheFirstRefusalWithItsCell) {
     bool onIndexes = false;
   };
   const std::vector<TCase> cases = {
-      {"no table name", [](TCreateTableDlg&) {}, "Please input Table Name", -1, -1},
+      {"no table name", [](TCreateTableDlg&) {}, "Please enter a table name.", -1, -1},
       {"a blank in the table name",
        [](TCreateTableDlg& d) { d.findChild<QLineEdit*>("edtTableName")->setText("my table"); },
        "Table Name can not contain char \"    \".", -1, -1},
-      {"no column", [](TCreateTableDlg&) {}, "No Field, Please add", -1, -1},
-      {"no field name", [](TCreateTableDlg& d) { AddColumn(d, " ", "INTEGER"); }, "Please input Field Name, Row: 1",
+      {"no column", [](TCreateTableDlg&) {}, "There are no fields; please add one.", -1, -1},
+      {"no field name", [](TCreateTableDlg& d) { AddColumn(d, " ", "INTEGER"); }, "Please enter the field name of row 1.",
        0, C::clmFieldName},
       {"a dot in a field name",
        [](TCreateTableDlg& d) {
@@ -228,7 +228,7 @@ TEST_F(CreateTableDlgTest, ValidationStopsAtTheFirstRefusalWithItsCell) {
          AddColumn(d, "b.c", "INTEGER");
        },
        "Field Name can not contain char \" .  \". Row: 2", 1, C::clmFieldName},
-      {"no type", [](TCreateTableDlg& d) { AddColumn(d, "a", ""); }, "Please select Data Type, Row: 1", 0,
+      {"no type", [](TCreateTableDlg& d) { AddColumn(d, "a", ""); }, "Please select the data type of row 1.", 0,
        C::clmDataType},
       {"a type that is none", [](TCreateTableDlg& d) { AddColumn(d, "a", "INTEGER); drop table customers; --"); },
        "Data Type \"INTEGER); drop table customers; --\" is not a column type, Row: 1", 0, C::clmDataType},
@@ -246,7 +246,7 @@ TEST_F(CreateTableDlgTest, ValidationStopsAtTheFirstRefusalWithItsCell) {
          AddColumn(d, "a", "INTEGER");
          AddIndex(d, "", "a", false);
        },
-       "Please input Index Name, Row: 1", 0, C::clmIndexName, true},
+       "Please enter the index name of row 1.", 0, C::clmIndexName, true},
       {"a blank in an index name",
        [](TCreateTableDlg& d) {
          AddColumn(d, "a", "INTEGER");
@@ -258,7 +258,7 @@ TEST_F(CreateTableDlgTest, ValidationStopsAtTheFirstRefusalWithItsCell) {
          AddColumn(d, "a", "INTEGER");
          AddIndex(d, "ix", " ", false);
        },
-       "Please input Columns, Row: 1", 0, C::clmColumns, true},
+       "Please enter the columns of row 1.", 0, C::clmColumns, true},
       {"an index twice",
        [](TCreateTableDlg& d) {
          AddColumn(d, "a", "INTEGER");
@@ -299,7 +299,7 @@ TEST_F(CreateTableDlgTest, AStructureIsShownWithCleanedUniqueNames) {
   std::unique_ptr<TTableInfo> info = factory_.Dictionary().GetTableInfo("", "customers");
   dialog_.SetReadOnly(true);
   dialog_.LoadTableInfo(*info);
-  EXPECT_EQ(dialog_.windowTitle(), "View Table Struct");
+  EXPECT_EQ(dialog_.windowTitle(), "View Table Structure");
   EXPECT_EQ(dialog_.TableName(), "customers");
   QTableWidget* grid = dialog_.ColumnsGrid();
   EXPECT_EQ(ColumnTexts(grid, C::clmFieldName), QStringList({"id", "First_Name", "order", "a_b", "a_b_001"}));

@@ -174,52 +174,52 @@ TEST_F(FormatAreasTest, RefusalsStopOnTheDestinationPageWithTheFocusInTheirContr
     const char* focus;
   } cases[] = {
       {"no sheet name", "TableToSelectFile", "Excel",
-       [](QWidget& p) { Get<QComboBox>(p, "cbbSheetName").setEditText(""); }, "choice or input sheet name",
+       [](QWidget& p) { Get<QComboBox>(p, "cbbSheetName").setEditText(""); }, "Choose or enter a sheet name.",
        "cbbSheetName"},
       {"no workbook folder", "TableSetToSelectFileSet", "Excel",
-       [](QWidget& p) { Get<TFolderEdit>(p, "edtDataFolder").SetFolder(""); }, "Please choice data file folder.",
+       [](QWidget& p) { Get<TFolderEdit>(p, "edtDataFolder").SetFolder(""); }, "Please choose a data file folder.",
        "edtDataFolder"},
       {"workbook folder missing", "TableSetToSelectFileSet", "Excel",
        [this](QWidget& p) { Get<TFolderEdit>(p, "edtDataFolder").SetFolder(QString::fromStdString(dir_.File("no"))); },
-       "Directory \"" + dir_.File("no") + "\" not exists.", "edtDataFolder"},
+       "Directory \"" + dir_.File("no") + "\" does not exist.", "edtDataFolder"},
       {"no node type", "TableToSelectFile", "Xml",
-       [](QWidget& p) { Get<QComboBox>(p, "cbbFieldNodeType").setCurrentIndex(-1); }, "Choice Node Type",
+       [](QWidget& p) { Get<QComboBox>(p, "cbbFieldNodeType").setCurrentIndex(-1); }, "Choose Node Type",
        "cbbFieldNodeType"},
       {"no root name", "TableToSelectFile", "Xml", [](QWidget& p) { Get<QLineEdit>(p, "edtRootName").clear(); },
-       "Input Root Name", "edtRootName"},
+       "Enter Root Name", "edtRootName"},
       {"no record name", "TableSetToSelectFile", "Xml",
-       [](QWidget& p) { Get<QLineEdit>(p, "edtRecordName").clear(); }, "Input Record Name", "edtRecordName"},
+       [](QWidget& p) { Get<QLineEdit>(p, "edtRecordName").clear(); }, "Enter Record Name", "edtRecordName"},
       {"no node type on the folder page", "TableSetToSelectFileSet", "Xml",
-       [](QWidget& p) { Get<QComboBox>(p, "cbbFieldNodeType").setCurrentIndex(-1); }, "Choice Node Type",
+       [](QWidget& p) { Get<QComboBox>(p, "cbbFieldNodeType").setCurrentIndex(-1); }, "Choose Node Type",
        "cbbFieldNodeType"},
       {"no JSON format", "TableToSelectFile", "Json",
-       [](QWidget& p) { Get<QComboBox>(p, "cbbJsonFormat").setCurrentIndex(-1); }, "Choice JSON Format",
+       [](QWidget& p) { Get<QComboBox>(p, "cbbJsonFormat").setCurrentIndex(-1); }, "Choose JSON Format",
        "cbbJsonFormat"},
       {"no JSON format on the folder page", "TableSetToSelectFileSet", "Json",
-       [](QWidget& p) { Get<QComboBox>(p, "cbbJsonFormat").setCurrentIndex(-1); }, "Choice JSON Format",
+       [](QWidget& p) { Get<QComboBox>(p, "cbbJsonFormat").setCurrentIndex(-1); }, "Choose JSON Format",
        "cbbJsonFormat"},
-      {"no target kind", "TableToSelectFile", "Sql", [](QWidget&) {}, "Choice DB Type", "cbbDBType"},
-      {"no target kind on the folder page", "TableSetToSelectFileSet", "Sql", [](QWidget&) {}, "Choice DB Type",
+      {"no target kind", "TableToSelectFile", "Sql", [](QWidget&) {}, "Choose DB Type", "cbbDBType"},
+      {"no target kind on the folder page", "TableSetToSelectFileSet", "Sql", [](QWidget&) {}, "Choose DB Type",
        "cbbDBType"},
       {"no table name", "TableToSelectFile", "Sql",
        [](QWidget& p) {
          Get<QComboBox>(p, "cbbDBType").setCurrentText("MySQL");
          Get<QLineEdit>(p, "edtTable").clear();
        },
-       "Input Table Name", "edtTable"},
+       "Enter Table Name", "edtTable"},
       {"update without a key", "TableToSelectFile", "Sql",
        [](QWidget& p) {
          Get<QComboBox>(p, "cbbDBType").setCurrentText("PostgreSQL");
          Get<QComboBox>(p, "cbbMode").setCurrentText("Update");
        },
-       "Input Update Key", "edtUpdateKey"},
+       "Enter Update Key", "edtUpdateKey"},
       {"key in another letter case", "TableToSelectFile", "Sql",
        [](QWidget& p) {
          Get<QComboBox>(p, "cbbDBType").setCurrentText("MySQL");
          Get<QComboBox>(p, "cbbMode").setCurrentText("Update");
          Get<QLineEdit>(p, "edtUpdateKey").setText("ID");
        },
-       "The update key Must in selected Destination Columns", "edtUpdateKey"},
+       "The update key must be one of the selected destination columns.", "edtUpdateKey"},
       {"key of a column left out", "TableToSelectFile", "Sql",
        [](QWidget& p) {
          Get<QComboBox>(p, "cbbDBType").setCurrentText("SQLite");
@@ -227,7 +227,7 @@ TEST_F(FormatAreasTest, RefusalsStopOnTheDestinationPageWithTheFocusInTheirContr
          Get<QLineEdit>(p, "edtUpdateKey").setText("id");
          Get<QTableWidget>(p, "grdFields").item(0, 0)->setCheckState(Qt::Unchecked);
        },
-       "The update key Must in selected Destination Columns", "edtUpdateKey"},
+       "The update key must be one of the selected destination columns.", "edtUpdateKey"},
       {"key of a renamed column", "TableToSelectFile", "Sql",
        [](QWidget& p) {
          Get<QComboBox>(p, "cbbDBType").setCurrentText("Oracle");
@@ -235,7 +235,7 @@ TEST_F(FormatAreasTest, RefusalsStopOnTheDestinationPageWithTheFocusInTheirContr
          Get<QTableWidget>(p, "grdFields").item(0, 2)->setText("order_id");
          Get<QLineEdit>(p, "edtUpdateKey").setText("id");
        },
-       "The update key Must in selected Destination Columns", "edtUpdateKey"},
+       "The update key must be one of the selected destination columns.", "edtUpdateKey"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,7 +301,7 @@ TEST_F(FormatAreasTest, AKeyListOffersTheDestinationNamesWhenTheyCannotBeEdited)
   EXPECT_EQ(keys.itemText(1), "buyer");
   keys.setCurrentIndex(-1);
   EXPECT_FALSE(view.Validate());
-  EXPECT_EQ(messages_, std::vector<std::string>{"Choice Update Key"});
+  EXPECT_EQ(messages_, std::vector<std::string>{"Choose Update Key"});
   EXPECT_TRUE(FocusIn(page, "cbbUpdateKey"));
   keys.setCurrentIndex(1);
   EXPECT_TRUE(view.Validate());
@@ -512,7 +512,7 @@ TEST_F(FormatAreasTest, LoadingASessionReportsWhatThePageCannotShowAndKeepsTheRe
       {"empty node type", "nodes.uld",
        "ConvertType=TableToSelectFile\nSourceType=Table\nDestType=Xml\nSourceTable=orders\nDestFile=" +
            dir_.File("out/o.xml") + "\nFieldNodeType=\nRootName=list\nRecordName=item\n",
-       {"Can not set Node Type to \"\"."},
+       {"Cannot set Node Type to \"\"."},
        [](QWidget& p) {
          EXPECT_EQ(Get<QComboBox>(p, "cbbFieldNodeType").currentText(), "Child Element");
          EXPECT_EQ(Get<QLineEdit>(p, "edtRootName").text(), "list");

@@ -89,7 +89,7 @@ TEST_F(LogonFormTest, ControlsCarryNamesCaptionsAndBuddies) {
   const struct {
     const char* name;
     const char* caption;
-  } captions[] = {{"Label1", "Recent Databases"}, {"lblFile", "Sqlite File"},         {"lbPassword", "Password"},
+  } captions[] = {{"Label1", "Recent Databases"}, {"lblFile", "SQLite File"},         {"lbPassword", "Password"},
                   {"chkSavePassword", "Save Password"}, {"chkUseUnicode", "Use Unicode"}, {"btnConnect", "Connect"},
                   {"btnNew", "New "},               {"lblConnect", "Not Connected."}};
   for (const auto& c : captions) {

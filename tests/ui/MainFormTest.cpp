@@ -111,12 +111,12 @@ TEST_F(MainFormTest, MenusToolBarAndPopupsHoldTheirItemsInOrder) {
   } cases[] = {
       {"mnuFile",
        {"Export Table To File", "Export Query To File", "Export Tables To Files", "Export Similar Tables To File",
-        "Sql Query", "Open Sql File", "Recent Sql Files", "Open Session", "Exit"}},
+        "SQL Query", "Open SQL File", "Recent SQL Files", "Open Session", "Exit"}},
       {"mnuOpenSession",
        {"Export Table To File Session", "Export Query To File Session", "Export Tables To Files Session",
         "Export Similar Tables To File Session"}},
       {"mnuDatabase", {"Logon", "Logoff", "Database Information"}},
-      {"mnuTools", {"Create Batch File", "Scheduled Tasks"}},
+      {"mnuTools", {"Create Shell Script", "Scheduled Tasks"}},
       {"mnuWindow", {"Arrange", "Cascade", "Close", "Minimize All", "Tile Horizontally", "Tile Vertically"}},
       {"mnuHelp",
        {"Content", "Show Log", "Open Exception File", "Homepage", "Support Email", "Check Update",
@@ -142,7 +142,7 @@ TEST_F(MainFormTest, MenusToolBarAndPopupsHoldTheirItemsInOrder) {
     const char* menu;
   } buttons[] = {{"btnLogon", "Logon", nullptr},        {"btnLogoff", "Logoff", nullptr},
                  {"btnExport", "Export", "pmExport"},   {"btnSessions", "Open Session", "pmSession"},
-                 {"btnQuery", "Sql Query", "pmSql"},    {"btnTaskList", "Select Task", nullptr}};
+                 {"btnQuery", "SQL Query", "pmSql"},    {"btnTaskList", "Select Task", nullptr}};
   for (const auto& b : buttons) {
     const auto* button = form.findChild<QToolButton*>(b.button);
     ASSERT_NE(button, nullptr) << b.button;
@@ -215,7 +215,7 @@ TEST_F(MainFormTest, LogonFillsTheTreeAndLogoffEmptiesIt) {
   EXPECT_TRUE(form.findChild<QMenu*>("mnuOpenSession")->isEnabled());
   const QMenu* tree = form.findChild<QMenu*>("pmTree");
   EXPECT_EQ(Captions(tree).mid(0, 5),
-            QStringList({"Refresh", "Create Table", "Drop Table", "View Table Struct", "View Table Data"}));
+            QStringList({"Refresh", "Create Table", "Drop Table", "View Table Structure", "View Table Data"}));
 
   // The connect was saved as a recent database.
   EXPECT_EQ(factory.Logon().LogonOption().SavedLogonNames(), std::vector<std::string>{db});

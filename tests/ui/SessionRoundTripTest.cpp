@@ -248,7 +248,7 @@ TEST_F(SessionRoundTripTest, AChangedSessionIsOfferedForSavingWhenTheWizardClose
   }
 }
 
-// "Save && Make Batch File" in the save window opens the batch window for
+// "Save && Make Shell Script" in the save window opens the batch window for
 // the file just saved.
 TEST_F(SessionRoundTripTest, SaveAndMakeBatchFileOpensTheBatchWindowForTheSavedFile) {
   auto kind = NewConvertTypeOptions("TableToSelectFile");

@@ -107,8 +107,6 @@ TEST_F(SmallWindowsTest, StartDialogLinksRunTheMainWindowsActions) {
       button->click();
     else if (auto* image = qobject_cast<TClickableImage*>(control))
       emit image->Clicked();
-    else if (auto* link = qobject_cast<QLabel*>(control))
-      emit link->linkActivated("#");
     EXPECT_EQ(spy.Ran, std::vector<std::string>{c.action}) << c.control;
     EXPECT_FALSE(dialog.isVisible()) << c.control;
   }
@@ -136,11 +134,17 @@ TEST_F(SmallWindowsTest, StartDialogCaptionsAndRecentSessionMenus) {
                   {"lblSessionTable", "Export From Table"}, {"lblSessionQuery", "Export From Query"},
                   {"lblSessionAll", "Export All Tables"},   {"lblSessionSimilarTables", "Export Similar Tables"}};
   for (const auto& c : captions) {
-    auto* label = dialog.findChild<QLabel*>(c.name);
-    ASSERT_NE(label, nullptr) << c.name;
-    QTextDocument text;
-    text.setHtml(label->text());
-    EXPECT_EQ(text.toPlainText(), c.caption) << c.name;
+    // The headings are labels; the entries are buttons.
+    QWidget* control = dialog.findChild<QWidget*>(c.name);
+    ASSERT_NE(control, nullptr) << c.name;
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      EXPECT_EQ(label->text(), c.caption) << c.name;
+    } else {
+      auto* button = qobject_cast<QAbstractButton*>(control);
+      ASSERT_NE(button, nullptr) << c.name;
+      EXPECT_EQ(button->text(), c.caption) << c.name;
+      EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus) << c.name;
+    }
   }
   EXPECT_EQ(QString(dialog.findChild<QCheckBox*>("chkNotShow")->text()).remove('&'), "Do not show on start");
   EXPECT_EQ(dialog.findChild<QPushButton*>("btnClose")->text(), "Close");

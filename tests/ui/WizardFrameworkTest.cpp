@@ -395,12 +395,12 @@ TEST_F(WizardFrameworkTest, ValidationRefusesWithItsMessageAndFocusInTheControl)
     QWidget* focus;
     std::string message;
   } cases[] = {
-      {"no table", [&] { page.tables->setCurrentIndex(-1); }, tableView, page.tables, "choice or input table name"},
+      {"no table", [&] { page.tables->setCurrentIndex(-1); }, tableView, page.tables, "Choose or enter a table name."},
       {"no file name", [&] { page.file->SetFileName(""); }, fileView, page.file->LineEdit(),
-       "Please input data file name."},
+       "Please enter a data file name."},
       {"a folder that does not exist",
        [&] { page.file->SetFileName(QString::fromStdString(dir_.File("missing/out.csv"))); }, fileView,
-       page.file->LineEdit(), "Can not create data file \"" + dir_.File("missing/out.csv") + "\" : No such file or directory"},
+       page.file->LineEdit(), "Cannot create data file \"" + dir_.File("missing/out.csv") + "\": No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -430,7 +430,7 @@ TEST_F(WizardFrameworkTest, ValidationRefusesWithItsMessageAndFocusInTheControl)
   // A loaded table that no longer exists: its message, an empty box, and the
   // page then refuses.
   tableView.SelectTable("gone");
-  EXPECT_EQ(messages_, std::vector<std::string>{"Source DB Table: \"gone\" not exists."});
+  EXPECT_EQ(messages_, std::vector<std::string>{"Source DB Table: \"gone\" does not exist."});
   EXPECT_EQ(page.tables->currentText(), "");
   EXPECT_FALSE(tableView.Validate());
 }
@@ -536,7 +536,7 @@ TEST_F(WizardFrameworkTest, ConfigurationFillsThePageAndCarriesAChangeFromSource
   page.file->SetFileName("");
   messages_.clear();
   EXPECT_FALSE(wizard.FormMapper().Validate());
-  EXPECT_EQ(messages_, std::vector<std::string>{"Please input data file name."});
+  EXPECT_EQ(messages_, std::vector<std::string>{"Please enter a data file name."});
   page.file->SetFileName(QString::fromStdString(outFolder + "/final.csv"));
   EXPECT_TRUE(wizard.FormMapper().Validate());
 

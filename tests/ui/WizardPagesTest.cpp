@@ -193,11 +193,11 @@ TEST_F(WizardPagesTest, ValidationRefusalsKeepThePageWithTheirMessage) {
     const char* stays;
     const char* focus;
   } cases[] = {
-      {"no table", "TableToSelectFile", [](TConvertWizardBase&) {}, "choice or input table name", "OpenTableDlg",
+      {"no table", "TableToSelectFile", [](TConvertWizardBase&) {}, "Choose or enter a table name.", "OpenTableDlg",
        "cbbSourceTable"},
       {"empty query", "QueryToSelectFile",
        [](TConvertWizardBase& w) { Get<QPlainTextEdit>(*w.CurrentPage(), "edtSql").setPlainText("  \n "); },
-       "Please input query.", "OpenQueryDlg", "edtSql"},
+       "Please enter a query.", "OpenQueryDlg", "edtSql"},
       {"no table ticked", "TableSetToSelectFile",
        [](TConvertWizardBase& w) { Click(*w.CurrentPage(), "btnSelectNone"); }, "Please select items.",
        "SelectSourceDBSchemaDlg", "grdTableList"},
@@ -207,14 +207,14 @@ TEST_F(WizardPagesTest, ValidationRefusalsKeepThePageWithTheirMessage) {
          Click(*w.CurrentPage(), "btnNext");
          Get<TFileNameEdit>(*w.CurrentPage(), "edtDataFile").SetFileName("");
        },
-       "Please input data file name.", "SaveTxtDlg", nullptr},
+       "Please enter a data file name.", "SaveTxtDlg", nullptr},
       {"output folder missing", "TableToSelectFile",
        [&](TConvertWizardBase& w) {
          Get<QComboBox>(*w.CurrentPage(), "cbbSourceTable").setCurrentText("orders");
          Click(*w.CurrentPage(), "btnNext");
          Get<TFileNameEdit>(*w.CurrentPage(), "edtDataFile").SetFileName(QString::fromStdString(missing));
        },
-       "Can not create data file \"" + missing + "\" : No such file or directory", "SaveTxtDlg", nullptr},
+       "Cannot create data file \"" + missing + "\": No such file or directory", "SaveTxtDlg", nullptr},
       {"no column included", "TableToSelectFile",
        [&](TConvertWizardBase& w) {
          Get<QComboBox>(*w.CurrentPage(), "cbbSourceTable").setCurrentText("orders");
@@ -222,7 +222,7 @@ TEST_F(WizardPagesTest, ValidationRefusalsKeepThePageWithTheirMessage) {
          Get<TFileNameEdit>(*w.CurrentPage(), "edtDataFile").SetFileName(QString::fromStdString(dir_.File("a.csv")));
          Click(*w.CurrentPage(), "btnSelectNone");
        },
-       "please select table fields.", "SaveTxtDlg", "grdFields"},
+       "Please select table fields.", "SaveTxtDlg", "grdFields"},
       {"two columns under one name", "TableToSelectFile",
        [&](TConvertWizardBase& w) {
          Get<QComboBox>(*w.CurrentPage(), "cbbSourceTable").setCurrentText("orders");
@@ -230,19 +230,19 @@ TEST_F(WizardPagesTest, ValidationRefusalsKeepThePageWithTheirMessage) {
          Get<TFileNameEdit>(*w.CurrentPage(), "edtDataFile").SetFileName(QString::fromStdString(dir_.File("a.csv")));
          Get<QTableWidget>(*w.CurrentPage(), "grdFields").item(2, 2)->setText("id");
        },
-       "field #3 should not same as field #1 please change it.", "SaveTxtDlg", "grdFields"},
+       "Field #3 should not be the same as field #1; please change it.", "SaveTxtDlg", "grdFields"},
       {"empty output folder", "TableSetToSelectFileSet",
        [](TConvertWizardBase& w) {
          Click(*w.CurrentPage(), "btnNext");
          Get<TFolderEdit>(*w.CurrentPage(), "edtDataFolder").SetFolder("");
        },
-       "Please choice data file folder.", "SaveTxtSetDlg", nullptr},
+       "Please choose a data file folder.", "SaveTxtSetDlg", nullptr},
       {"missing output folder", "TableSetToSelectFileSet",
        [&](TConvertWizardBase& w) {
          Click(*w.CurrentPage(), "btnNext");
          Get<TFolderEdit>(*w.CurrentPage(), "edtDataFolder").SetFolder(QString::fromStdString(dir_.File("nothere")));
        },
-       "Directory \"" + dir_.File("nothere") + "\" not exists.", "SaveTxtSetDlg", nullptr},
+       "Directory \"" + dir_.File("nothere") + "\" does not exist.", "SaveTxtSetDlg", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -491,8 +491,8 @@ TEST_F(WizardPagesTest, LogFileThatCannotBeWrittenIsRefusedAndEmptied) {
   EXPECT_TRUE(test::FileExists(log.FileName().toStdString()));
   const std::string bad = dir_.File("no/such/folder/run.log");
   log.SetFileName(QString::fromStdString(bad));
-  EXPECT_EQ(messages_, std::vector<std::string>{"Can not create log file \"" + bad +
-                                                "\": No such file or directory, please select another file."});
+  EXPECT_EQ(messages_, std::vector<std::string>{"Cannot create log file \"" + bad +
+                                                "\": No such file or directory. Please select another file."});
   EXPECT_EQ(log.FileName(), "");
 }
 
@@ -519,12 +519,12 @@ TEST_F(WizardPagesTest, SaveWindowChecksTheFileBeforeSaving) {
     std::string file;
     std::vector<std::string> messages;
   } cases[] = {
-      {"nothing typed", "  ", false, "", {"Please choose/enter Sessoin file."}},
+      {"nothing typed", "  ", false, "", {"Please choose or enter a session file."}},
       {"a bare name", "my session", true, folder + "/my_session.uld", {}},
       {"a name with its extension", dir_.File("orders.uld"), true, dir_.File("orders.uld"), {}},
       {"a folder that does not exist", dir_.File("none/x.uld"), false, "",
-       {"Can not create Session file \"" + dir_.File("none/x.uld") +
-        "\": No such file or directory, please select another file."}},
+       {"Cannot create session file \"" + dir_.File("none/x.uld") +
+        "\": No such file or directory. Please select another file."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -27,6 +27,7 @@
 #include "ui/ConvertWizard.h"
 #include "ui/FileViewerForm.h"
 #include "ui/ItemMapArea.h"
+#include "ui/SessionSaveDlg.h"
 #include "ui/TabRenameDlg.h"
 #include "ui/UIClasses.h"
 #include "ui/WizardDlg.h"
@@ -52,6 +53,8 @@ int ShowWizard(const std::string& database, const std::string& kind, const std::
   qb::TDBSourceDatabase source(dbFactory, convertFactory);
   qb::SetSourceDatabase(&source);
   qb::TDBExportSessionObjectFactory factory;
+  // Save Session on the execution page shows the program's own window.
+  qb::InstallSessionSaveDialogs();
   if (sessionFile.empty()) {
     auto wizard = qb::NewExportWizard(factory, kind, format);
     wizard->Show();
