@@ -214,6 +214,7 @@ TEST_F(AccessibilityTest, SmallWindowsNameTheirFields) {
 }
 
 TEST_F(AccessibilityTest, MainWindowAndStartDialogNameTheirFields) {
+  test::App();  // registers the logon window
   TDBObjectFactory factory("Sqlite");
   TMainForm form(&factory);
   form.SetLogonOnShow(false);
