@@ -30,6 +30,7 @@
 #include "platform/Crontab.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/WizardTestSupport.h"
+#include "ui/MainClasses.h"
 #include "ui/BatchFileDlg.h"
 #include "ui/ConvertWizard.h"
 #include "ui/CreateTableDlg.h"
@@ -214,7 +215,7 @@ TEST_F(AccessibilityTest, SmallWindowsNameTheirFields) {
 }
 
 TEST_F(AccessibilityTest, MainWindowAndStartDialogNameTheirFields) {
-  test::App();  // registers the logon window
+  RegisterMainWindowClasses();  // the logon window
   TDBObjectFactory factory("Sqlite");
   TMainForm form(&factory);
   form.SetLogonOnShow(false);
