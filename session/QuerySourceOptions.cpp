@@ -51,18 +51,8 @@ void TQuerySourceOptions::ApplyIncrementalRead(const TIncrementalRead& read) {
     throw Exception("The query's result has " + std::to_string(found) + " columns named \"" + std::string(named) +
                     "\": the key of the rows added since the last run must be one of them alone.");
   const std::string key = QuoteIdentifier(AllColumns()[static_cast<std::size_t>(column)]);
-  TSourceStatement statement = Statement();
   // On lines of their own, so that a comment at the query's end ends there.
-  std::string sql = "select * from (\n" + statement.Sql + "\n) where " + key;
-  statement.Params.clear();
-  if (read.After.IsNull()) {
-    sql += " is not null";
-  } else {
-    sql += " > ?";
-    statement.Params.push_back(read.After);
-  }
-  statement.Sql = sql + " order by " + key;
-  SetStatement(std::move(statement));
+  SetKeyFilteredStatement("select * from (\n" + Statement().Sql + "\n)", key, read);
   SetKeyColumn(column);
 }
 

@@ -151,6 +151,21 @@ void TSourceOptions::PrepareConvert() {
   if (incremental_) ApplyIncrementalRead(*incremental_);
 }
 
+void TSourceOptions::SetKeyFilteredStatement(std::string select, const std::string& key,
+                                             const TIncrementalRead& read) {
+  TSourceStatement statement = Statement();
+  statement.Params.clear();
+  select += " where " + key;
+  if (read.After.IsNull()) {
+    select += " is not null";
+  } else {
+    select += " > ?";
+    statement.Params.push_back(read.After);
+  }
+  statement.Sql = select + " order by " + key;
+  SetStatement(std::move(statement));
+}
+
 void TSourceOptions::ApplyIncrementalRead(const TIncrementalRead&) {
   throw Exception(SourceLabel() + " cannot be read by the rows added since the last run.");
 }

@@ -134,6 +134,10 @@ protected:
   // source cannot do it and says so.
   virtual void ApplyIncrementalRead(const TIncrementalRead& read);
   void SetKeyColumn(int column) { keyColumn_ = column; }
+  // Sets the statement to `select` (a statement that reads the key as
+  // `key`) filtered by the key above the position (or not NULL, on a first
+  // run), the position bound as a parameter, ordered by the key.
+  void SetKeyFilteredStatement(std::string select, const std::string& key, const TIncrementalRead& read);
   // A reader that shows the first count columns of the reader.
   TDataReader* ShowFirstColumns(TDataReader* reader, int count);
   // The name as an SQL identifier in double quotes ("" inside doubled): the

@@ -115,17 +115,7 @@ void TTableSourceOptions::ApplyIncrementalRead(const TIncrementalRead& read) {
     key = QuoteIdentifier(AllColumns()[static_cast<std::size_t>(column)]);
   }
   const int selected = static_cast<int>(GetSelectedSourceNames().size());
-  std::string sql = "select " + SelectList() + "," + key + " from " + QualifiedTableName() + " where " + key;
-  TSourceStatement statement = Statement();
-  statement.Params.clear();
-  if (read.After.IsNull()) {
-    sql += " is not null";
-  } else {
-    sql += " > ?";
-    statement.Params.push_back(read.After);
-  }
-  statement.Sql = sql + " order by " + key;
-  SetStatement(std::move(statement));
+  SetKeyFilteredStatement("select " + SelectList() + "," + key + " from " + QualifiedTableName(), key, read);
   SetKeyColumn(selected);
 }
 
