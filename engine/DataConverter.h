@@ -163,7 +163,7 @@ protected:
 
 private:
   void ReadDataError(const std::exception& error);
-  void SetValueError(int index, std::string_view text, const std::exception& error);
+  void SetValueError(int index, const std::string& value, const std::exception& error);
   void WriteDataError(const std::exception& error);
   void ReportRecordError(const std::string& text, const std::exception& error);
   void ReportError(const std::string& message);

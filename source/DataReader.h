@@ -52,6 +52,15 @@ public:
   // The text written to the destination (a reader may put a reference to a
   // large value in its place).
   virtual std::string_view FilteredValue(int index) { return Value(index); }
+  // A BLOB as its bytes, where the reader holds them: true, and bytes is a
+  // view (valid as the texts above) of the bytes whose hexadecimal both
+  // Value and FilteredValue would give. False where the value is no BLOB or
+  // the reader has only its text.
+  virtual bool BlobBytes(int index, std::string_view& bytes) {
+    (void)index;
+    (void)bytes;
+    return false;
+  }
   // Total rows the reader will deliver, -1 when unknown.
   virtual std::int64_t RecordCount() = 0;
   virtual int FieldCount() = 0;
