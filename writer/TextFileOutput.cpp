@@ -139,6 +139,7 @@ void TTextFileOutput::WriteRecordPart(std::string_view text) {
     partOpen_ = true;
   }
   Append(text);
+  if (pending_.size() >= kBufferSize) Flush(false);
 }
 
 void TTextFileOutput::DropRecordPart() {

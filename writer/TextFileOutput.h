@@ -84,6 +84,7 @@ public:
     if (fd_ < 0 || !error_.empty()) RaiseStoredError();
     if (partOpen_) DropRecordPart();
     Append(text);
+    if (pending_.size() >= kBufferSize) Flush(false);
   }
   // The same for text that completes one record, which is counted.
   void WriteRecord(std::string_view text) {
@@ -91,6 +92,7 @@ public:
     Append(text);
     ++records_;
     partOpen_ = false;
+    if (pending_.size() >= kBufferSize) Flush(false);
   }
   // The first part of a record still being made (a record too large to be
   // held whole): written like text, but until WriteRecord completes the
@@ -120,11 +122,10 @@ private:
   // Collects text; a text larger than the buffer goes to the file in
   // buffer-sized pieces, never copied whole.
   void Append(std::string_view text) {
-    if (pending_.size() + text.size() < kBufferSize) {
+    if (text.size() < kBufferSize)
       pending_.append(text);
-      return;
-    }
-    AppendLarge(text);
+    else
+      AppendLarge(text);
   }
   void AppendLarge(std::string_view text);
   // A non-final flush keeps an incomplete UTF-8 sequence at the end of the
