@@ -18,11 +18,12 @@ namespace qb {
 // to build, so reading a value allocates nothing in the common case. A NULL
 // reads as the empty text; IsNull tells it apart from an empty value.
 //
-// Bytes never arrive raw: a BLOB reads as its bytes in upper-case
+// As text, bytes never arrive raw: a BLOB reads as its bytes in upper-case
 // hexadecimal, two digits per byte, and so does every value of a column
 // declared binary (BLOB, BINARY, VARBINARY), whatever its storage class, so
 // such a column reads the same way in every row. StorageClass tells how the
-// source holds the value.
+// source holds the value. BlobBytes gives a BLOB's bytes themselves, so a
+// large one need not be held as hexadecimal text.
 class TDataReader : public TObject {
 public:
   virtual std::int64_t RecNo() const { return recNo_; }

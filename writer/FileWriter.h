@@ -66,7 +66,10 @@ private:
 // A file destination written as text: backup of an existing file, creation,
 // byte-order mark, conversion to the encoding, closing. The file is open
 // between BeforeWork and AfterWork; a format writer assembles each record in
-// line_ and writes it with one WriteText.
+// line_ and writes it with one WriteRecord. A record with a large value goes
+// to the file in parts while it is made (SpillLine), so line_ stays small; a
+// record that does not complete is taken back at the next NewRecord, or
+// before the trailer.
 class TFlatFileWriter : public TFileWriter {
 public:
   // Closes the file (see CloseFile).

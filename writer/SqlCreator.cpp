@@ -300,6 +300,8 @@ void TSqlCreator::NewRecord() {
   for (TColumn& column : columns_) {
     column.Set = false;
     column.Blob = {};
+    // The room a large value took is given back.
+    if (column.Value.capacity() > (1u << 20)) std::string().swap(column.Value);
   }
 }
 

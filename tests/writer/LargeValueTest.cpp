@@ -349,5 +349,26 @@ TEST(TextFileOutput, RecordPartsAreTakenBackWhereTheRecordBegan) {
   }
 }
 
+// Written in place (a device, a pipe), what reached the output cannot be
+// taken back: the output fails, and says why; a part still in the buffer is
+// simply dropped.
+TEST(TextFileOutput, APartThatReachedAnOutputWrittenInPlaceFailsIt) {
+  TTextFileOutput output;
+  output.Open("/dev/null", "UTF-8");
+  output.WriteRecordPart("small");
+  output.DropRecordPart();
+  output.WriteRecord("a\r\n");
+  output.WriteRecordPart(std::string(TTextFileOutput::kBufferSize * 2, 'p'));
+  try {
+    output.DropRecordPart();
+    ADD_FAILURE() << "no error";
+  } catch (const EFileOutputError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot write file \"/dev/null\": a record that failed was partly written, and it cannot be taken back");
+  }
+  EXPECT_THROW(output.WriteRecord("b\r\n"), EFileOutputError);
+  EXPECT_THROW(output.Close(), EFileOutputError);
+}
+
 }  // namespace
 }  // namespace qb
