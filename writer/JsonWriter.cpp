@@ -499,17 +499,19 @@ void TJsonWriter::AppendEmbedded(std::string_view value) {
       AppendInPieces(value, [this](std::string_view piece) { line_.append(piece); });
     return;
   }
-  const auto* data = reinterpret_cast<const unsigned char*>(value.data());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (data[i] < 0x80) {
-      line_ += static_cast<char>(data[i]);
-      continue;
+  AppendInPieces(value, [this](std::string_view piece) {
+    const auto* data = reinterpret_cast<const unsigned char*>(piece.data());
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      if (data[i] < 0x80) {
+        line_ += static_cast<char>(data[i]);
+        continue;
+      }
+      char32_t cp = 0;
+      const std::size_t length = DecodeUtf8Sequence(data + i, piece.size() - i, cp);
+      AppendUnicodeEscape(line_, cp);
+      i += length - 1;
     }
-    char32_t cp = 0;
-    const std::size_t length = DecodeUtf8Sequence(data + i, value.size() - i, cp);
-    AppendUnicodeEscape(line_, cp);
-    i += length - 1;
-  }
+  });
 }
 
 void TJsonWriter::SetValue(int index, std::string_view value) { SetStoredValue(index, value, scUnknown); }

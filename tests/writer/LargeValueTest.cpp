@@ -257,6 +257,22 @@ TEST(LargeValue, BytesThatNeedBase64AreWrittenAsAShortValueIs) {
   }
 }
 
+// A large value that is JSON itself is embedded as it is; in an "ANSI" file
+// with its non-ASCII characters as \u escapes.
+TEST(LargeValue, JsonValuesAreEmbeddedWhole) {
+  const std::size_t times = 200000;
+  const std::string value = "[" + Repeat("\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\",", times) + "0]";
+  const std::pair<const char*, std::string> cases[] = {
+      {"UTF-8", value},
+      {"ANSI", "[" + Repeat("\"\\u00e9\\u20ac\\ud83d\\ude00\",", times) + "0]"},
+  };
+  for (const auto& [encoding, embedded] : cases) {
+    SCOPED_TRACE(encoding);
+    const std::string file = WriteValue(Plain<TJsonWriter>(encoding), value);
+    EXPECT_NE(file.find("\"v\":" + embedded + ","), std::string::npos);
+  }
+}
+
 // A BLOB given as bytes gives the file its hexadecimal text gives.
 TEST(LargeValue, BlobBytesAreWrittenAsTheirHexadecimalText) {
   std::string bytes;
