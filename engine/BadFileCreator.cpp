@@ -54,7 +54,15 @@ void TBadFileCreator::WriteCurrentRecord() {
     OpenIfNeeded();
     if (!open_) return;
     writer_->NewRecord();
-    for (int i = 0; i < columnCount_; ++i) writer_->SetValue(i, reader_->Value(i));
+    for (int i = 0; i < columnCount_; ++i) {
+      // A BLOB goes as its bytes, which the writer turns into hexadecimal a
+      // piece at a time.
+      std::string_view bytes;
+      if (reader_->StorageClass(i) == scBlob && reader_->BlobBytes(i, bytes))
+        writer_->SetBlobValue(i, bytes);
+      else
+        writer_->SetValue(i, reader_->Value(i));
+    }
     writer_->Write();
     hasRecords_ = true;
   } catch (const std::exception& error) {

@@ -24,6 +24,29 @@ std::string FailureText(const std::exception& error) {
   return error.what();
 }
 
+// Characters of a value a record error quotes: a longer value is cut there
+// and its length added, so the message stays small whatever the value.
+constexpr std::size_t kErrorValueChars = 1000;
+
+std::string ErrorValueText(std::string_view value) {
+  const std::string_view shown = Utf8Left(value, kErrorValueChars);
+  if (shown.size() == value.size()) return std::string(value);
+  return std::string(shown) + "... (" + std::to_string(Utf8Length(value)) + " characters)";
+}
+
+// The same for a BLOB given as its bytes, quoted as its hexadecimal text.
+std::string ErrorBlobText(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  const std::size_t shown = std::min(bytes.size(), kErrorValueChars / 2);
+  for (std::size_t i = 0; i < shown; ++i) {
+    text += kDigits[static_cast<unsigned char>(bytes[i]) >> 4];
+    text += kDigits[static_cast<unsigned char>(bytes[i]) & 0x0F];
+  }
+  if (shown < bytes.size()) text += "... (" + std::to_string(bytes.size() * 2) + " characters)";
+  return text;
+}
+
 }  // namespace
 
 std::string_view ConvertStepName(TConvertStep step) {
@@ -336,9 +359,14 @@ void TGridDataConverter::ConvertValues() {
   for (int i = 0; i < columnCount_; ++i) {
     TStorageClass storage;
     std::string_view text;
+    std::string_view bytes;
+    bool blob = false;
     try {
       storage = reader.StorageClass(i);
-      if (storage != scNull) {
+      // A BLOB goes to the writer as its bytes: a large one is never held
+      // whole as hexadecimal text.
+      if (storage == scBlob) blob = reader.BlobBytes(i, bytes);
+      if (storage != scNull && !blob) {
         text = reader.FilteredValue(i);
         if (inspect_ && (storage == scText || storage == scUnknown)) text = inspector_.Inspect(text, i, remarks);
       }
@@ -352,6 +380,8 @@ void TGridDataConverter::ConvertValues() {
     try {
       if (storage == scNull)
         writer.SetNullValue(i);
+      else if (blob)
+        writer.SetBlobValue(i, bytes);
       else
         writer.SetStoredValue(i, text, storage);
     } catch (const EFileOutputError&) {
@@ -360,7 +390,10 @@ void TGridDataConverter::ConvertValues() {
       throw;
     } catch (const std::exception& error) {
       Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
-      SetValueError(i, text, error);
+      if (blob)
+        SetValueError(i, ErrorBlobText(bytes), error);
+      else
+        SetValueError(i, ErrorValueText(text), error);
       return;
     }
   }
@@ -384,9 +417,8 @@ void TGridDataConverter::ReadDataError(const std::exception& error) {
   ReportRecordError("Read Data Error, at: " + reader_->PositionText(), error);
 }
 
-void TGridDataConverter::SetValueError(int index, std::string_view text, const std::exception& error) {
+void TGridDataConverter::SetValueError(int index, const std::string& value, const std::exception& error) {
   ++status_->ErrorCount;
-  const std::string value(text);
   ReportRecordError("Set Value Error, at " + reader_->PositionText() + ", Col: " + std::to_string(index) + " [" +
                         reader_->FieldName(index) + "]" + ", Value: " + value,
                     error);
@@ -397,14 +429,23 @@ void TGridDataConverter::WriteDataError(const std::exception& error) {
   ++status_->ErrorCount;
   std::string text = "Write Data Error, at: " + reader_->PositionText() + "\r\n";
   for (int i = 0; i < columnCount_; ++i) {
-    std::string_view value;
+    std::string shown;
+    std::size_t length = 0;
     try {
-      value = reader_->Value(i);
+      std::string_view bytes;
+      if (reader_->StorageClass(i) == scBlob && reader_->BlobBytes(i, bytes)) {
+        shown = ErrorBlobText(bytes);
+        length = bytes.size() * 2;
+      } else {
+        const std::string_view value = reader_->Value(i);
+        shown = ErrorValueText(Trim(value));
+        length = Utf8Length(value);
+      }
     } catch (const std::exception&) {
-      value = {};
+      shown.clear();
+      length = 0;
     }
-    text += "Col: " + std::to_string(i) + "  Value: " + std::string(Trim(value)) +
-            "  Length: " + std::to_string(Utf8Length(value)) + "\r\n";
+    text += "Col: " + std::to_string(i) + "  Value: " + shown + "  Length: " + std::to_string(length) + "\r\n";
   }
   ReportRecordError(text, error);
   badFile_->WriteCurrentRecord();

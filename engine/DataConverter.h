@@ -172,7 +172,7 @@ private:
   // The values of the current record into the writer.
   void ConvertValues();
   void ReadDataError(const std::exception& error);
-  void SetValueError(int index, std::string_view text, const std::exception& error);
+  void SetValueError(int index, const std::string& value, const std::exception& error);
   void WriteDataError(const std::exception& error);
   void ReportRecordError(const std::string& text, const std::exception& error);
   void ReportError(const std::string& message);

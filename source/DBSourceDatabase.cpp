@@ -1,5 +1,7 @@
 #include "source/DBSourceDatabase.h"
 
+#include <algorithm>
+
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
@@ -74,6 +76,37 @@ void TDBSourceDatabase::FillTableStruct(const TSourceStatement& statement, TTabl
   structure.DBTypes() = filled.DBTypes();
 }
 
+namespace {
+
+// Bytes of a value a sample keeps: a longer value (which is neither a number
+// nor a date) keeps its first part followed by "...", so a sample stays small
+// whatever the table holds.
+constexpr std::size_t kSampleValueBytes = 64 * 1024;
+
+std::string SampleValue(TDataReader& reader, int index) {
+  std::string_view bytes;
+  if (reader.BlobBytes(index, bytes)) {
+    // A BLOB reads as hexadecimal: only the part kept is made.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const std::size_t shown = std::min(bytes.size(), kSampleValueBytes / 2);
+    std::string text;
+    text.reserve(shown * 2 + 3);
+    for (std::size_t i = 0; i < shown; ++i) {
+      text += kDigits[static_cast<unsigned char>(bytes[i]) >> 4];
+      text += kDigits[static_cast<unsigned char>(bytes[i]) & 0x0F];
+    }
+    if (shown < bytes.size()) text += "...";
+    return text;
+  }
+  const std::string_view value = reader.Value(index);
+  if (value.size() <= kSampleValueBytes) return std::string(value);
+  std::size_t cut = kSampleValueBytes;
+  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(value.substr(0, cut)) + "...";
+}
+
+}  // namespace
+
 TSourceSample TDBSourceDatabase::ReadSample(const TSourceStatement& statement, int maxRows) {
   sampled_.reset();
   std::unique_ptr<TDBReader> reader = NewDBReader(statement);
@@ -102,7 +135,7 @@ TSourceSample TDBSourceDatabase::ReadSample(const TSourceStatement& statement, i
   for (int row = 0; row < maxRows && reader->HasNext(); ++row, reader->Next()) {
     std::vector<std::string>& values = sample.Rows.emplace_back();
     values.reserve(static_cast<std::size_t>(columns));
-    for (int i = 0; i < columns; ++i) values.emplace_back(reader->Value(i));
+    for (int i = 0; i < columns; ++i) values.push_back(SampleValue(*reader, i));
   }
   reader->Close();
   if (keep) sampled_ = std::move(seen);

@@ -19,11 +19,12 @@ namespace qb {
 // to build, so reading a value allocates nothing in the common case. A NULL
 // reads as the empty text; IsNull tells it apart from an empty value.
 //
-// Bytes never arrive raw: a BLOB reads as its bytes in upper-case
+// As text, bytes never arrive raw: a BLOB reads as its bytes in upper-case
 // hexadecimal, two digits per byte, and so does every value of a column
 // declared binary (BLOB, BINARY, VARBINARY), whatever its storage class, so
 // such a column reads the same way in every row. StorageClass tells how the
-// source holds the value.
+// source holds the value. BlobBytes gives a BLOB's bytes themselves, so a
+// large one need not be held as hexadecimal text.
 class TDataReader : public TObject {
 public:
   virtual std::int64_t RecNo() const { return recNo_; }
@@ -53,6 +54,15 @@ public:
   // The text written to the destination (a reader may put a reference to a
   // large value in its place).
   virtual std::string_view FilteredValue(int index) { return Value(index); }
+  // A BLOB as its bytes, where the reader holds them: true, and bytes is a
+  // view (valid as the texts above) of the bytes whose hexadecimal both
+  // Value and FilteredValue would give. False where the value is no BLOB or
+  // the reader has only its text.
+  virtual bool BlobBytes(int index, std::string_view& bytes) {
+    (void)index;
+    (void)bytes;
+    return false;
+  }
   // Total rows the reader will deliver, -1 when unknown.
   virtual std::int64_t RecordCount() = 0;
   virtual int FieldCount() = 0;

@@ -78,6 +78,11 @@ std::string_view TPartColumnDataReader::FilteredValue(int index) {
   return source == -1 ? std::string_view() : Inner()->FilteredValue(source);
 }
 
+bool TPartColumnDataReader::BlobBytes(int index, std::string_view& bytes) {
+  const int source = SourceColumn(index);
+  return source != -1 && Inner()->BlobBytes(source, bytes);
+}
+
 bool TPartColumnDataReader::IsNull(int index) {
   const int source = SourceColumn(index);
   return source == -1 ? false : Inner()->IsNull(source);

@@ -28,6 +28,7 @@ public:
   std::string FieldName(int index) override { return inner_->FieldName(index); }
   std::string_view Value(int index) override { return inner_->Value(index); }
   std::string_view FilteredValue(int index) override { return inner_->FilteredValue(index); }
+  bool BlobBytes(int index, std::string_view& bytes) override { return inner_->BlobBytes(index, bytes); }
   std::int64_t RecordCount() override { return inner_->RecordCount(); }
   int FieldCount() override { return inner_->FieldCount(); }
   bool IsCountUnknown() const override { return inner_->IsCountUnknown(); }
@@ -54,6 +55,7 @@ public:
   std::string FieldName(int index) override;
   std::string_view Value(int index) override;
   std::string_view FilteredValue(int index) override;
+  bool BlobBytes(int index, std::string_view& bytes) override;
   int FieldCount() override { return static_cast<int>(sources_.size()); }
   bool IsNull(int index) override;
   TStorageClass StorageClass(int index) override;

@@ -368,6 +368,13 @@ std::string_view TUniDBReader::Value(int index) {
   return binaryColumn_[static_cast<std::size_t>(index)] ? Hex(text) : text;
 }
 
+bool TUniDBReader::BlobBytes(int index, std::string_view& bytes) {
+  CheckColumn(index);
+  if (query_->ValueType(index) != TValueType::vtBlob) return false;
+  bytes = query_->AsBlob(index);
+  return true;
+}
+
 std::string TUniDBReader::GetDesc() {
   if (SourceKind() != "Table") return "From Query: " + MaskSqlSecrets(SQL());
   if (!Schema().empty()) return "From Table: " + Schema() + "." + Table();

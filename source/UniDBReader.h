@@ -71,6 +71,7 @@ public:
   std::string FieldName(int index) override;
   std::string_view Value(int index) override;
   std::string_view FilteredValue(int index) override { return Value(index); }
+  bool BlobBytes(int index, std::string_view& bytes) override;
   bool IsNull(int index) override;
   TStorageClass StorageClass(int index) override;
   // Straight from the query: no text is made for a number.

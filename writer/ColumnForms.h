@@ -50,6 +50,9 @@ public:
   // (withNull), its NullIf texts; without a structure every column is plain.
   void Settle(const TTableStruct* dest, const std::vector<std::string>& names, bool withNull);
 
+  // True when the column has neither a NullIf text nor a date format.
+  bool Plain(int index) const { return Find(index) == nullptr; }
+
   // True when the value stands for NULL in the column.
   bool IsNull(int index, std::string_view value) const {
     const TColumn* column = Find(index);

@@ -6,6 +6,17 @@ std::string DescribeWriter(TDataWriter& writer) {
   return "DataWriter class " + writer.ClassName() + "\r\n" + " Desc: " + writer.GetDesc();
 }
 
+void TDataWriter::SetBlobValue(int index, std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  blobHex_.resize(bytes.size() * 2);
+  char* out = blobHex_.data();
+  for (const unsigned char byte : bytes) {
+    *out++ = kDigits[byte >> 4];
+    *out++ = kDigits[byte & 0x0F];
+  }
+  SetStoredValue(index, blobHex_, scBlob);
+}
+
 bool IsNumericFieldType(TFieldType type) {
   switch (type) {
     case ftSmallint:

@@ -104,6 +104,12 @@ public:
     (void)storage;
     SetValue(index, value);
   }
+  // A BLOB of column index as its bytes, in place of SetStoredValue with its
+  // hexadecimal text: the record loop gives a reader's BLOBs this way, so a
+  // writer can write a large one without holding its text whole. The bytes
+  // stay valid until Write of the record returns. By default the upper-case
+  // hexadecimal goes to SetStoredValue (scBlob).
+  virtual void SetBlobValue(int index, std::string_view bytes);
   // Records handed to the destination since BeforeWork, and how many of
   // them, the first ones, it holds for certain: after a failure of the
   // destination the rest are lost. -1 for both when the writer cannot tell.
@@ -123,6 +129,7 @@ public:
 
 private:
   TValueRemarks remarks_;
+  std::string blobHex_;
 };
 
 // "DataWriter class " + class name + CR LF + " Desc: " + GetDesc, for the log.

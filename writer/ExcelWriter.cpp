@@ -159,6 +159,14 @@ void TExcelWriter::SetStoredValue(int index, std::string_view value, TStorageCla
     SetTextCell(index, value);
 }
 
+void TExcelWriter::SetBlobValue(int index, std::string_view bytes) {
+  if (bytes.size() * 2 > kMaxCellTextUnits) {
+    StartNewSheetIfNeeded();
+    CheckCellTextUnits(bytes.size() * 2, IsExcel97());
+  }
+  TFileWriter::SetBlobValue(index, bytes);
+}
+
 void TExcelWriter::WriteValue(int index, std::string_view value) {
   if (forms_.IsNull(index, value)) return;  // an empty cell, as for NULL
   double serial = 0;

@@ -48,6 +48,9 @@ public:
   void SetValue(int index, std::string_view value) override;
   // A BLOB (upper-case hexadecimal) is a text cell in every column.
   void SetStoredValue(int index, std::string_view value, TStorageClass storage) override;
+  // A BLOB whose hexadecimal no cell holds is refused before that text is
+  // made.
+  void SetBlobValue(int index, std::string_view bytes) override;
   void SetNullValue(int index) override;
   void Write() override;
   // Records written since BeforeWork; the workbook holds them only once it

@@ -66,7 +66,10 @@ private:
 // A file destination written as text: backup of an existing file, creation,
 // byte-order mark, conversion to the encoding, closing. The file is open
 // between BeforeWork and AfterWork; a format writer assembles each record in
-// line_ and writes it with one WriteText.
+// line_ and writes it with one WriteRecord. A record with a large value goes
+// to the file in parts while it is made (SpillLine), so line_ stays small; a
+// record that does not complete is taken back at the next NewRecord, or
+// before the trailer.
 class TFlatFileWriter : public TFileWriter {
 public:
   // Closes the file (see CloseFile).
@@ -102,6 +105,64 @@ public:
   TTextNeeds TextNeeds() const override;
 
 protected:
+  // A record larger than this goes to the file in parts while it is made,
+  // so line_ stays small whatever the size of a value.
+  static constexpr std::size_t kLinePart = 1024 * 1024;
+  // Values larger than this are appended piece by piece.
+  static constexpr std::size_t kValuePiece = 256 * 1024;
+
+  // Hands line_, the first part of the record being made, to the file once
+  // it is large (the record is counted when Write completes it).
+  void SpillLine() {
+    if (line_.size() < kLinePart) return;
+    output_.WriteRecordPart(line_);
+    line_.clear();
+  }
+  // Takes back what a record that did not complete spilled (NewRecord).
+  void DropRecordPart() {
+    if (output_.RecordPartOpen()) output_.DropRecordPart();
+  }
+  // Gives `append` the value whole when it is small; a large one in pieces
+  // of about kValuePiece bytes, each cut where canCut(value, at) allows and
+  // never inside a UTF-8 sequence, with line_ spilled after each.
+  template <class TAppend, class TCanCut>
+  void AppendInPieces(std::string_view value, TAppend&& append, TCanCut&& canCut) {
+    std::size_t from = 0;
+    while (value.size() - from > kValuePiece) {
+      std::size_t cut = from + kValuePiece;
+      while (cut < value.size() && ((static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80 || !canCut(value, cut)))
+        ++cut;
+      append(value.substr(from, cut - from));
+      from = cut;
+      SpillLine();
+    }
+    append(value.substr(from));
+  }
+  // Appends the upper-case hexadecimal of bytes, a piece at a time, with
+  // line_ spilled after each.
+  void AppendHexInPieces(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (std::size_t from = 0; from < bytes.size(); from += kValuePiece / 2) {
+      const std::string_view piece = bytes.substr(from, kValuePiece / 2);
+      const std::size_t at = line_.size();
+      line_.resize(at + piece.size() * 2);
+      char* out = line_.data() + at;
+      for (const unsigned char byte : piece) {
+        *out++ = kDigits[byte >> 4];
+        *out++ = kDigits[byte & 0x0F];
+      }
+      SpillLine();
+    }
+  }
+  // A BLOB too large to be held as text is written straight from its bytes
+  // where the format leaves hexadecimal digits as they are.
+  static bool LargeBlob(std::string_view bytes) { return bytes.size() > kValuePiece / 2; }
+  // The same for a value whose pieces may be cut anywhere between characters.
+  template <class TAppend>
+  void AppendInPieces(std::string_view value, TAppend&& append) {
+    AppendInPieces(value, append, [](std::string_view, std::size_t) { return true; });
+  }
+
   std::string line_;
 
 private:

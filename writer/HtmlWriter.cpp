@@ -96,7 +96,10 @@ void THtmlWriter::BeforeWork() {
   line_.clear();
 }
 
-void THtmlWriter::NewRecord() { line_.assign("<tr>\r\n"); }
+void THtmlWriter::NewRecord() {
+  DropRecordPart();
+  line_.assign("<tr>\r\n");
+}
 
 void THtmlWriter::SetValue(int index, std::string_view value) {
   if (!forms_.Render(index, value)) {
@@ -104,7 +107,20 @@ void THtmlWriter::SetValue(int index, std::string_view value) {
     return;
   }
   line_ += "<td>";
-  AppendText(value);
+  if (value.size() <= kValuePiece)
+    AppendText(value);
+  else
+    AppendInPieces(value, [this](std::string_view piece) { AppendText(piece); });
+  line_ += "</td>\r\n";
+}
+
+void THtmlWriter::SetBlobValue(int index, std::string_view bytes) {
+  if (!LargeBlob(bytes) || !forms_.Plain(index)) {
+    TFlatFileWriter::SetBlobValue(index, bytes);
+    return;
+  }
+  line_ += "<td>";
+  AppendHexInPieces(bytes);
   line_ += "</td>\r\n";
 }
 

@@ -23,6 +23,7 @@ public:
   void BeforeWork() override;
   void NewRecord() override;
   void SetValue(int index, std::string_view value) override;
+  void SetBlobValue(int index, std::string_view bytes) override;
   void Write() override;
   // Writes the closing tags and closes the file.
   void AfterWork() override;

@@ -388,6 +388,7 @@ TJsonWriter::TColumn& TJsonWriter::Column(int index) {
 }
 
 void TJsonWriter::NewRecord() {
+  DropRecordPart();
   line_.clear();
   memberWritten_ = false;
   if (separatorDue_) line_ += ",\r\n";
@@ -445,6 +446,10 @@ bool TJsonWriter::AppendDate(std::string_view value, const std::string& format) 
 }
 
 void TJsonWriter::AppendString(std::string_view value) {
+  if (value.size() > kValuePiece) {
+    AppendLargeString(value);
+    return;
+  }
   line_ += '"';
   if (AppendJsonEscaped(line_, value, ansi_)) {
     line_ += '"';
@@ -456,24 +461,57 @@ void TJsonWriter::AppendString(std::string_view value) {
   line_ += "\"}";
 }
 
+// A large value: whether it is UTF-8 (which a JSON string needs) is found
+// first, then it is written in pieces, or in base64 pieces of whole groups of
+// three bytes.
+void TJsonWriter::AppendLargeString(std::string_view value) {
+  const auto* data = reinterpret_cast<const unsigned char*>(value.data());
+  bool text = true;
+  for (std::size_t i = 0; i < value.size() && text; ++i) {
+    if (data[i] < 0x80) continue;
+    char32_t cp = 0;
+    const std::size_t length = DecodeUtf8Sequence(data + i, value.size() - i, cp);
+    if (length == 0) text = false;
+    else i += length - 1;
+  }
+  if (text) {
+    line_ += '"';
+    AppendInPieces(value, [this](std::string_view piece) { AppendJsonEscaped(line_, piece, ansi_); });
+    line_ += '"';
+    return;
+  }
+  line_ += "{\"$base64\":\"";
+  constexpr std::size_t kGroups = kValuePiece / 3 * 3;
+  for (std::size_t from = 0; from < value.size(); from += kGroups) {
+    AppendBase64(line_, value.substr(from, kGroups));
+    SpillLine();
+  }
+  line_ += "\"}";
+}
+
 // Valid JSON written as it is; with "ANSI" its non-ASCII characters (which
 // valid JSON holds only inside strings) become \u escapes.
 void TJsonWriter::AppendEmbedded(std::string_view value) {
   if (!ansi_) {
-    line_.append(value);
+    if (value.size() <= kValuePiece)
+      line_.append(value);
+    else
+      AppendInPieces(value, [this](std::string_view piece) { line_.append(piece); });
     return;
   }
-  const auto* data = reinterpret_cast<const unsigned char*>(value.data());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (data[i] < 0x80) {
-      line_ += static_cast<char>(data[i]);
-      continue;
+  AppendInPieces(value, [this](std::string_view piece) {
+    const auto* data = reinterpret_cast<const unsigned char*>(piece.data());
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      if (data[i] < 0x80) {
+        line_ += static_cast<char>(data[i]);
+        continue;
+      }
+      char32_t cp = 0;
+      const std::size_t length = DecodeUtf8Sequence(data + i, piece.size() - i, cp);
+      AppendUnicodeEscape(line_, cp);
+      i += length - 1;
     }
-    char32_t cp = 0;
-    const std::size_t length = DecodeUtf8Sequence(data + i, value.size() - i, cp);
-    AppendUnicodeEscape(line_, cp);
-    i += length - 1;
-  }
+  });
 }
 
 void TJsonWriter::SetValue(int index, std::string_view value) { SetStoredValue(index, value, scUnknown); }
@@ -523,6 +561,18 @@ void TJsonWriter::SetStoredValue(int index, std::string_view value, TStorageClas
       AppendString(value);
       break;
   }
+}
+
+void TJsonWriter::SetBlobValue(int index, std::string_view bytes) {
+  if (!LargeBlob(bytes) || !forms_.Plain(index)) {
+    TFlatFileWriter::SetBlobValue(index, bytes);
+    return;
+  }
+  Column(index);
+  AppendKey(index);
+  line_ += '"';
+  AppendHexInPieces(bytes);
+  line_ += '"';
 }
 
 void TJsonWriter::SetNullValue(int index) {

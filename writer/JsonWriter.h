@@ -60,6 +60,7 @@ public:
   void SetValue(int index, std::string_view value) override;
   void SetStoredValue(int index, std::string_view value, TStorageClass storage) override;
   void SetNullValue(int index) override;
+  void SetBlobValue(int index, std::string_view bytes) override;
   void Write() override;
   // Closes the last record without its separator, writes the closing of the
   // layout (no line end after it) and closes the file.
@@ -89,6 +90,7 @@ private:
   bool AppendDate(std::string_view value, const std::string& format);
   void AppendKey(int index);
   void AppendString(std::string_view value);
+  void AppendLargeString(std::string_view value);
   void AppendEmbedded(std::string_view value);
   TDateFormatParser& DateParser();
 

@@ -297,7 +297,12 @@ std::string TSqlCreator::BuildTemplate(const std::vector<std::string>& fieldName
 }
 
 void TSqlCreator::NewRecord() {
-  for (TColumn& column : columns_) column.Set = false;
+  for (TColumn& column : columns_) {
+    column.Set = false;
+    column.Blob = {};
+    // The room a large value took is given back.
+    if (column.Value.capacity() > (1u << 20)) std::string().swap(column.Value);
+  }
 }
 
 TSqlCreator::TColumn& TSqlCreator::ColumnAt(int index) {
@@ -308,12 +313,29 @@ TSqlCreator::TColumn& TSqlCreator::ColumnAt(int index) {
 
 void TSqlCreator::SetNull(int index) {
   TColumn& column = ColumnAt(index);
+  column.Blob = {};
   column.Set = true;
   column.Whole = true;
   column.Value.assign("null");
 }
 
+void TSqlCreator::SetBlob(int index, std::string_view bytes) {
+  TColumn& column = ColumnAt(index);
+  // The literal of any hexadecimal text is the same text around it.
+  column.Value.clear();
+  Helper().BinaryLiteral("00", column.Value);
+  const std::size_t at = column.Value.find("00");
+  column.BlobEnd.assign(column.Value, at + 2);
+  column.Value.resize(at);
+  column.Blob = bytes;
+  column.Set = true;
+  column.Whole = false;
+}
+
 void TSqlCreator::AppendString(TColumn& column, std::string_view value) {
+  // Room for the literal of a large value up front: growing it in steps
+  // would hold it twice for a moment.
+  if (value.size() > (1u << 20)) column.Value.reserve(column.Value.size() + value.size() + value.size() / 8 + 64);
   if (!Helper().StringLiteral(value, column.Value)) throw Exception(Helper().NulRefusalMessage(column.Name));
 }
 
@@ -325,6 +347,7 @@ void TSqlCreator::SetValue(int index, std::string_view value, TStorageClass stor
   }
   column.Set = true;
   column.Whole = false;
+  column.Blob = {};
   column.Value.clear();
   if (storage != scUnknown && storage != scNull && RenderStored(column, value, storage)) return;
   switch (column.Kind) {
@@ -488,7 +511,13 @@ void TSqlCreator::RenderBinary(TColumn& column, std::string_view value) {
   Helper().BinaryLiteral(hex_, column.Value);
 }
 
-void TSqlCreator::AppendStatement(std::string& out) const {
+void TSqlCreator::AppendStatement(std::string& out, const TAppendLarge& appendLarge) const {
+  const auto value = [&](std::string_view text) {
+    if (appendLarge && text.size() > (1u << 16))
+      appendLarge(text, false);
+    else
+      out += text;
+  };
   for (const TSegment& segment : segments_) {
     if (segment.Column < 0) {
       out += segment.Text;
@@ -498,10 +527,22 @@ void TSqlCreator::AppendStatement(std::string& out) const {
     if (!column.Set) {
       out += "null";
     } else if (column.Whole) {
-      out += column.Value;
+      value(column.Value);
     } else {
       out += column.Prefix;
-      out += column.Value;
+      value(column.Value);
+      if (column.Blob.data()) {
+        if (appendLarge) {
+          appendLarge(column.Blob, true);
+        } else {
+          static constexpr char kDigits[] = "0123456789ABCDEF";
+          for (const unsigned char byte : column.Blob) {
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 0x0F];
+          }
+        }
+        out += column.BlobEnd;
+      }
       out += column.Suffix;
     }
   }

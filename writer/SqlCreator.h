@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,8 +81,14 @@ public:
   // ftBlob...) whose storage class is known.
   void SetValue(int index, std::string_view value, TStorageClass storage = scUnknown);
   void SetNull(int index);
-  // Appends the statement of the current record (without ";").
-  void AppendStatement(std::string& out) const;
+  // A BLOB given as its bytes, which stay valid until the statement is
+  // appended: its hexadecimal literal is made only then, in pieces.
+  void SetBlob(int index, std::string_view bytes);
+  bool HasNullIf(int index) { return ColumnAt(index).HasNullIf; }
+  // Appends the statement of the current record (without ";"). A large
+  // literal goes through appendLarge, in pieces where it is given as bytes.
+  using TAppendLarge = std::function<void(std::string_view text, bool hexOfBytes)>;
+  void AppendStatement(std::string& out, const TAppendLarge& appendLarge = {}) const;
 
 private:
   enum class TKind { Text, Numeric, Date, Binary, BinaryHex };
@@ -97,6 +104,9 @@ private:
     bool NumericBySource = false;
     TNumberFormat NumberFormat = TNumberFormat::nfUndefined;
     std::string Value;   // the literal, or the whole expression when Whole
+    // A BLOB kept as its bytes: its hexadecimal follows Value, then BlobEnd.
+    std::string_view Blob;
+    std::string BlobEnd;
     bool Whole = false;  // Value replaces the whole expression
     bool Set = false;
   };

@@ -30,7 +30,10 @@ void TSqlWriter::BeforeWork() {
   if (!deleteStatement.empty()) WriteText(deleteStatement);
 }
 
-void TSqlWriter::NewRecord() { creator_.NewRecord(); }
+void TSqlWriter::NewRecord() {
+  DropRecordPart();
+  creator_.NewRecord();
+}
 
 void TSqlWriter::SetValue(int index, std::string_view value) { creator_.SetValue(index, value); }
 
@@ -40,9 +43,18 @@ void TSqlWriter::SetStoredValue(int index, std::string_view value, TStorageClass
 
 void TSqlWriter::SetNullValue(int index) { creator_.SetNull(index); }
 
+// A large BLOB is kept as its bytes until the statement is written.
+void TSqlWriter::SetBlobValue(int index, std::string_view bytes) {
+  if (!LargeBlob(bytes) || creator_.HasNullIf(index)) {
+    TFlatFileWriter::SetBlobValue(index, bytes);
+    return;
+  }
+  creator_.SetBlob(index, bytes);
+}
+
 void TSqlWriter::Write() {
   line_.clear();
-  creator_.AppendStatement(line_);
+  creator_.AppendStatement(line_, appendLarge_);
   line_ += ";\r\n";
   WriteRecord(line_);
 }

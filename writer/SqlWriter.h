@@ -28,6 +28,7 @@ public:
   void SetValue(int index, std::string_view value) override;
   void SetStoredValue(int index, std::string_view value, TStorageClass storage) override;
   void SetNullValue(int index) override;
+  void SetBlobValue(int index, std::string_view bytes) override;
   // Writes the statement of the record.
   void Write() override;
 
@@ -41,6 +42,14 @@ public:
 private:
   std::string template_;
   TSqlCreator creator_;
+  // Writes a large literal into the statement a piece at a time.
+  const TSqlCreator::TAppendLarge appendLarge_ = [this](std::string_view text, bool hexOfBytes) {
+    if (hexOfBytes)
+      AppendHexInPieces(text);
+    else
+      AppendInPieces(text, [this](std::string_view piece) { line_.append(piece); });
+    SpillLine();
+  };
 };
 
 }  // namespace qb

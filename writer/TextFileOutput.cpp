@@ -83,6 +83,9 @@ void TTextFileOutput::Open(const std::string& path, std::string_view encodingNam
   pending_.clear();
   records_ = 0;
   savedRecords_ = 0;
+  delivered_ = 0;
+  partStart_ = 0;
+  partOpen_ = false;
   converter_.reset();
   encoding_ = ChooseEncoding(encodingName).Encoding;
   switch (encoding_) {
@@ -126,6 +129,56 @@ void TTextFileOutput::Open(const std::string& path, std::string_view encodingNam
   }
 }
 
+void TTextFileOutput::AppendLarge(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t room = pending_.size() < kBufferSize ? kBufferSize - pending_.size() : 0;
+    const std::size_t take = std::min(room, text.size());
+    pending_.append(text.substr(0, take));
+    text.remove_prefix(take);
+    if (pending_.size() >= kBufferSize) Flush(false);
+  }
+}
+
+void TTextFileOutput::WriteRecordPart(std::string_view text) {
+  if (fd_ < 0 || !error_.empty()) RaiseStoredError();
+  if (!partOpen_) {
+    // What comes before the record goes to the file first, so the record
+    // begins at a known place in it.
+    Flush(false);
+    partStart_ = delivered_;
+    partOpen_ = true;
+  }
+  Append(text);
+  if (pending_.size() >= kBufferSize) Flush(false);
+}
+
+void TTextFileOutput::DropRecordPart() {
+  if (!partOpen_) return;
+  partOpen_ = false;
+  pending_.clear();
+  if (delivered_ == partStart_) return;
+  if (!behind_) {
+    error_ = "Cannot write file \"" + path_ + "\": a record that failed was partly written, and it cannot be taken back";
+    throw EFileOutputError(error_);
+  }
+  try {
+    behind_->Drain();
+  } catch (const EFileOutputError& e) {
+    error_ = e.what();
+    throw;
+  }
+  // The writing thread waits now: the file is cut back where the record began.
+  if (::ftruncate(fd_, partStart_) != 0 || ::lseek(fd_, partStart_, SEEK_SET) != partStart_) {
+    const int error = errno;
+    error_ = "Cannot write file \"" + path_ + "\": " + std::strerror(error);
+    throw EFileOutputError(error_);
+  }
+  delivered_ = partStart_;
+  written_ = partStart_;
+  writeBackFrom_ = std::min(writeBackFrom_, partStart_);
+  writeBackBefore_ = std::min(writeBackBefore_, partStart_);
+}
+
 void TTextFileOutput::WriteBytes(std::string_view bytes) {
   if (fd_ < 0 || !error_.empty()) RaiseStoredError();
   Flush(true);
@@ -167,6 +220,7 @@ void TTextFileOutput::Flush() {
 }
 
 void TTextFileOutput::Deliver(std::string& bytes, std::int64_t records) {
+  delivered_ += static_cast<off_t>(bytes.size());
   try {
     if (behind_) {
       behind_->Submit(bytes, records);
@@ -245,6 +299,8 @@ void TTextFileOutput::Close() {
   std::string failure;
   if (error_.empty()) {
     try {
+      // A record begun but not completed is not part of the file.
+      if (partOpen_) DropRecordPart();
       Flush(true);
       if (behind_) {
         behind_->Drain();
@@ -278,6 +334,7 @@ void TTextFileOutput::Close() {
 }
 
 bool TTextFileOutput::Abandon() {
+  partOpen_ = false;
   if (behind_) {
     savedRecords_ = behind_->DoneTag();
     behind_.reset();

@@ -81,19 +81,31 @@ public:
 
   // Bytes written as they are, after the text collected so far.
   void WriteBytes(std::string_view bytes);
-  // UTF-8 text to be converted to the file's encoding.
+  // UTF-8 text to be converted to the file's encoding. A record begun with
+  // WriteRecordPart and not completed is taken back first.
   void WriteText(std::string_view text) {
     if (fd_ < 0 || !error_.empty()) RaiseStoredError();
-    pending_.append(text);
+    if (partOpen_) DropRecordPart();
+    Append(text);
     if (pending_.size() >= kBufferSize) Flush(false);
   }
   // The same for text that completes one record, which is counted.
   void WriteRecord(std::string_view text) {
     if (fd_ < 0 || !error_.empty()) RaiseStoredError();
-    pending_.append(text);
+    Append(text);
     ++records_;
+    partOpen_ = false;
     if (pending_.size() >= kBufferSize) Flush(false);
   }
+  // The first part of a record still being made (a record too large to be
+  // held whole): written like text, but until WriteRecord completes the
+  // record, DropRecordPart takes every part back.
+  void WriteRecordPart(std::string_view text);
+  // Takes back the parts of an incomplete record: the file ends again where
+  // the record began. An output written in place (a pipe, a device) cannot
+  // take back what reached it: that fails the output (EFileOutputError).
+  void DropRecordPart();
+  bool RecordPartOpen() const { return partOpen_; }
   // Records given to WriteRecord since Open, and how many of them, the
   // first ones, have reached the file (every one only after Close).
   std::int64_t Records() const { return records_; }
@@ -110,6 +122,15 @@ public:
   bool Abandon();
 
 private:
+  // Collects text; a text larger than the buffer goes to the file in
+  // buffer-sized pieces, never copied whole.
+  void Append(std::string_view text) {
+    if (text.size() < kBufferSize)
+      pending_.append(text);
+    else
+      AppendLarge(text);
+  }
+  void AppendLarge(std::string_view text);
   // A non-final flush keeps an incomplete UTF-8 sequence at the end of the
   // buffer for the next one.
   void Flush(bool final);
@@ -138,6 +159,11 @@ private:
   std::string error_;      // the first failure, kept
   std::int64_t records_ = 0;
   std::int64_t savedRecords_ = 0;
+  // Bytes handed to the file (after conversion), and, while a record part
+  // is open, where that record begins in the file.
+  off_t delivered_ = 0;
+  off_t partStart_ = 0;
+  bool partOpen_ = false;
   // Buffers that wait for the writing thread at most.
   static constexpr std::size_t kBuffersBehind = 4;
   // Bytes between two steps of sending the pages to the disk.

@@ -1,5 +1,7 @@
 #include "writer/TxtWriter.h"
 
+#include <algorithm>
+
 #include "platform/Error.h"
 #include "platform/Utf8.h"
 
@@ -98,18 +100,51 @@ void TTxtWriter::SetValue(int index, std::string_view value) {
   if (!quotedNumber_ && ColumnKind(index) == ckNumeric) {
     AppendBare(index, value);
   } else if (quote_.empty()) {
-    AppendEscaped(value);
+    AppendValue(value);
     if (!Readable(value)) Remarks().Note(TValueRemark::Unprotected, index);
   } else {
     line_ += quote_;
-    AppendEscaped(value);
+    AppendValue(value);
     line_ += quote_;
   }
   if (index < static_cast<int>(FieldNames().size()) - 1 || trailing_) line_ += delimiter_;
 }
 
+// A large value is escaped piece by piece, each piece cut where no quote
+// text and no CR LF pair straddles the cut.
+void TTxtWriter::AppendValue(std::string_view value) {
+  if (value.size() <= kValuePiece) {
+    AppendEscaped(value);
+    return;
+  }
+  const std::size_t look = std::max<std::size_t>(quote_.size(), 2) - 1;
+  AppendInPieces(
+      value, [this](std::string_view piece) { AppendEscaped(piece); },
+      [this, look](std::string_view text, std::size_t at) {
+        for (std::size_t k = 1; k <= look && k <= at; ++k)
+          if (special_[static_cast<unsigned char>(text[at - k])]) return false;
+        return true;
+      });
+}
+
+void TTxtWriter::SetBlobValue(int index, std::string_view bytes) {
+  const auto hexDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  if (!LargeBlob(bytes) || quote_.empty() || hexDigit(quote_[0]) || !forms_.Plain(index) ||
+      (!quotedNumber_ && ColumnKind(index) == ckNumeric)) {
+    TFlatFileWriter::SetBlobValue(index, bytes);
+    return;
+  }
+  line_ += quote_;
+  AppendHexInPieces(bytes);
+  line_ += quote_;
+  if (index < static_cast<int>(FieldNames().size()) - 1 || trailing_) line_ += delimiter_;
+}
+
 void TTxtWriter::AppendBare(int index, std::string_view value) {
-  line_.append(value);
+  if (value.size() <= kValuePiece)
+    line_.append(value);
+  else
+    AppendInPieces(value, [this](std::string_view piece) { line_.append(piece); });
   if (!Readable(value)) Remarks().Note(TValueRemark::Unprotected, index);
 }
 

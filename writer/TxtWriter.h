@@ -51,8 +51,12 @@ public:
 
   // Opens the file and writes the header line when Header is set.
   void BeforeWork() override;
-  void NewRecord() override { line_.clear(); }
+  void NewRecord() override {
+    DropRecordPart();
+    line_.clear();
+  }
   void SetValue(int index, std::string_view value) override;
+  void SetBlobValue(int index, std::string_view bytes) override;
   // Writes the line followed by CR LF.
   void Write() override;
 
@@ -65,6 +69,7 @@ private:
   void SettleEscapes();
   void SettleColumns();
   void AppendEscaped(std::string_view value);
+  void AppendValue(std::string_view value);
   void AppendBare(int index, std::string_view value);
   bool Readable(std::string_view value) const;
   TColumnKind ColumnKind(int index);

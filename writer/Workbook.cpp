@@ -46,7 +46,10 @@ std::size_t Utf16Length(std::string_view text) {
 void CheckCellTextLength(std::string_view text, bool excel97) {
   // No UTF-8 text has more UTF-16 code units than bytes.
   if (text.size() <= kMaxCellTextUnits) return;
-  const std::size_t units = Utf16Length(text);
+  CheckCellTextUnits(Utf16Length(text), excel97);
+}
+
+void CheckCellTextUnits(std::size_t units, bool excel97) {
   if (units <= kMaxCellTextUnits) return;
   const std::string count = std::to_string(units);
   if (excel97)

@@ -136,6 +136,8 @@ std::size_t Utf16Length(std::string_view text);
 // text has N.") when the text does not fit a cell: a longer text is refused,
 // never cut. Costs nothing for a text of at most 32767 bytes.
 void CheckCellTextLength(std::string_view text, bool excel97);
+// The same for a text of `units` UTF-16 code units.
+void CheckCellTextUnits(std::size_t units, bool excel97);
 
 // Opens the workbook of a file: Office Open XML when excel2007, else Excel 97.
 // An existing file is read when readExisting; otherwise the workbook starts

@@ -135,6 +135,26 @@ bool AppendXmlText(std::string& out, std::string_view value, const TXmlTable& ta
   return true;
 }
 
+// True when XML can hold the value as text (AppendXmlText would not refuse
+// it), found without writing anything.
+bool XmlHoldable(std::string_view value) {
+  const auto* data = reinterpret_cast<const unsigned char*>(value.data());
+  const std::size_t size = value.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const unsigned char c = data[i];
+    if (c < 0x20) {
+      if (c != '\t' && c != '\n' && c != '\r') return false;
+      continue;
+    }
+    if (c < 0x80) continue;
+    char32_t cp = 0;
+    const std::size_t length = DecodeUtf8Sequence(data + i, size - i, cp);
+    if (length == 0 || cp == 0xFFFE || cp == 0xFFFF) return false;
+    i += length - 1;
+  }
+  return true;
+}
+
 bool IsNameStartChar(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
   return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
@@ -238,6 +258,7 @@ void TXmlWriter::BeforeWork() {
 }
 
 void TXmlWriter::NewRecord() {
+  DropRecordPart();
   line_.assign("  <");
   line_ += recordTag_;
   line_ += childMode_ ? ">\r\n" : " ";
@@ -264,10 +285,34 @@ std::size_t TXmlWriter::Column(int index) const {
   return static_cast<std::size_t>(index);
 }
 
+// A large value: whether XML holds it is found first, then it is written in
+// pieces (a CDATA piece never ends inside "]]>"), or in base64 pieces of
+// whole groups of three bytes.
+bool TXmlWriter::AppendLargeText(std::string_view value, bool attribute, bool cdata) {
+  if (!XmlHoldable(value)) return false;
+  const TXmlTable& table = cdata ? kCDataTable : attribute ? kAttributeTable : kTextTable;
+  AppendInPieces(
+      value, [this, &table, cdata](std::string_view piece) { AppendXmlText(line_, piece, table, ansi_, cdata); },
+      [](std::string_view text, std::size_t at) { return text[at - 1] != ']'; });
+  return true;
+}
+
+void TXmlWriter::AppendLargeBase64(std::string_view value) {
+  constexpr std::size_t kGroups = kValuePiece / 3 * 3;
+  for (std::size_t from = 0; from < value.size(); from += kGroups) {
+    AppendBase64(line_, value.substr(from, kGroups));
+    SpillLine();
+  }
+}
+
 void TXmlWriter::SetValue(int index, std::string_view value) {
   const std::size_t column = Column(index);
   if (!forms_.Render(index, value)) {
     SetNullValue(index);
+    return;
+  }
+  if (value.size() > kValuePiece) {
+    SetLargeValue(column, value);
     return;
   }
   const std::string& open = openTags_[column];
@@ -295,6 +340,50 @@ void TXmlWriter::SetValue(int index, std::string_view value) {
     line_ += open;
     if (!AppendXmlText(line_, value, kAttributeTable, ansi_, false)) {
       AppendBase64(line_, value);
+      if (!base64Names_.empty()) base64Names_ += ' ';
+      base64Names_ += names_[column];
+    }
+    line_ += "\" ";
+  }
+}
+
+void TXmlWriter::SetBlobValue(int index, std::string_view bytes) {
+  const std::size_t column = Column(index);
+  if (!LargeBlob(bytes) || !forms_.Plain(index)) {
+    TFlatFileWriter::SetBlobValue(index, bytes);
+    return;
+  }
+  line_ += openTags_[column];
+  if (childMode_) {
+    const bool lob = IsLobColumn(index);
+    if (lob) line_ += "<![CDATA[";
+    AppendHexInPieces(bytes);
+    if (lob) line_ += "]]>";
+    line_ += closeTags_[column];
+  } else {
+    AppendHexInPieces(bytes);
+    line_ += "\" ";
+  }
+}
+
+void TXmlWriter::SetLargeValue(std::size_t column, std::string_view value) {
+  const int index = static_cast<int>(column);
+  line_ += openTags_[column];
+  if (childMode_) {
+    const bool lob = IsLobColumn(index);
+    if (lob) line_ += "<![CDATA[";
+    if (AppendLargeText(value, false, lob)) {
+      if (lob) line_ += "]]>";
+    } else {
+      // Nothing of the value was written: the start tag gets the attribute.
+      line_.resize(line_.size() - (lob ? 10 : 1));
+      line_ += " encoding=\"base64\">";
+      AppendLargeBase64(value);
+    }
+    line_ += closeTags_[column];
+  } else {
+    if (!AppendLargeText(value, true, false)) {
+      AppendLargeBase64(value);
       if (!base64Names_.empty()) base64Names_ += ' ';
       base64Names_ += names_[column];
     }

@@ -50,6 +50,7 @@ public:
   void BeforeWork() override;
   void NewRecord() override;
   void SetValue(int index, std::string_view value) override;
+  void SetBlobValue(int index, std::string_view bytes) override;
   void Write() override;
   // Writes the root end tag (no line end after it), closes the file and
   // clears RecordName.
@@ -65,6 +66,9 @@ private:
   void SettleColumns();
   bool IsLobColumn(int index);
   std::size_t Column(int index) const;
+  void SetLargeValue(std::size_t column, std::string_view value);
+  bool AppendLargeText(std::string_view value, bool attribute, bool cdata);
+  void AppendLargeBase64(std::string_view value);
 
   std::string fieldNodeType_;
   std::string rootName_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "engine/DataConverter.h"
+#include "platform/Utf8.h"
 #include "tests/engine/EngineTestEnv.h"
 
 namespace qb {
@@ -212,6 +213,37 @@ TEST(ErrorPolicy, BadRecordFileLinesAreExact) {
             "\xEF\xBB\xBF\"1\",\"bad \"\"q\"\" z\",\"n,1\"\r\n\"3\",\"bad3\",\"\"\r\n");
   EXPECT_EQ(test::ReadFile(env.File("m.csv")), "\"2\",\"ok\",\"n2\"\r\n");
   EXPECT_TRUE(outputer.Has("Set Value Error, at  Row 3, Col: 1 [value], Value: bad3\r\nrefused value bad3"));
+}
+
+// A refused record whose large value was already on its way to the file
+// leaves no trace there and lands whole in the bad-record file; the error
+// quotes the value's first 1,000 characters and its length.
+TEST(ErrorPolicy, ARefusedRecordWithALargeValueLeavesNoTraceAndIsCopiedWhole) {
+  TEngineTestEnv env;
+  env.UseRefusingWriter();
+  std::string big;
+  while (big.size() < 3000000) big += "x\"y\r\nz \xC3\xA9,";
+  std::string copied;  // as the bad-record file writes it
+  for (std::size_t i = 0; i < big.size(); ++i) {
+    if (big[i] == '"') copied += "\"\"";
+    else if (big[i] == '\r') copied += ' ', ++i;  // CR LF: one blank
+    else copied += big[i];
+  }
+  TMemoryTable table{{"id", "big", "value"}, {ftLargeint, ftWideString, ftWideString}, {}, {}};
+  table.Rows = {{"1", "a", "n1"}, {"2", big, "nowrite2"}, {"3", big, "bad3"}, {"4", "b", "n4"}};
+  env.Database.Tables["Large"] = table;
+  auto session = env.LoadSession("l.uld", "SourceType=Table\nDestType=Csv\nSourceTable=Large\nDestFile=" +
+                                              env.File("l.csv") + "\n" + kCsv);
+  TLinesOutputer outputer;
+  ASSERT_TRUE(env.Run(*session, outputer));
+  EXPECT_EQ(test::ReadFile(env.File("l.csv")), "\"1\",\"a\",\"n1\"\r\n\"4\",\"b\",\"n4\"\r\n");
+  EXPECT_TRUE(test::ReadFile(BadFile(env, "large")) == "\xEF\xBB\xBF\"2\",\"" + copied + "\",\"nowrite2\"\r\n\"3\",\"" +
+                                                        copied + "\",\"bad3\"\r\n");
+  const std::string length = std::to_string(Utf8Length(big));
+  EXPECT_TRUE(outputer.Has("Write Data Error, at:  Row 2\r\nCol: 0  Value: 2  Length: 1\r\nCol: 1  Value: " +
+                           std::string(Utf8Left(big, 1000)) + "... (" + length + " characters)  Length: " + length +
+                           "\r\nCol: 2  Value: nowrite2  Length: 8\r\n\r\nrefused record"));
+  EXPECT_TRUE(outputer.Has("Set Value Error, at  Row 3, Col: 2 [value], Value: bad3\r\nrefused value bad3"));
 }
 
 TEST(ErrorPolicy, ARecordThatCannotBeReadIsCountedButNotCopied) {

@@ -177,5 +177,66 @@ TEST_F(SqliteExport, AnItemThatFailsPartWayCountsTheRowsItWrote) {
   }
 }
 
+// A text and a BLOB of a few megabytes (the text with quotes, markup, line
+// breaks and non-ASCII letters) arrive whole in the formats a standard
+// reader takes back (SQL holds too many line breaks for SQLite to run it): the values are written in parts while their record is
+// made, the BLOB from its bytes.
+TEST_F(SqliteExport, LargeValuesArriveWhole) {
+  const std::string db = dir_.File("large.db");
+  WriteFile(dir_.File("make_large.py"),
+            "import sqlite3, sys, random\n"
+            "random.seed(7)\n"
+            "c = sqlite3.connect(sys.argv[1])\n"
+            "c.execute('create table big(id integer primary key, v text, b blob)')\n"
+            "text = ''.join(random.choice(['a', '\"', \"'\", '<', '&', ']]>', '\\r\\n', '\\t', '\\u00e9', '\\u20ac', "
+            "'\\U0001F600', 'xyz ']) for _ in range(700000))\n"
+            "blob = bytes(random.getrandbits(8) for _ in range(1500000))\n"
+            "c.execute('insert into big values (1, ?, ?)', (text, blob))\n"
+            "c.execute(\"insert into big values (2, 'small', x'00ff')\")\n"
+            "c.commit()\n");
+  ASSERT_EQ(RunCommand("/usr/bin/python3 '" + dir_.File("make_large.py") + "' '" + db + "'"), 0);
+  WriteFile(dir_.File("check_large.py"),
+            "import csv, json, sqlite3, sys\n"
+            "import xml.etree.ElementTree as ET\n"
+            "db, path, kind = sys.argv[1:4]\n"
+            "want = [(str(i), v, b.hex().upper()) for i, v, b in sqlite3.connect(db).execute('select * from big order by id')]\n"
+            "csv.field_size_limit(sys.maxsize)\n"
+            "if kind == 'csv':\n"
+            "    got = [tuple(r) for r in csv.reader(open(path, newline='', encoding='utf-8-sig'))]\n"
+            "elif kind == 'json':\n"
+            "    data = json.load(open(path, encoding='utf-8'))\n"
+            "    records = []\n"
+            "    def walk(x):\n"
+            "        if isinstance(x, dict) and 'v' in x: records.append(x)\n"
+            "        elif isinstance(x, dict): [walk(y) for y in x.values()]\n"
+            "        elif isinstance(x, list): [walk(y) for y in x]\n"
+            "    walk(data)\n"
+            "    got = [(str(r['id']), r['v'], r['b']) for r in records]\n"
+            "else:\n"
+            "    root = ET.parse(path).getroot()\n"
+            "    got = [(r.find('id').text, r.find('v').text, r.find('b').text) for r in root]\n"
+            "if got != want:\n"
+            "    sys.exit('%d records; first difference in record %s' % (len(got), next((n for n, (g, w) in "
+            "enumerate(zip(got, want)) if g != w), None)))\n");
+  const std::string out = dir_.Path();
+  const std::pair<const char*, std::string> cases[] = {
+      {"csv", "DestType=Csv\nDestDelimiter=,\nDestQuotedBy=\"\nDestReplaceCRLF=0\nEncoding=UTF-8\n"},
+      {"json", "DestType=Json\nEncoding=UTF-8\n"},
+      {"xml", "DestType=Xml\nEncoding=UTF-8\n"},
+  };
+  const std::string program = "'" + test::ProgramPath() + "' sqlite_database='" + db + "'";
+  for (const auto& [kind, lines] : cases) {
+    SCOPED_TRACE(kind);
+    const std::string file = out + "/big." + kind;
+    WriteFile(dir_.File("big.uld"), "[Unload]\nSourceType=Table\nSourceTable=big\nDestFile=" + file + "\n" + lines);
+    ASSERT_EQ(RunCommand("cd '" + out + "' && " + program + " session='" + dir_.File("big.uld") + "'"), 0);
+    std::string output;
+    EXPECT_EQ(RunCommand("/usr/bin/python3 '" + dir_.File("check_large.py") + "' '" + db + "' '" + file + "' " + kind,
+                         &output),
+              0)
+        << output;
+  }
+}
+
 }  // namespace
 }  // namespace qb

@@ -70,6 +70,36 @@ TEST_F(DBSourceDatabaseTest, ConvertFactoryMakesReadersWithTheReadBuffer) {
   EXPECT_EQ(ErrorOf([&] { convert.NewDBReader(); }), "Can not find class type: UDB2Reader.TDB2Reader");
 }
 
+// A sample keeps the first 64 KiB of a large value followed by "...", a BLOB
+// as the hexadecimal of its first 32 KiB; smaller values whole.
+TEST_F(DBSourceDatabaseTest, SampleValuesOfLargeValuesAreCut) {
+  const std::string path = dir_.File("large.db");
+  MakePlainDb(path,
+              "create table t (n INTEGER, v TEXT, b BLOB);"
+              "insert into t values (1, replace(hex(zeroblob(40000)), '00', 'é'), x'00FF');"
+              "insert into t values (2, replace(hex(zeroblob(40000)), '00', 'ab'), zeroblob(40000));"
+              "insert into t values (3, replace(hex(zeroblob(32768)), '00', 'é'), zeroblob(32768));");
+  TDBObjectFactory factory("Sqlite");
+  TDBConvertObjectFactory convert;
+  convert.SetConnection(factory.Connection());
+  TDBSourceDatabase database(factory, convert);
+  ASSERT_TRUE(factory.Logon().LogonFromParams({"sqlite_database=" + path}));
+  const TSourceSample sample = database.ReadSample({"Table", "", "t", "select * from t order by n"}, 10);
+  ASSERT_EQ(sample.Rows.size(), 3u);
+  std::string accents;
+  for (int i = 0; i < 32768; ++i) accents += "\xC3\xA9";
+  // 80,000 bytes of two-byte letters: cut after 65,536 bytes.
+  EXPECT_TRUE(sample.Rows[0][1] == accents + "...");
+  EXPECT_EQ(sample.Rows[0][2], "00FF");
+  std::string letters;
+  for (int i = 0; i < 32768; ++i) letters += "ab";
+  EXPECT_TRUE(sample.Rows[1][1] == letters + "...");
+  EXPECT_TRUE(sample.Rows[1][2] == std::string(65536, '0') + "...");
+  // Exactly 65,536 bytes: whole.
+  EXPECT_TRUE(sample.Rows[2][1] == accents);
+  EXPECT_TRUE(sample.Rows[2][2] == std::string(65536, '0'));
+}
+
 TEST_F(DBSourceDatabaseTest, SourceDatabaseOverTheFactories) {
   const std::string path = dir_.File("src.db");
   MakePlainDb(path,
