@@ -148,6 +148,12 @@ void TTextFileOutput::WriteRecordPart(std::string_view text) {
     partStart_ = delivered_;
     partOpen_ = true;
   }
+  // A compressed stream cannot be cut back to where the record began: the
+  // part waits in the buffer until the record is complete.
+  if (compressor_.Active()) {
+    pending_.append(text);
+    return;
+  }
   Append(text);
   if (pending_.size() >= kBufferSize) Flush(false);
 }

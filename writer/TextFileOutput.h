@@ -99,7 +99,8 @@ public:
   }
   // The first part of a record still being made (a record too large to be
   // held whole): written like text, but until WriteRecord completes the
-  // record, DropRecordPart takes every part back.
+  // record, DropRecordPart takes every part back. In a compressed file the
+  // parts wait in the buffer instead (a compressed stream cannot be cut).
   void WriteRecordPart(std::string_view text);
   // Takes back the parts of an incomplete record: the file ends again where
   // the record began. An output written in place (a pipe, a device) cannot

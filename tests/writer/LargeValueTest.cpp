@@ -341,11 +341,13 @@ TEST(LargeValue, AnUnfinishedRecordLeavesNoTrace) {
 
 TEST(TextFileOutput, RecordPartsAreTakenBackWhereTheRecordBegan) {
   const std::string part(700000, 'p');
-  for (const char* encoding : {"UTF-8", "Unicode"}) {
-    SCOPED_TRACE(encoding);
+  // A compressed file cannot be cut back: there the part waits whole.
+  for (const auto& [encoding, name] : {std::pair<const char*, std::string>{"UTF-8", "out.txt"},
+                                       {"Unicode", "out.txt"}, {"UTF-8", "out.txt.gz"}, {"UTF-8", "out.txt.zst"}}) {
+    SCOPED_TRACE(std::string(encoding) + " " + name);
     TTempDir dir;
     TTextFileOutput output;
-    output.Open(dir.File("out.txt"), encoding);
+    output.Open(dir.File(name), encoding);
     output.WriteRecord("first\r\n");
     output.WriteRecordPart(part);
     output.WriteRecordPart(part);
@@ -361,7 +363,16 @@ TEST(TextFileOutput, RecordPartsAreTakenBackWhereTheRecordBegan) {
     expected.Open(dir.File("expected.txt"), encoding);
     expected.WriteRecord("first\r\nsecond\r\n");
     expected.Close();
-    EXPECT_EQ(ReadFile(dir.File("out.txt")), ReadFile(dir.File("expected.txt")));
+    std::string written = ReadFile(dir.File(name));
+    if (name != "out.txt") {
+      std::string output;
+      ASSERT_EQ(test::RunCommand(std::string(name.size() > 7 && name.substr(name.size() - 3) == ".gz" ? "gzip" : "zstd") +
+                                     " -dc '" + dir.File(name) + "'",
+                                 &output, false),
+                0);
+      written = output;
+    }
+    EXPECT_EQ(written, ReadFile(dir.File("expected.txt")));
   }
 }
 
