@@ -13,6 +13,7 @@
 #include "writer/DataWriter.h"
 #include "writer/FileWriter.h"
 #include "writer/TextFileOutput.h"
+#include "platform/Hex.h"
 
 namespace qb {
 
@@ -36,13 +37,9 @@ std::string ErrorValueText(std::string_view value) {
 
 // The same for a BLOB given as its bytes, quoted as its hexadecimal text.
 std::string ErrorBlobText(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;
   const std::size_t shown = std::min(bytes.size(), kErrorValueChars / 2);
-  for (std::size_t i = 0; i < shown; ++i) {
-    text += kDigits[static_cast<unsigned char>(bytes[i]) >> 4];
-    text += kDigits[static_cast<unsigned char>(bytes[i]) & 0x0F];
-  }
+  AppendHex(text, bytes.substr(0, shown));
   if (shown < bytes.size()) text += "... (" + std::to_string(bytes.size() * 2) + " characters)";
   return text;
 }

@@ -11,6 +11,7 @@
 #include "source/DBTableStruct.h"
 #include "source/TableStruct.h"
 #include "source/UniDBReader.h"
+#include "platform/Hex.h"
 
 namespace qb {
 
@@ -87,14 +88,9 @@ std::string SampleValue(TDataReader& reader, int index) {
   std::string_view bytes;
   if (reader.BlobBytes(index, bytes)) {
     // A BLOB reads as hexadecimal: only the part kept is made.
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     const std::size_t shown = std::min(bytes.size(), kSampleValueBytes / 2);
     std::string text;
-    text.reserve(shown * 2 + 3);
-    for (std::size_t i = 0; i < shown; ++i) {
-      text += kDigits[static_cast<unsigned char>(bytes[i]) >> 4];
-      text += kDigits[static_cast<unsigned char>(bytes[i]) & 0x0F];
-    }
+    AppendHex(text, bytes.substr(0, shown));
     if (shown < bytes.size()) text += "...";
     return text;
   }

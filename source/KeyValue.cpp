@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Error.h"
+#include "platform/Hex.h"
 
 namespace qb {
 
@@ -49,10 +50,7 @@ std::string FormatKeyValue(const TKeyValue& value) {
     }
     case scBlob: {
       std::string text = "blob:";
-      for (unsigned char byte : value.Bytes) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0F];
-      }
+      AppendHex(text, value.Bytes);
       return text;
     }
     case scNull:

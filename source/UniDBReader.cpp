@@ -11,6 +11,7 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Utf8.h"
+#include "platform/Hex.h"
 
 namespace qb {
 
@@ -332,13 +333,8 @@ void TUniDBReader::ReadKey(int index, TKeyValue& value) {
 }
 
 std::string_view TUniDBReader::Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  hex_.resize(bytes.size() * 2);
-  char* out = hex_.data();
-  for (unsigned char byte : bytes) {
-    *out++ = kDigits[byte >> 4];
-    *out++ = kDigits[byte & 0x0F];
-  }
+  hex_.clear();
+  AppendHex(hex_, bytes);
   return hex_;
 }
 

@@ -1,5 +1,7 @@
 #include "writer/DataWriter.h"
 
+#include "platform/Hex.h"
+
 namespace qb {
 
 std::string DescribeWriter(TDataWriter& writer) {
@@ -7,13 +9,8 @@ std::string DescribeWriter(TDataWriter& writer) {
 }
 
 void TDataWriter::SetBlobValue(int index, std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  blobHex_.resize(bytes.size() * 2);
-  char* out = blobHex_.data();
-  for (const unsigned char byte : bytes) {
-    *out++ = kDigits[byte >> 4];
-    *out++ = kDigits[byte & 0x0F];
-  }
+  blobHex_.clear();
+  AppendHex(blobHex_, bytes);
   SetStoredValue(index, blobHex_, scBlob);
 }
 

@@ -8,6 +8,7 @@
 #include "base/NameList.h"
 #include "writer/DataWriter.h"
 #include "writer/TextFileOutput.h"
+#include "platform/Hex.h"
 
 namespace qb {
 
@@ -141,16 +142,8 @@ protected:
   // Appends the upper-case hexadecimal of bytes, a piece at a time, with
   // line_ spilled after each.
   void AppendHexInPieces(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     for (std::size_t from = 0; from < bytes.size(); from += kValuePiece / 2) {
-      const std::string_view piece = bytes.substr(from, kValuePiece / 2);
-      const std::size_t at = line_.size();
-      line_.resize(at + piece.size() * 2);
-      char* out = line_.data() + at;
-      for (const unsigned char byte : piece) {
-        *out++ = kDigits[byte >> 4];
-        *out++ = kDigits[byte & 0x0F];
-      }
+      AppendHex(line_, bytes.substr(from, kValuePiece / 2));
       SpillLine();
     }
   }
